@@ -1,0 +1,39 @@
+// The display service: owns the driver and the display thread, composes the visible windows
+// into the screen and hands it to the driver, and feeds the driver's input to the window core.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "display/driver.h"
+#include "display/surface.h"
+
+namespace plat::display {
+
+// Chooses the driver the next Start() uses. Default: the terminal driver. The test desktop
+// installs a headless one.
+using DriverFactory = std::function<std::unique_ptr<DisplayDriver>()>;
+void SetDriverFactory(DriverFactory factory);
+
+// Opens the driver and starts the display thread. False (with one plain line on standard error
+// saying why) when the screen cannot be had; the terminal is then left as it was.
+bool Start();
+// Stops the display thread and closes the driver. Safe to call when not started.
+void Stop();
+bool Running();
+
+int Cols();
+int Rows();
+
+// Something on the screen changed: the display thread composes and presents soon (at most about
+// 30 ms later while changes keep coming).
+void MarkDirty();
+
+// Composes the visible windows into a screen-sized surface now (on the calling thread).
+Surface Compose();
+
+void Beep(ULONG freq, ULONG ms);
+void Alarm(ULONG type);
+
+}  // namespace plat::display

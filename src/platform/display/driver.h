@@ -1,0 +1,51 @@
+// The display driver interface: the one thing that talks to a real screen. The headless driver
+// is its null implementation for tests; the terminal driver (ncursesw) is the real one. Only the
+// display thread calls a driver.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "display/surface.h"
+#include "pmapi.h"
+
+namespace plat {
+
+struct InputEvent {
+  enum class Kind { Key, Mouse, Resize } kind = Kind::Key;
+  // Key: a virtual key (VK_) or a character, with KC_SHIFT / KC_CTRL / KC_ALT / KC_PASTED.
+  USHORT vk = 0;
+  char32_t ch = 0;
+  USHORT kc = 0;
+  // Mouse: position in screen cells (row 0 at the top).
+  enum class MouseKind { Down, Up, Move, Wheel } mouse = MouseKind::Move;
+  int button = 0;  // 1, 2 or 3 for Down/Up; for Move the button held, or 0
+  int clicks = 1;  // 2 for the second click of a double click (the driver times them)
+  int col = 0;
+  int row = 0;
+  int wheel = 0;   // lines: positive up, negative down
+  // Resize: the new screen size in cells.
+  int cols = 0;
+  int rows = 0;
+};
+
+class DisplayDriver {
+ public:
+  virtual ~DisplayDriver() = default;
+  // Takes the screen. On failure `why` holds one plain line saying why.
+  virtual bool Open(std::string& why) = 0;
+  // Gives the screen back exactly as it was found. Safe to call more than once.
+  virtual void Close() = 0;
+  virtual int Cols() const = 0;
+  virtual int Rows() const = 0;
+  // Shows the composed screen; writes only what changed since the last call.
+  virtual void Present(const Surface& screen) = 0;
+  // Waits up to timeoutMs for input and appends what arrived. Returns early after Wake().
+  virtual void WaitInput(int timeoutMs, std::vector<InputEvent>& out) = 0;
+  // Interrupts WaitInput from another thread (the screen changed). Thread-safe.
+  virtual void Wake() = 0;
+  virtual void Beep(ULONG freq, ULONG ms) = 0;
+  virtual void Alarm(ULONG type) = 0;
+};
+
+}  // namespace plat

@@ -1,0 +1,129 @@
+// What the platform's own parts (controls, display, testing) use from the window core, beyond
+// the public API. The program never includes this.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/driver.h"
+#include "display/surface.h"
+#include "pmapi.h"
+
+namespace plat {
+
+// ---------------------------------------------------------------- control state
+// A control's private state, attached to its window and destroyed with it on the window's own
+// thread, after WM_DESTROY.
+struct ControlData {
+  virtual ~ControlData() = default;
+};
+void SetControlData(HWND hwnd, std::unique_ptr<ControlData> data);
+ControlData* GetControlData(HWND hwnd);
+template <class T>
+T* GetControl(HWND hwnd) {
+  return dynamic_cast<T*>(GetControlData(hwnd));
+}
+
+// Registers one of the platform's own classes (WC_FRAME, WC_CONTAINER, ...) for every thread of
+// the process. Called once at start-up by each control (see RegisterPlatformClasses).
+BOOL RegisterSystemClass(PCSZ pszClassName, PFNWP pfn, ULONG flStyle, ULONG cbWindowData);
+// Registers all built-in controls; the core calls it once, on the first WinInitialize.
+void RegisterPlatformClasses();
+
+// ---------------------------------------------------------------- errors
+// Records an error for WinGetLastError. While a window procedure serves a message sent from
+// another thread, the error goes to the sender's anchor block (the sender is the one that asks
+// WinGetLastError); otherwise to the calling thread's own.
+void SetLastError(ERRORID err);
+
+// ---------------------------------------------------------------- geometry
+// The API works in pixels, origin lower left, y up. One character cell is 8 x 16 pixels. These
+// are the only conversions between the two.
+constexpr int kCellW = 8;
+constexpr int kCellH = 16;
+struct CellRect {
+  int col = 0;
+  int row = 0;  // row 0 at the top of the screen
+  int cols = 0;
+  int rows = 0;
+  bool Contains(int c, int r) const { return c >= col && r >= row && c < col + cols && r < row + rows; }
+};
+// The window's rectangle in absolute screen cells (not clipped).
+CellRect WindowScreenCells(HWND hwnd);
+// Window-relative pixel point -> window-relative cell (row 0 at the window's top), and back (the
+// pixel point returned is the cell's lower-left corner).
+void PixelToCell(HWND hwnd, LONG x, LONG y, int* col, int* row);
+void CellToPixel(HWND hwnd, int col, int row, LONG* x, LONG* y);
+// Size of the desktop in cells.
+int ScreenCols();
+int ScreenRows();
+
+// ---------------------------------------------------------------- painting
+// Painting on the window's own thread: gives the window's surface, sized to the window in cells,
+// under its lock. Destroying the scope validates the window and tells the display the screen
+// changed. Used by every control's WM_PAINT, and by WinDefWindowProc's.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND hwnd);
+  ~PaintScope();
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  Surface& surface();
+  bool ok() const { return box_ != nullptr; }
+
+ private:
+  HWND hwnd_;
+  std::shared_ptr<SurfaceBox> box_;
+  std::unique_lock<std::mutex> lock_;
+};
+
+// A window drawn above every ordinary window and not clipped by its parent (menus, message
+// boxes, the window list). Set right after creation, before the window is shown.
+void SetOverlay(HWND hwnd, bool overlay);
+
+// ---------------------------------------------------------------- compositor feed
+struct Layer {
+  std::shared_ptr<SurfaceBox> surface;
+  CellRect rect;  // where the surface's (0,0) lies on the screen
+  CellRect clip;  // the part of the screen it may cover (parents' clipping applied)
+};
+// The visible windows, bottom to top: top-level windows in z-order each followed by its
+// descendants, overlays last. Taken under the desktop lock; surfaces are locked by the reader.
+std::vector<Layer> VisibleLayers();
+
+// The text cursor of the focus window, in screen cells, or {-1,-1}.
+void FocusCursor(int* col, int* row);
+
+// ---------------------------------------------------------------- input
+// Turns one input event into WM_CHAR or mouse messages and queues it as input on the queue of
+// the window that should have it: the capture window, else (mouse) the window under the
+// pointer or (keys) the focus window. Called by the display thread and by the test desktop.
+// Tracks the pointer position for WinQueryPointerPos. Resize events resize the desktop.
+void DeliverInput(const InputEvent& ev);
+
+// The window under a screen cell (deepest visible child), or NULLHANDLE.
+HWND WindowFromScreenCell(int col, int row);
+
+// ---------------------------------------------------------------- threads and idleness
+// True when every thread that has a message queue (and every thread started with
+// DosCreateThread) is blocked waiting for messages, with nothing queued and no window waiting to
+// be painted. The test desktop polls it.
+bool AllIdle();
+// Bracket the program's function on a thread started by DosCreateThread, so that AllIdle counts
+// the thread as busy until it waits for messages or ends.
+void ThreadBegin();
+void ThreadEnd();
+
+// Runs a modal loop on the calling thread until *done becomes true: serves sends, dispatches
+// posted and input messages and paints, as WinGetMsg/WinDispatchMsg would. Used by the message
+// box and the popup menu. Returns false if WM_QUIT arrived (it is reposted).
+bool RunModalLoop(HAB hab, const std::function<bool()>& done);
+
+// ---------------------------------------------------------------- icons
+enum class IconKind { None, Directory, Executable, Link, File, Question, Program };
+// What a pointer handle shows (for drawing); None for an unknown handle.
+IconKind IconKindOf(HPOINTER hptr);
+
+}  // namespace plat
