@@ -1,0 +1,39 @@
+// The headless display: a screen that exists only in memory, for tests. It records what a person
+// would have heard (beeps, alarms) and takes input from the test desktop, which hands it to the
+// window core directly.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "display/driver.h"
+
+namespace plat {
+
+struct SoundRecord {
+  enum class Kind { Beep, Alarm } kind;
+  ULONG a;  // Beep: frequency in Hz; Alarm: the WA_ type
+  ULONG b;  // Beep: duration in ms; Alarm: 0
+};
+
+// What every headless driver of the process has recorded. Thread-safe.
+class HeadlessLog {
+ public:
+  static HeadlessLog& Get();
+  void Record(SoundRecord r);
+  std::vector<SoundRecord> Sounds() const;
+  void Clear();
+  // The last screen presented.
+  void SetScreen(const Surface& s);
+  Surface Screen() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<SoundRecord> sounds_;
+  Surface screen_;
+};
+
+std::unique_ptr<DisplayDriver> MakeHeadlessDriver(int cols, int rows);
+
+}  // namespace plat

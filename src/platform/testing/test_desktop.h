@@ -1,0 +1,91 @@
+// The test desktop: runs code as the user-interface thread on a headless screen, lets a test act
+// as the user (keys, mouse), waits until the program is idle, and reads what the user would see.
+// Every wait has a time limit; a wait that runs out returns false, so the test fails instead of
+// hanging.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/headless/headless.h"
+#include "display/surface.h"
+#include "kernel/failpoint.h"
+#include "pmapi.h"
+#include "window/internal.h"
+
+namespace plat::testing {
+
+struct TopWindow {
+  HWND hwnd = NULLHANDLE;
+  std::string className;
+  std::string title;  // the window text (a frame's title)
+  ULONG id = 0;
+  bool visible = false;
+  CellRect rect;
+};
+
+struct OpenBox {
+  HWND hwnd = NULLHANDLE;
+  std::string caption;
+  std::string text;
+  ULONG style = 0;
+};
+
+class TestDesktop {
+ public:
+  // Installs a headless display of the given size for the platform's next start.
+  explicit TestDesktop(int cols = 120, int rows = 40);
+  ~TestDesktop();  // joins a UI thread still running (after its time limit it aborts the test run)
+  TestDesktop(const TestDesktop&) = delete;
+  TestDesktop& operator=(const TestDesktop&) = delete;
+
+  // Starts fn on a new thread that acts as the user-interface thread (it makes its own anchor
+  // block and queue, as the program's main does).
+  void Start(std::function<int()> fn);
+  // Runs the program's entry point with these arguments as the user-interface thread.
+  void StartMain(int (*mainFn)(int, char**), std::vector<std::string> args);
+  // Waits for the UI function to return; false on time-out. *status receives its result.
+  bool Join(int* status, int timeoutMs = 10000);
+  bool Finished() const;
+
+  // Waits until every thread is idle (see plat::AllIdle) and the screen is composed.
+  bool WaitIdle(int timeoutMs = 5000);
+  // Waits until pred() holds, polling; false on time-out.
+  bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+  // The user's keyboard and mouse. Positions are screen cells, row 0 at the top.
+  void Key(USHORT vk, USHORT kc = 0);
+  void Char(char32_t ch, USHORT kc = 0);
+  void Type(std::string_view utf8);
+  void Paste(std::string_view utf8);
+  void Click(int col, int row, int button = 1, USHORT kc = 0);
+  void DoubleClick(int col, int row, USHORT kc = 0);
+  void Drag(int col0, int row0, int col1, int row1, int button = 1);
+  void Wheel(int col, int row, int lines);
+  void Resize(int cols, int rows);
+
+  // The screen as the user sees it.
+  Surface Screen();
+  std::string ScreenText();
+  std::string Row(int row);
+  bool ScreenContains(std::string_view text);
+
+  std::vector<TopWindow> TopLevelWindows();
+  std::vector<std::string> Titles();  // titles of the visible frames
+  std::vector<OpenBox> MessageBoxes();
+  // Dismisses the topmost open message box (as Enter would); false if none is open.
+  bool DismissMessageBox();
+  std::vector<SoundRecord> Sounds();
+
+  // Standard error of the process while captured (the program's reports).
+  void CaptureStderr();
+  std::string TakeStderr();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace plat::testing
