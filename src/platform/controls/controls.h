@@ -1,0 +1,12 @@
+// Registration of the platform's built-in controls.
+#pragma once
+
+namespace plat {
+
+void RegisterFrameClass();      // WC_FRAME
+void RegisterContainerClass();  // WC_CONTAINER
+void RegisterMenuClass();       // WC_MENU
+void RegisterMleClass();        // WC_MLE
+void RegisterMessageBoxClass(); // the message box's own window class
+
+}  // namespace plat

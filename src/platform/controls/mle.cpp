@@ -1,0 +1,6 @@
+// Placeholder until the control lands.
+#include "controls/controls.h"
+
+namespace plat {
+void RegisterMleClass() {}
+}  // namespace plat

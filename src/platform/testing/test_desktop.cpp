@@ -1,0 +1,2 @@
+// Placeholder until the test desktop lands.
+#include "testing/test_desktop.h"
