@@ -717,6 +717,11 @@ typedef SHORT(EXPENTRY* PFNCNRSORT)(PRECORDCORE prc1, PRECORDCORE prc2, PVOID pS
 #define MLS_IGNORETAB 0x00000020UL
 #define MLS_DISABLEUNDO 0x00000040UL
 
+/* Edit-field notifications to the owner (WM_CONTROL, code in mp1's high word) */
+#define MLN_KEYENTER 0x0C10  /* Enter pressed: the edit is to be ended and kept */
+#define MLN_KEYESCAPE 0x0C11 /* Esc pressed: the edit is to be cancelled */
+#define MLN_KILLFOCUS 0x0C12 /* the field lost the focus */
+
 #define MLM_SETTEXTLIMIT 0x01B0 /* mp1: limit in characters; answers 0 when set */
 #define MLM_QUERYTEXTLIMIT 0x01B1
 #define MLM_QUERYUNDO 0x01C0   /* TRUE while undo is available */
@@ -1015,6 +1020,8 @@ HWND WinGetNextWindow(HENUM henum);
 BOOL WinEndEnumWindows(HENUM henum);
 
 BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
+/* Moves the pointer (desktop pixel coordinates); a keyboard user's context menu opens there. */
+BOOL WinSetPointerPos(HWND hwndDesktop, LONG x, LONG y);
 BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt);
 BOOL WinUpdateWindow(HWND hwnd);
 BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
