@@ -25,6 +25,9 @@ bool Running();
 
 int Cols();
 int Rows();
+// The screen's size changed (a Resize input event): Cols()/Rows() answer the new size from now on
+// and the screen is composed again.
+void SetSize(int cols, int rows);
 
 // Something on the screen changed: the display thread composes and presents soon (at most about
 // 30 ms later while changes keep coming).
@@ -33,6 +36,13 @@ void MarkDirty();
 // Composes the visible windows into a screen-sized surface now (on the calling thread).
 Surface Compose();
 
+// Waits until every change marked before the call has been presented by the display thread;
+// false on time-out. True at once when the display is not running.
+bool WaitPresented(int timeoutMs);
+
+// Sound through the driver. Callable from any thread: the request is handed to the display
+// thread, and the call returns once the driver has taken it (so a test sees it recorded). Dropped
+// when the display is not running.
 void Beep(ULONG freq, ULONG ms);
 void Alarm(ULONG type);
 

@@ -405,6 +405,23 @@ typedef struct _FRAMECDATA {
   USHORT idResources;
 } FRAMECDATA, *PFRAMECDATA;
 
+/* WM_CREATE: mp1 is the pCtlData given to WinCreateWindow, mp2 points to this record. */
+typedef struct _CREATESTRUCT {
+  PVOID pPresParams;
+  PVOID pCtlData;
+  ULONG id;
+  HWND hwndInsertBehind;
+  HWND hwndOwner;
+  LONG cy;
+  LONG cx;
+  LONG y;
+  LONG x;
+  ULONG flStyle;
+  PCSZ pszText;
+  PCSZ pszClass;
+  HWND hwndParent;
+} CREATESTRUCT, *PCREATESTRUCT;
+
 /* ---------------------------------------------------------------- errors of the window system */
 /* WinGetLastError codes: one per kind of failure (low 16 bits are what reports print). */
 #define PMERR_OK 0x0000

@@ -35,7 +35,8 @@ void RegisterPlatformClasses();
 // ---------------------------------------------------------------- errors
 // Records an error for WinGetLastError. While a window procedure serves a message sent from
 // another thread, the error goes to the sender's anchor block (the sender is the one that asks
-// WinGetLastError); otherwise to the calling thread's own.
+// WinGetLastError), and to the calling thread's own as well; otherwise to the calling thread's
+// own only.
 void SetLastError(ERRORID err);
 
 // ---------------------------------------------------------------- geometry

@@ -1,0 +1,252 @@
+// The records one container holds: nodes, their links and their lookup.
+#include "controls/container_store.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace plat::cnr {
+
+uint32_t NewContainerId() {
+  static std::atomic<uint32_t> next{1};  // lock-free: ids are only ever handed out
+  uint32_t id = next.fetch_add(1, std::memory_order_relaxed);
+  if (id == 0) id = next.fetch_add(1, std::memory_order_relaxed);
+  return id;
+}
+
+Store::Store(uint32_t id) : id_(id) {
+  chunks_.push_back(std::make_unique<Node[]>(size_t{1} << kChunkBits));
+}
+
+uint32_t Store::Find(const RecordHeader* h) const {
+  if (h->cnr == id_) return h->node;
+  if (elsewhere_.empty()) return 0;
+  auto it = elsewhere_.find(h);
+  return it == elsewhere_.end() ? 0 : it->second;
+}
+
+uint32_t Store::LastChild(uint32_t parent) const {
+  const uint32_t f = at(parent).first;
+  return f ? at(f).prev : 0;
+}
+
+uint32_t Store::Prev(uint32_t n) const {
+  const Node& node = at(n);
+  return at(node.parent).first == n ? 0 : node.prev;
+}
+
+uint32_t Store::PreorderNext(uint32_t n) const {
+  if (at(n).first) return at(n).first;
+  while (n != kRoot) {
+    if (at(n).next) return at(n).next;
+    n = at(n).parent;
+  }
+  return 0;
+}
+
+int Store::Depth(uint32_t n) const {
+  int d = 0;
+  while (n != kRoot && at(n).parent != kRoot) {
+    n = at(n).parent;
+    ++d;
+  }
+  return d;
+}
+
+uint32_t Store::NewNode(RecordHeader* h) {
+  uint32_t n;
+  if (freeHead_) {
+    n = freeHead_;
+    freeHead_ = at(n).next;
+  } else {
+    n = used_++;
+    if ((n >> kChunkBits) >= chunks_.size()) {
+      chunks_.push_back(std::make_unique<Node[]>(size_t{1} << kChunkBits));
+    }
+  }
+  at(n) = Node{};
+  at(n).rec = h;
+  Bind(h, n);
+  return n;
+}
+
+void Store::DropNode(uint32_t n) {
+  Unbind(at(n).rec);
+  at(n) = Node{};
+  at(n).next = freeHead_;
+  freeHead_ = n;
+}
+
+void Store::Bind(RecordHeader* h, uint32_t n) {
+  if (h->cnr == 0) {
+    h->cnr = id_;
+    h->node = n;
+  } else {
+    elsewhere_[h] = n;
+  }
+}
+
+void Store::Unbind(RecordHeader* h) {
+  if (h->cnr == id_) {
+    h->cnr = 0;
+    h->node = 0;
+  } else {
+    elsewhere_.erase(h);
+  }
+}
+
+void Store::LinkFront(uint32_t parent, uint32_t n) {
+  Node& p = at(parent);
+  Node& node = at(n);
+  node.parent = parent;
+  const uint32_t old = p.first;
+  node.next = old;
+  if (old) {
+    node.prev = at(old).prev;  // the last child
+    at(old).prev = n;
+  } else {
+    node.prev = n;
+  }
+  p.first = n;
+}
+
+void Store::LinkEnd(uint32_t parent, uint32_t n) {
+  Node& p = at(parent);
+  Node& node = at(n);
+  node.parent = parent;
+  node.next = 0;
+  if (!p.first) {
+    p.first = n;
+    node.prev = n;
+    return;
+  }
+  const uint32_t last = at(p.first).prev;
+  at(last).next = n;
+  node.prev = last;
+  at(p.first).prev = n;
+}
+
+void Store::LinkAfter(uint32_t sibling, uint32_t n) {
+  Node& s = at(sibling);
+  if (!s.next) {
+    LinkEnd(s.parent, n);
+    return;
+  }
+  Node& node = at(n);
+  node.parent = s.parent;
+  node.next = s.next;
+  node.prev = sibling;
+  at(s.next).prev = n;
+  s.next = n;
+}
+
+void Store::Unlink(uint32_t n) {
+  Node& node = at(n);
+  Node& p = at(node.parent);
+  if (p.first == n) {
+    p.first = node.next;
+    if (node.next) at(node.next).prev = node.prev;  // keeps naming the last child
+  } else {
+    at(node.prev).next = node.next;
+    if (node.next) {
+      at(node.next).prev = node.prev;
+    } else {
+      at(p.first).prev = node.prev;  // n was the last child
+    }
+  }
+  node.next = node.prev = 0;
+}
+
+bool Store::Insert(PRECORDCORE first, ULONG count, uint32_t parent, Where where,
+                   uint32_t sibling, ERRORID* err, std::vector<uint32_t>* added) {
+  std::vector<uint32_t> mine;
+  mine.reserve(count);
+  uint32_t behind = sibling;
+  PRECORDCORE rec = first;
+  ERRORID failure = PMERR_OK;
+  for (ULONG i = 0; i < count; ++i) {
+    if (!IsOurRecord(rec)) {
+      failure = PMERR_INVALID_RECORD;
+      break;
+    }
+    RecordHeader* h = HeaderOf(rec);
+    if (Find(h)) {  // also catches a chain that names one record twice
+      failure = PMERR_RECORD_IN_USE;
+      break;
+    }
+    const uint32_t n = NewNode(h);
+    if (where == Where::End) {
+      LinkEnd(parent, n);
+    } else if (where == Where::First && mine.empty()) {
+      LinkFront(parent, n);
+    } else {
+      LinkAfter(mine.empty() ? behind : mine.back(), n);
+    }
+    mine.push_back(n);
+    rec = rec->preccNextRecord;
+  }
+  if (failure != PMERR_OK) {
+    for (auto it = mine.rbegin(); it != mine.rend(); ++it) {
+      Unlink(*it);
+      DropNode(*it);
+    }
+    *err = failure;
+    return false;
+  }
+  for (uint32_t n : mine) Retain(at(n).rec);
+  size_ += mine.size();
+  if (parent == kRoot) top_ += mine.size();
+  ++version_;
+  if (added) added->insert(added->end(), mine.begin(), mine.end());
+  return true;
+}
+
+void Store::Remove(uint32_t n, std::vector<RecordHeader*>* out) {
+  const bool top = at(n).parent == kRoot;
+  Unlink(n);
+  // Free the subtree iteratively: a deep tree must not deepen the stack.
+  std::vector<uint32_t> todo{n};
+  while (!todo.empty()) {
+    const uint32_t m = todo.back();
+    todo.pop_back();
+    for (uint32_t c = at(m).first; c; c = at(c).next) todo.push_back(c);
+    out->push_back(at(m).rec);
+    DropNode(m);
+    --size_;
+  }
+  if (top) --top_;
+  ++version_;
+}
+
+void Store::Clear(std::vector<RecordHeader*>* out) {
+  while (at(kRoot).first) Remove(at(kRoot).first, out);
+}
+
+void Store::SortLevel(uint32_t parent, PFNCNRSORT fn, PVOID storage) {
+  if (!at(parent).first || !at(at(parent).first).next) return;
+  // Each record with its node, so nothing has to be looked up again after sorting.
+  std::vector<std::pair<PRECORDCORE, uint32_t>> items;
+  for (uint32_t c = at(parent).first; c; c = at(c).next) items.emplace_back(RecordOf(at(c).rec), c);
+  std::stable_sort(items.begin(), items.end(), [fn, storage](const auto& a, const auto& b) {
+    return static_cast<SHORT>(fn(a.first, b.first, storage)) < 0;
+  });
+  const size_t n = items.size();
+  at(parent).first = items[0].second;
+  for (size_t i = 0; i < n; ++i) {
+    Node& node = at(items[i].second);
+    node.next = i + 1 < n ? items[i + 1].second : 0;
+    node.prev = items[i == 0 ? n - 1 : i - 1].second;  // the first names the last
+  }
+  ++version_;
+}
+
+void Store::Sort(PFNCNRSORT fn, PVOID storage) {
+  // The parents are collected first: sorting a level does not change which records have
+  // children, and no level is sorted twice.
+  std::vector<uint32_t> parents{kRoot};
+  for (uint32_t n = at(kRoot).first; n; n = PreorderNext(n)) {
+    if (at(n).first) parents.push_back(n);
+  }
+  for (uint32_t p : parents) SortLevel(p, fn, storage);
+}
+
+}  // namespace plat::cnr

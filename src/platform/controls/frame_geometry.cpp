@@ -1,0 +1,157 @@
+// Where the parts of a frame lie, and the rectangles the frame chooses for itself: cascading
+// first positions, minimized bars, maximized and clamped rectangles. All in cells; the
+// conversion to the API's desktop pixels happens in CellsToDesktopPixels alone.
+#include <algorithm>
+
+#include "controls/frame.h"
+
+namespace plat::frame {
+
+Layout ComputeLayout(ULONG flags, State state, int cols, int rows) {
+  Layout l;
+  l.cols = std::max(0, cols);
+  l.rows = std::max(0, rows);
+  l.title = (flags & FCF_TITLEBAR) != 0 && l.rows > 0;
+  // A minimized frame is its title bar alone.
+  l.border = (flags & (FCF_SIZEBORDER | FCF_BORDER | FCF_DLGBORDER)) != 0 &&
+             state != State::Minimized && l.rows >= 2 && l.cols >= 2;
+  const int b = l.border ? 1 : 0;
+  const int top = l.title ? 1 : b;
+  l.client.col = b;
+  l.client.row = top;
+  l.client.cols = std::max(0, l.cols - 2 * b);
+  l.client.rows = state == State::Minimized ? 0 : std::max(0, l.rows - top - b);
+
+  if (!l.title) return l;
+  int right = l.cols;
+  int left = 0;
+  // Buttons only where they leave at least one cell of title between them.
+  auto room = [&](int need) { return right - left >= need + 1; };
+  if ((flags & FCF_SYSMENU) && room(kButtonCols)) {
+    l.sysCol = 0;
+    left = kButtonCols;
+  }
+  if ((flags & FCF_MAXBUTTON) && room(kButtonCols)) {
+    right -= kButtonCols;
+    l.maxCol = right;
+  }
+  if ((flags & FCF_MINBUTTON) && room(kButtonCols)) {
+    right -= kButtonCols;
+    l.minCol = right;
+  }
+  // One blank on each side of the title text.
+  l.titleCol = left + 1;
+  l.titleCols = std::max(0, right - 1 - l.titleCol);
+  return l;
+}
+
+Hit HitTest(const Layout& l, State state, int col, int row) {
+  if (col < 0 || row < 0 || col >= l.cols || row >= l.rows) return Hit::None;
+  auto on = [&](int start) { return start >= 0 && col >= start && col < start + kButtonCols; };
+  if (l.title && row == 0) {
+    if (on(l.sysCol)) return Hit::SysMenu;
+    if (on(l.minCol)) return Hit::MinButton;
+    if (on(l.maxCol)) return Hit::MaxButton;
+    return Hit::Title;
+  }
+  if (l.client.Contains(col, row)) return Hit::Inside;
+  if (!l.border || state == State::Minimized) return Hit::None;
+  const bool bottom = row == l.rows - 1;
+  if (bottom && col == 0) return Hit::BottomLeft;
+  if (bottom && col == l.cols - 1) return Hit::BottomRight;
+  if (bottom) return Hit::Bottom;
+  if (col == 0) return Hit::Left;
+  if (col == l.cols - 1) return Hit::Right;
+  return Hit::None;
+}
+
+void CellsToDesktopPixels(const CellRect& r, LONG* x, LONG* y, LONG* cx, LONG* cy) {
+  *x = static_cast<LONG>(r.col) * kCellW;
+  *y = static_cast<LONG>(ScreenRows() - r.row - r.rows) * kCellH;
+  *cx = static_cast<LONG>(r.cols) * kCellW;
+  *cy = static_cast<LONG>(r.rows) * kCellH;
+}
+
+CellRect DesktopPixelsToCells(LONG x, LONG y, LONG cx, LONG cy) {
+  CellRect r;
+  r.col = static_cast<int>(x / kCellW);
+  r.cols = static_cast<int>(cx / kCellW);
+  r.rows = static_cast<int>(cy / kCellH);
+  r.row = ScreenRows() - static_cast<int>(y / kCellH) - r.rows;
+  return r;
+}
+
+namespace {
+
+// Floor division: pointer positions left of or below a window holding the capture are negative.
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+void MouseCell(HWND hwnd, MPARAM mp1, int* col, int* row) {
+  const int x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+  const int y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+  SWP pos{};
+  WinQueryWindowPos(hwnd, &pos);
+  const int rows = static_cast<int>(pos.cy / kCellH);
+  *col = FloorDiv(x, kCellW);
+  *row = rows - 1 - FloorDiv(y, kCellH);
+}
+
+BOOL PlaceFrame(HWND frame, const CellRect& r) {
+  LONG x, y, cx, cy;
+  CellsToDesktopPixels(r, &x, &y, &cx, &cy);
+  return WinSetWindowPos(frame, NULLHANDLE, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
+}
+
+CellRect CascadeRect(int index, int screenCols, int screenRows, int* next) {
+  CellRect r;
+  // A good share of the desktop, but never less than a usable frame nor more than the screen.
+  r.cols = std::min(screenCols, std::max(kMinCols, screenCols * 3 / 4));
+  r.rows = std::min(screenRows, std::max(kMinRows, screenRows * 3 / 4));
+  // Each frame one title bar lower and two columns further right than the one before.
+  r.col = 2 * index;
+  r.row = index;
+  if (index > 0 && (r.col + r.cols > screenCols || r.row + r.rows > screenRows)) {
+    index = 0;
+    r.col = 0;
+    r.row = 0;
+  }
+  *next = index + 1;
+  return r;
+}
+
+CellRect MinimizedRect(int slot, int screenCols, int screenRows) {
+  const int perRow = std::max(1, screenCols / kMinimizedCols);
+  CellRect r;
+  r.cols = std::min(kMinimizedCols, std::max(1, screenCols));
+  r.rows = 1;
+  r.col = (slot % perRow) * kMinimizedCols;
+  r.row = std::max(0, screenRows - 1 - slot / perRow);
+  return r;
+}
+
+CellRect KeepOnScreen(CellRect r, int screenCols, int screenRows) {
+  r.cols = std::clamp(r.cols, 1, std::max(1, screenCols));
+  r.rows = std::clamp(r.rows, 1, std::max(1, screenRows));
+  r.col = std::clamp(r.col, 0, std::max(0, screenCols - r.cols));
+  r.row = std::clamp(r.row, 0, std::max(0, screenRows - r.rows));
+  return r;
+}
+
+CellRect ResizeByEdge(const CellRect& start, Hit edge, int dc, int dr) {
+  CellRect r = start;
+  const bool left = edge == Hit::Left || edge == Hit::BottomLeft;
+  const bool right = edge == Hit::Right || edge == Hit::BottomRight;
+  const bool bottom = edge == Hit::Bottom || edge == Hit::BottomLeft || edge == Hit::BottomRight;
+  if (left) {
+    // The right edge stays where it is.
+    r.cols = std::max(kMinCols, start.cols - dc);
+    r.col = start.col + start.cols - r.cols;
+  }
+  if (right) r.cols = std::max(kMinCols, start.cols + dc);
+  if (bottom) r.rows = std::max(kMinRows, start.rows + dr);
+  return r;
+}
+
+}  // namespace plat::frame

@@ -1,0 +1,88 @@
+// Drawing a frame: the title bar with its buttons and the window text, and the one-cell border.
+// The client window covers the inside and draws itself.
+#include <string>
+
+#include "controls/frame.h"
+
+namespace plat::frame {
+namespace {
+
+std::string WindowText(HWND hwnd) {
+  const LONG len = WinQueryWindowTextLength(hwnd);
+  if (len <= 0) return {};
+  std::string text(static_cast<size_t>(len) + 1, '\0');
+  const LONG got = WinQueryWindowText(hwnd, len + 1, text.data());
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
+void PutAscii(Surface& s, int col, int row, const char* text, Role role) {
+  for (int i = 0; text[i] != '\0'; ++i) s.Put(col + i, row, static_cast<char32_t>(text[i]), role);
+}
+
+void DrawBorder(Surface& s, const Layout& l, Role role) {
+  const int last = l.rows - 1;
+  const int right = l.cols - 1;
+  const int top = l.title ? 1 : 0;
+  for (int row = top; row < last; ++row) {
+    s.Put(0, row, U'\u2502', role);
+    s.Put(right, row, U'\u2502', role);
+  }
+  for (int col = 1; col < right; ++col) {
+    s.Put(col, last, U'\u2500', role);
+    if (!l.title) s.Put(col, 0, U'\u2500', role);
+  }
+  s.Put(0, last, U'\u2514', role);
+  s.Put(right, last, U'\u2518', role);
+  if (!l.title) {
+    s.Put(0, 0, U'\u250C', role);
+    s.Put(right, 0, U'\u2510', role);
+  }
+}
+
+const char* TrackHint(TrackKind kind) {
+  switch (kind) {
+    case TrackKind::Move:
+      return "Move: arrows, Enter, Esc";
+    case TrackKind::Size:
+      return "Size: arrows, Enter, Esc";
+    case TrackKind::None:
+      break;
+  }
+  return "";
+}
+
+void DrawTitleBar(Surface& s, const Layout& l, const FrameData& d, const std::string& title,
+                  bool active) {
+  const Role role = active ? Role::TitleActive : Role::Title;
+  s.FillRect(0, 0, l.cols, 1, Cell{U' ', role, kAttrNone});
+  if (l.sysCol >= 0) PutAscii(s, l.sysCol, 0, "[-]", Role::TitleButton);
+  // A button that would repeat the present state restores instead.
+  if (l.minCol >= 0)
+    PutAscii(s, l.minCol, 0, d.state == State::Minimized ? "[=]" : "[v]", Role::TitleButton);
+  if (l.maxCol >= 0)
+    PutAscii(s, l.maxCol, 0, d.state == State::Maximized ? "[=]" : "[^]", Role::TitleButton);
+  const uint8_t attr = active ? kAttrBold : kAttrNone;
+  if (d.track.kind != TrackKind::None && !d.track.mouse) {
+    DrawText(s, l.titleCol, 0, TrackHint(d.track.kind), role, l.titleCols, attr);
+  } else {
+    DrawText(s, l.titleCol, 0, title, role, l.titleCols, attr);
+  }
+}
+
+}  // namespace
+
+void PaintFrame(HWND frame) {
+  FrameData* d = Data(frame);
+  const bool active = WinQueryActiveWindow(HWND_DESKTOP) == frame;
+  const std::string title = WindowText(frame);
+  PaintScope paint(frame);
+  if (!paint.ok() || !d) return;
+  Surface& s = paint.surface();
+  s.Fill(Cell{U' ', Role::Window, kAttrNone});
+  const Layout l = ComputeLayout(d->flags, d->state, s.cols(), s.rows());
+  if (l.border) DrawBorder(s, l, active ? Role::BorderActive : Role::Border);
+  if (l.title) DrawTitleBar(s, l, *d, title, active);
+}
+
+}  // namespace plat::frame

@@ -1,0 +1,265 @@
+// The window list: an overlay listing every shown frame made with FCF_TASKLIST, by title, from
+// which the user switches to a frame (Enter, or a click on its line) or closes one (Delete, or a
+// click on its "[x]"). Esc, F9 or a click outside closes the list. One list is open at a time;
+// while it is open it holds the capture, so every key and click comes to it.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "controls/frame.h"
+
+namespace plat::frame {
+namespace {
+
+constexpr PCSZ kWindowListClass = "#WindowList";
+constexpr const char* kCaption = " Window list ";
+constexpr const char* kHint = " Enter switch, Del close, Esc ";
+constexpr int kCloseCols = 3;  // "[x]" at the end of each line
+
+struct ListData : ControlData {
+  std::vector<HWND> frames;
+  std::vector<std::string> titles;
+  int sel = 0;
+  int top = 0;      // first entry shown
+  int visible = 0;  // entries that fit
+};
+
+ListData* ListOf(HWND list) { return GetControl<ListData>(list); }
+
+std::string TitleOf(HWND hwnd) {
+  const LONG len = WinQueryWindowTextLength(hwnd);
+  std::string text(static_cast<size_t>(std::max<LONG>(len, 0)) + 1, '\0');
+  const LONG got = WinQueryWindowText(hwnd, static_cast<LONG>(text.size()), text.data());
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
+void ScrollToSelection(ListData& d) {
+  d.sel = std::clamp(d.sel, 0, std::max(0, static_cast<int>(d.frames.size()) - 1));
+  if (d.sel < d.top) d.top = d.sel;
+  if (d.visible > 0 && d.sel >= d.top + d.visible) d.top = d.sel - d.visible + 1;
+}
+
+// Reads the frames again and fits the window to them. False when none is left.
+bool Refresh(HWND list, ListData& d) {
+  const HWND selected = d.sel < static_cast<int>(d.frames.size()) ? d.frames[d.sel] : NULLHANDLE;
+  d.frames.clear();
+  d.titles.clear();
+  for (HWND f : TaskListFrames()) {
+    if (!WinIsWindowVisible(f)) continue;
+    d.frames.push_back(f);
+    d.titles.push_back(TitleOf(f));
+  }
+  if (d.frames.empty()) return false;
+  auto it = std::find(d.frames.begin(), d.frames.end(), selected);
+  if (it != d.frames.end()) d.sel = static_cast<int>(it - d.frames.begin());
+
+  const int screenCols = ScreenCols();
+  const int screenRows = ScreenRows();
+  int widest = TextCells(kHint);
+  for (const std::string& t : d.titles) widest = std::max(widest, TextCells(t) + kCloseCols + 3);
+  CellRect r;
+  r.cols = std::clamp(widest + 2, 30, std::max(30, screenCols - 4));
+  r.cols = std::min(r.cols, screenCols);
+  d.visible = std::max(1, std::min(static_cast<int>(d.frames.size()), screenRows - 4));
+  r.rows = std::min(d.visible + 2, screenRows);
+  r.col = std::max(0, (screenCols - r.cols) / 2);
+  r.row = std::max(0, (screenRows - r.rows) / 2);
+  ScrollToSelection(d);
+  PlaceFrame(list, r);
+  WinInvalidateRect(list, nullptr, FALSE);
+  return true;
+}
+
+void Dismiss(HWND list) {
+  if (OpenWindowListHandle() == list) SetOpenWindowList(NULLHANDLE);
+  if (WinQueryCapture(HWND_DESKTOP) == list) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+  WinDestroyWindow(list);
+}
+
+// Ends the list and activates the chosen frame (restoring it when minimized).
+void SwitchTo(HWND list, HWND target) {
+  Dismiss(list);
+  if (!WinIsWindow(WinQueryAnchorBlock(target), target)) return;
+  if (WinQueryWindowULong(target, QWL_STYLE) & WS_MINIMIZED)
+    WinSendMsg(target, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+  WinSetFocus(HWND_DESKTOP, target);
+}
+
+// Asks the chosen frame to close (its client gets WM_CLOSE) and shows what is left.
+void CloseEntry(HWND list, HWND target) {
+  // The close may bring up a message box, which must get the keys meanwhile.
+  WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+  WinSendMsg(target, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+  if (!WinIsWindow(WinQueryAnchorBlock(list), list)) return;
+  ListData* d = ListOf(list);
+  if (!d || !Refresh(list, *d)) {
+    Dismiss(list);
+    return;
+  }
+  WinSetCapture(HWND_DESKTOP, list);
+}
+
+void Paint(HWND list) {
+  ListData* d = ListOf(list);
+  PaintScope paint(list);
+  if (!paint.ok() || !d) return;
+  Surface& s = paint.surface();
+  const int cols = s.cols();
+  const int rows = s.rows();
+  s.Fill(Cell{U' ', Role::Menu, kAttrNone});
+  for (int c = 1; c < cols - 1; ++c) {
+    s.Put(c, 0, U'\u2500', Role::Menu);
+    s.Put(c, rows - 1, U'\u2500', Role::Menu);
+  }
+  for (int r = 1; r < rows - 1; ++r) {
+    s.Put(0, r, U'\u2502', Role::Menu);
+    s.Put(cols - 1, r, U'\u2502', Role::Menu);
+  }
+  s.Put(0, 0, U'\u250C', Role::Menu);
+  s.Put(cols - 1, 0, U'\u2510', Role::Menu);
+  s.Put(0, rows - 1, U'\u2514', Role::Menu);
+  s.Put(cols - 1, rows - 1, U'\u2518', Role::Menu);
+  DrawText(s, 2, 0, kCaption, Role::Menu, cols - 4, kAttrBold);
+  DrawText(s, 2, rows - 1, kHint, Role::Menu, cols - 4);
+  const int inner = cols - 2;
+  for (int i = 0; i < d->visible && d->top + i < static_cast<int>(d->frames.size()); ++i) {
+    const int entry = d->top + i;
+    const Role role = entry == d->sel ? Role::MenuHilite : Role::Menu;
+    s.FillRect(1, 1 + i, inner, 1, Cell{U' ', role, kAttrNone});
+    DrawText(s, 2, 1 + i, d->titles[entry], role, std::max(0, inner - kCloseCols - 3));
+    for (int k = 0; k < kCloseCols; ++k) s.Put(cols - 2 - kCloseCols + k, 1 + i, U"[x]"[k], role);
+  }
+}
+
+void OnChar(HWND list, MPARAM mp1) {
+  ListData* d = ListOf(list);
+  const USHORT fs = CHARMSG_FS(mp1);
+  if (!d || (fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY)) return;
+  const int count = static_cast<int>(d->frames.size());
+  switch (CHARMSG_VKEY(mp1)) {
+    case VK_UP:
+      d->sel = d->sel > 0 ? d->sel - 1 : count - 1;
+      break;
+    case VK_DOWN:
+      d->sel = d->sel + 1 < count ? d->sel + 1 : 0;
+      break;
+    case VK_HOME:
+      d->sel = 0;
+      break;
+    case VK_END:
+      d->sel = count - 1;
+      break;
+    case VK_PAGEUP:
+      d->sel -= d->visible;
+      break;
+    case VK_PAGEDOWN:
+      d->sel += d->visible;
+      break;
+    case VK_ENTER:
+    case VK_NEWLINE:
+      SwitchTo(list, d->frames[d->sel]);
+      return;
+    case VK_DELETE:
+      CloseEntry(list, d->frames[d->sel]);
+      return;
+    case VK_ESC:
+    case VK_F9:
+      Dismiss(list);
+      return;
+    default:
+      return;
+  }
+  ScrollToSelection(*d);
+  WinInvalidateRect(list, nullptr, FALSE);
+}
+
+void OnClick(HWND list, MPARAM mp1) {
+  ListData* d = ListOf(list);
+  if (!d) return;
+  int col = 0, row = 0;
+  MouseCell(list, mp1, &col, &row);
+  const CellRect at = WindowScreenCells(list);
+  if (col < 0 || row < 0 || col >= at.cols || row >= at.rows) {
+    Dismiss(list);  // a click outside the list
+    return;
+  }
+  const int entry = d->top + row - 1;
+  if (row < 1 || row > d->visible || entry >= static_cast<int>(d->frames.size())) return;
+  d->sel = entry;
+  const int closeCol = at.cols - 2 - kCloseCols;
+  if (col >= closeCol && col < closeCol + kCloseCols)
+    CloseEntry(list, d->frames[entry]);
+  else
+    SwitchTo(list, d->frames[entry]);
+}
+
+MRESULT EXPENTRY WindowListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CREATE:
+      SetControlData(hwnd, std::make_unique<ListData>());
+      return MRFROMLONG(FALSE);
+    case WM_PAINT:
+      Paint(hwnd);
+      return MRFROMLONG(0);
+    case kMsgListRefresh:
+      if (ListData* d = ListOf(hwnd); d && !Refresh(hwnd, *d)) Dismiss(hwnd);
+      return MRFROMLONG(0);
+    case WM_CHAR:
+      OnChar(hwnd, mp1);
+      return MRFROMLONG(TRUE);
+    case WM_BUTTON1DOWN:
+      OnClick(hwnd, mp1);
+      return MRFROMLONG(TRUE);
+    case WM_BUTTON1UP:
+    case WM_BUTTON1DBLCLK:
+    case WM_BUTTON2DOWN:
+    case WM_BUTTON2UP:
+    case WM_MOUSEMOVE:
+      return MRFROMLONG(TRUE);
+    case WM_DESTROY:
+      if (OpenWindowListHandle() == hwnd) SetOpenWindowList(NULLHANDLE);
+      break;
+    default:
+      break;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+void WindowListChanged() {
+  // Posted: the list may belong to another thread, and it must not change under a caller that
+  // is iterating over it.
+  if (const HWND list = OpenWindowListHandle(); list != NULLHANDLE)
+    WinPostMsg(list, kMsgListRefresh, MPVOID, MPVOID);
+}
+
+void RegisterWindowListClass() { RegisterSystemClass(kWindowListClass, WindowListProc, 0, 0); }
+
+void OpenWindowList(HWND from) {
+  if (OpenWindowListHandle() != NULLHANDLE) return;
+  const HWND list = WinCreateWindow(HWND_DESKTOP, kWindowListClass, "Window list", 0, 0, 0, 0, 0,
+                                    NULLHANDLE, HWND_TOP, 0, nullptr, nullptr);
+  if (list == NULLHANDLE) return;
+  SetOverlay(list, true);
+  ListData* d = ListOf(list);
+  if (!d) {
+    WinDestroyWindow(list);
+    return;
+  }
+  if (!Refresh(list, *d)) {
+    WinDestroyWindow(list);  // nothing to list
+    return;
+  }
+  // Start on the frame the list was opened from.
+  if (auto it = std::find(d->frames.begin(), d->frames.end(), from); it != d->frames.end()) {
+    d->sel = static_cast<int>(it - d->frames.begin());
+    ScrollToSelection(*d);
+  }
+  SetOpenWindowList(list);
+  WinShowWindow(list, TRUE);
+  WinSetCapture(HWND_DESKTOP, list);
+}
+
+}  // namespace plat::frame

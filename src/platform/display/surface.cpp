@@ -1,0 +1,106 @@
+// Cell surfaces. Every surface keeps one invariant that the compositor and the drivers rely on:
+// a cell holding 0 (the right half of a wide character) always follows the wide character it
+// belongs to. Writes that would break a wide character in two blank the orphaned half instead.
+#include "display/surface.h"
+
+#include <algorithm>
+
+#include "display/utf8.h"
+
+namespace plat {
+
+namespace {
+
+// Blanks the half of a wide character that a write at (col, row) is about to orphan.
+void UnpairAt(Surface& s, int col, int row) {
+  if (!s.Contains(col, row)) return;
+  Cell& c = s.at(col, row);
+  if (c.ch == 0 && col > 0) {
+    s.at(col - 1, row).ch = U' ';  // its left half loses its right half
+  }
+  if (c.ch != 0 && CellWidth(c.ch) == 2 && col + 1 < s.cols() && s.at(col + 1, row).ch == 0) {
+    s.at(col + 1, row).ch = U' ';  // its right half loses its left half
+  }
+}
+
+}  // namespace
+
+Surface::Surface(int cols, int rows, Cell fill) { Resize(cols, rows, fill); }
+
+void Surface::Resize(int cols, int rows, Cell fill) {
+  cols = std::max(cols, 0);
+  rows = std::max(rows, 0);
+  if (cols == cols_ && rows == rows_) return;
+  // Keep what still fits, so that a window that grows shows its old picture until it repaints.
+  std::vector<Cell> next(static_cast<size_t>(cols) * rows, fill);
+  const int keepCols = std::min(cols, cols_);
+  const int keepRows = std::min(rows, rows_);
+  for (int r = 0; r < keepRows; ++r) {
+    std::copy_n(cells_.begin() + static_cast<ptrdiff_t>(r) * cols_, keepCols,
+                next.begin() + static_cast<ptrdiff_t>(r) * cols);
+    // A wide character cut by the new right edge becomes a blank.
+    if (keepCols > 0 && keepCols < cols_) {
+      Cell& last = next[static_cast<size_t>(r) * cols + keepCols - 1];
+      if (last.ch != 0 && CellWidth(last.ch) == 2) last.ch = U' ';
+    }
+  }
+  cols_ = cols;
+  rows_ = rows;
+  cells_ = std::move(next);
+  if (!Contains(cursorCol, cursorRow)) cursorCol = cursorRow = -1;
+}
+
+void Surface::Fill(Cell c) {
+  if (c.ch == 0 || CellWidth(c.ch) != 1) c.ch = U' ';
+  std::fill(cells_.begin(), cells_.end(), c);
+}
+
+void Surface::FillRect(int col, int row, int cols, int rows, Cell c) {
+  if (c.ch == 0 || CellWidth(c.ch) != 1) c.ch = U' ';
+  const int c0 = std::max(col, 0);
+  const int r0 = std::max(row, 0);
+  const int c1 = std::min(col + cols, cols_);
+  const int r1 = std::min(row + rows, rows_);
+  if (c0 >= c1 || r0 >= r1) return;
+  for (int r = r0; r < r1; ++r) {
+    UnpairAt(*this, c0, r);
+    UnpairAt(*this, c1 - 1, r);
+    std::fill_n(cells_.begin() + static_cast<ptrdiff_t>(r) * cols_ + c0, c1 - c0, c);
+  }
+}
+
+void Surface::Put(int col, int row, char32_t ch, Role role, uint8_t attr) {
+  if (!Contains(col, row)) return;
+  // Last line of defence: a control character never reaches a cell (text goes through
+  // DrawText, which shows them as placeholders; this catches a control's own mistakes).
+  if ((ch != 0 && ch < 0x20) || (ch >= 0x7F && ch < 0xA0)) ch = U'?';
+  const int width = ch == 0 ? 1 : CellWidth(ch);
+  if (width == 0 || ch == 0) ch = U' ';  // nothing zero-width ever occupies a cell
+  UnpairAt(*this, col, row);
+  if (width == 2) {
+    if (col + 1 >= cols_) {
+      at(col, row) = Cell{U' ', role, attr};  // no room for the right half
+      return;
+    }
+    UnpairAt(*this, col + 1, row);
+    at(col, row) = Cell{ch, role, attr};
+    at(col + 1, row) = Cell{0, role, attr};
+    return;
+  }
+  at(col, row) = Cell{ch, role, attr};
+}
+
+std::string Surface::ToText() const {
+  std::string out;
+  out.reserve(static_cast<size_t>(cols_ + 1) * rows_);
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = 0; c < cols_; ++c) {
+      const char32_t ch = at(c, r).ch;
+      if (ch != 0) utf8::Append(out, ch);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace plat

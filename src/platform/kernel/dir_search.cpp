@@ -1,0 +1,164 @@
+// DosFindFirst, DosFindNext, DosFindClose. A search reads its directory whole when it starts
+// and then hands out the entries in order, as many per call as the caller asks for and as fit
+// the caller's buffer.
+//
+// Handles: HDIR_SYSTEM is each thread's own search, held in a thread_local that only that
+// thread touches (so two threads never collide, and it goes away with the thread). Handles made
+// with HDIR_CREATE live in one table for the whole process, guarded by SearchTable::mutex.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kernel/dir_listing.h"
+#include "kernel/errors.h"
+#include "kernel/find_entry.h"
+#include "kernel/paths.h"
+#include "pmapi.h"
+
+namespace plat::kernel {
+namespace {
+
+struct Search {
+  std::vector<FindEntry> entries;
+  size_t next = 0;  // the first entry not yet delivered
+};
+
+struct SearchTable {
+  std::mutex mutex;
+  std::map<HDIR, std::unique_ptr<Search>> searches;  // guarded by mutex
+  HDIR nextHandle = 0x100;                           // guarded by mutex
+};
+
+SearchTable& Table() {
+  static SearchTable table;
+  return table;
+}
+
+thread_local std::unique_ptr<Search> t_systemSearch;
+
+// Copies the next entries into the caller's buffer, linking them through oNextEntryOffset.
+APIRET Deliver(Search& s, PVOID buf, ULONG cbBuf, PULONG pcFileNames) {
+  const ULONG wanted = *pcFileNames;
+  *pcFileNames = 0;
+  if (s.next >= s.entries.size()) return ERROR_NO_MORE_FILES;
+  auto* out = static_cast<char*>(buf);
+  size_t used = 0;
+  char* previous = nullptr;
+  ULONG delivered = 0;
+  while (delivered < wanted && s.next < s.entries.size()) {
+    const FindEntry& e = s.entries[s.next];
+    const size_t size = PackedSize(e);
+    if (size > cbBuf - used) break;
+    PackEntry(e, out + used);
+    if (previous) SetNextOffset(previous, static_cast<ULONG>(out + used - previous));
+    previous = out + used;
+    used += size;
+    ++delivered;
+    ++s.next;
+  }
+  if (delivered == 0) return ERROR_BUFFER_OVERFLOW;
+  *pcFileNames = delivered;
+  return NO_ERROR;
+}
+
+// Reads the listing that a search path names: its directory and its last component.
+APIRET StartSearch(PCSZ pszFileSpec, ULONG flAttribute, Search* s) {
+  std::string_view rest;
+  bool hadDrive = false;
+  if (APIRET rc = SplitDrive(pszFileSpec, &rest, &hadDrive); rc != NO_ERROR) return rc;
+  size_t cut = rest.size();
+  while (cut > 0 && !IsKernelSeparator(rest[cut - 1])) --cut;
+  const std::string_view pattern = rest.substr(cut);
+  // "C:" alone names the root; "C:name" names name in the working directory.
+  const std::string dir = hadDrive && rest.empty() ? "/" : HostPathFromRest(rest.substr(0, cut));
+  if (APIRET rc = ReadDirectory(dir, pattern, flAttribute, &s->entries); rc != NO_ERROR) return rc;
+  return s->entries.empty() ? ERROR_NO_MORE_FILES : NO_ERROR;
+}
+
+// Installs a started search under the handle the caller asked for.
+void Install(HDIR requested, std::unique_ptr<Search> s, PHDIR phdir) {
+  if (requested == HDIR_SYSTEM) {
+    t_systemSearch = std::move(s);
+    return;
+  }
+  SearchTable& t = Table();
+  std::lock_guard lock(t.mutex);
+  HDIR h = requested;
+  if (h == HDIR_CREATE) {
+    do {
+      h = t.nextHandle++;
+      if (t.nextHandle == HDIR_CREATE) t.nextHandle = 0x100;
+    } while (t.searches.count(h) != 0);
+  }
+  t.searches[h] = std::move(s);
+  *phdir = h;
+}
+
+// Closes what a handle given to DosFindFirst held: the thread's system search, or an open
+// handle that the call reuses. False for a handle that is neither.
+bool ReleaseForReuse(HDIR h) {
+  if (h == HDIR_SYSTEM) {
+    t_systemSearch.reset();
+    return true;
+  }
+  if (h == HDIR_CREATE) return true;
+  SearchTable& t = Table();
+  std::lock_guard lock(t.mutex);
+  return t.searches.erase(h) != 0;
+}
+
+}  // namespace
+}  // namespace plat::kernel
+
+using namespace plat::kernel;
+
+APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                    PULONG pcFileNames, ULONG ulInfoLevel) {
+  APIRET rc = NO_ERROR;
+  if (DosFailpoint("DosFindFirst", ERROR_PATH_NOT_FOUND, &rc)) return rc;
+  if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+  if (!pszFileSpec || !phdir || !pfindbuf || !pcFileNames || *pcFileNames == 0) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  const HDIR requested = *phdir;
+  if (!ReleaseForReuse(requested)) return ERROR_INVALID_HANDLE;
+
+  auto search = std::make_unique<Search>();
+  if (rc = StartSearch(pszFileSpec, flAttribute, search.get()); rc != NO_ERROR) {
+    *pcFileNames = 0;
+    return rc;
+  }
+  if (rc = Deliver(*search, pfindbuf, cbBuf, pcFileNames); rc != NO_ERROR) return rc;
+  Install(requested, std::move(search), phdir);
+  return NO_ERROR;
+}
+
+APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames) {
+  APIRET rc = NO_ERROR;
+  if (DosFailpoint("DosFindNext", ERROR_NO_MORE_FILES, &rc)) return rc;
+  if (!pfindbuf || !pcFilenames || *pcFilenames == 0) return ERROR_INVALID_PARAMETER;
+  if (hDir == HDIR_SYSTEM) {
+    if (!t_systemSearch) return ERROR_INVALID_HANDLE;
+    return Deliver(*t_systemSearch, pfindbuf, cbfindbuf, pcFilenames);
+  }
+  SearchTable& t = Table();
+  std::lock_guard lock(t.mutex);
+  auto it = t.searches.find(hDir);
+  if (it == t.searches.end()) return ERROR_INVALID_HANDLE;
+  return Deliver(*it->second, pfindbuf, cbfindbuf, pcFilenames);
+}
+
+APIRET DosFindClose(HDIR hDir) {
+  APIRET rc = NO_ERROR;
+  if (DosFailpoint("DosFindClose", ERROR_INVALID_HANDLE, &rc)) return rc;
+  if (hDir == HDIR_SYSTEM) {
+    if (!t_systemSearch) return ERROR_INVALID_HANDLE;
+    t_systemSearch.reset();
+    return NO_ERROR;
+  }
+  SearchTable& t = Table();
+  std::lock_guard lock(t.mutex);
+  return t.searches.erase(hDir) != 0 ? NO_ERROR : ERROR_INVALID_HANDLE;
+}

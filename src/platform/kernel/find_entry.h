@@ -1,0 +1,56 @@
+// One entry of a directory listing, as DosFindFirst/DosFindNext deliver it, and how it is made
+// from the host's stat data and laid out in the caller's buffer.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "pmapi.h"
+
+namespace plat::kernel {
+
+struct FindEntry {
+  std::string name;  // the kernel name (host backslashes as the stand-in), at most 255 bytes
+  FDATE dateCreation{}, dateAccess{}, dateWrite{};
+  FTIME timeCreation{}, timeAccess{}, timeWrite{};
+  ULONG cbFile = 0;
+  ULONG cbFileAlloc = 0;
+  ULONG attrFile = 0;
+};
+
+// The longest name an entry can carry: cchName is one byte.
+constexpr size_t kMaxEntryName = 255;
+
+// A 64-bit size as a 32-bit field: values that do not fit give 4294967295, never a wrapped one.
+ULONG SaturateSize(uint64_t size);
+
+// A host time as the 16-bit date and time of a directory entry, in local time. Times before
+// 1980-01-01 00:00:00 give that moment; times after 2107-12-31 23:59:59 give 2107-12-31
+// 23:59:58. Seconds are kept in two-second units (an odd second rounds down).
+void ToFileDateTime(time_t t, FDATE* date, FTIME* time);
+
+// The attribute bits of an entry: FILE_DIRECTORY for a directory (a link to one is no
+// directory), FILE_READONLY when the owner's write bit is clear. Nothing is hidden or system.
+ULONG AttributesOf(const struct stat& st);
+
+// A complete entry from lstat data. Directories report a size of 0.
+FindEntry EntryFromStat(std::string name, const struct stat& st);
+
+// An entry for a name whose stat data cannot be had (a directory readable but not searchable):
+// its kind from the directory listing, every other field as for an empty entry of 1980.
+FindEntry EntryWithoutStat(std::string name, bool isDirectory);
+
+// Bytes the entry takes in a result buffer: the fixed part, the name and its terminator.
+size_t PackedSize(const FindEntry& e);
+
+// Writes the entry at `dst` (PackedSize bytes) with oNextEntryOffset 0.
+void PackEntry(const FindEntry& e, void* dst);
+
+// Sets the oNextEntryOffset of the entry written at `entry`.
+void SetNextOffset(void* entry, ULONG offset);
+
+}  // namespace plat::kernel

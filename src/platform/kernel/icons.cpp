@@ -1,0 +1,135 @@
+// File icons and system pointers. An icon here is only a handle that says what kind of entry
+// it stands for; the container draws the kind (plat::IconKindOf).
+//
+// Shared icons are fixed handles, one per kind, valid for the whole run. Private copies
+// (WinLoadFileIcon with fPrivate TRUE) get handles of their own, kept in one table guarded by
+// PrivateIcons::mutex, until WinFreeFileIcon releases them.
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "kernel/failpoint.h"
+#include "kernel/paths.h"
+#include "pmapi.h"
+#include "window/internal.h"
+
+namespace plat {
+namespace {
+
+constexpr HPOINTER kSharedBase = 0x7E000000;
+constexpr HPOINTER kPrivateFirst = 0x7E010000;
+
+constexpr IconKind kSharedKinds[] = {IconKind::Directory, IconKind::Executable, IconKind::Link,
+                                     IconKind::File,      IconKind::Question,   IconKind::Program};
+
+HPOINTER SharedIcon(IconKind kind) { return kSharedBase + static_cast<HPOINTER>(kind); }
+
+struct PrivateIcons {
+  std::mutex mutex;
+  std::map<HPOINTER, IconKind> icons;  // guarded by mutex
+  HPOINTER next = kPrivateFirst;       // guarded by mutex
+};
+
+PrivateIcons& Privates() {
+  static PrivateIcons p;
+  return p;
+}
+
+HPOINTER NewPrivateIcon(IconKind kind) {
+  PrivateIcons& p = Privates();
+  std::lock_guard lock(p.mutex);
+  HPOINTER h = 0;
+  do {
+    h = p.next++;
+    if (p.next == 0) p.next = kPrivateFirst;
+  } while (p.icons.count(h) != 0);
+  p.icons[h] = kind;
+  return h;
+}
+
+IconKind KindOfEntry(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return IconKind::Directory;
+  if (S_ISLNK(st.st_mode)) return IconKind::Link;
+  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
+    return IconKind::Executable;
+  }
+  return IconKind::File;  // regular files, FIFOs, sockets, devices
+}
+
+bool WinFailpoint(const char* name) {
+  ULONG err = 0;
+  if (!failpoint::Hit(name, &err)) return false;
+  SetLastError(err != 0 ? err : PMERR_FAILPOINT);
+  return true;
+}
+
+}  // namespace
+
+IconKind IconKindOf(HPOINTER hptr) {
+  for (IconKind k : kSharedKinds) {
+    if (hptr == SharedIcon(k)) return k;
+  }
+  PrivateIcons& p = Privates();
+  std::lock_guard lock(p.mutex);
+  auto it = p.icons.find(hptr);
+  return it == p.icons.end() ? IconKind::None : it->second;
+}
+
+}  // namespace plat
+
+using plat::IconKind;
+
+HPOINTER WinLoadFileIcon(PCSZ pszFileName, BOOL fPrivate) {
+  if (plat::WinFailpoint("WinLoadFileIcon")) return NULLHANDLE;
+  std::string host;
+  if (!pszFileName || plat::kernel::HostPathFromKernel(pszFileName, &host) != NO_ERROR) {
+    plat::SetLastError(PMERR_INVALID_PARAMETER);
+    return NULLHANDLE;
+  }
+  struct stat st {};
+  if (lstat(host.c_str(), &st) != 0) {
+    // No icon and no dialog: the caller shows its own fallback.
+    plat::SetLastError(PMERR_RESOURCE_NOT_FOUND);
+    return NULLHANDLE;
+  }
+  const IconKind kind = plat::KindOfEntry(st);
+  return fPrivate ? plat::NewPrivateIcon(kind) : plat::SharedIcon(kind);
+}
+
+BOOL WinFreeFileIcon(HPOINTER hptr) {
+  if (plat::WinFailpoint("WinFreeFileIcon")) return FALSE;
+  for (IconKind k : plat::kSharedKinds) {
+    if (hptr == plat::SharedIcon(k)) return TRUE;  // shared icons stay; freeing them is harmless
+  }
+  plat::PrivateIcons& p = plat::Privates();
+  std::lock_guard lock(p.mutex);
+  if (p.icons.erase(hptr) == 0) {
+    plat::SetLastError(PMERR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fLoad) {
+  (void)fLoad;  // system pointers are shared; a "copy" is the same handle
+  if (plat::WinFailpoint("WinQuerySysPointer")) return NULLHANDLE;
+  if (hwndDesktop != HWND_DESKTOP) {
+    plat::SetLastError(PMERR_INVALID_HWND);
+    return NULLHANDLE;
+  }
+  switch (iptr) {
+    case SPTR_ICONQUESTION:
+      return plat::SharedIcon(IconKind::Question);
+    case SPTR_FILE:
+      return plat::SharedIcon(IconKind::File);
+    case SPTR_FOLDER:
+      return plat::SharedIcon(IconKind::Directory);
+    case SPTR_PROGRAM:
+      return plat::SharedIcon(IconKind::Program);
+    default:
+      plat::SetLastError(PMERR_INVALID_PARAMETER);
+      return NULLHANDLE;
+  }
+}

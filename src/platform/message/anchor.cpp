@@ -1,0 +1,187 @@
+// Anchor blocks and message queues: one of each per thread. The first anchor block of the
+// process registers the built-in classes (once) and starts the display; the last one to go stops
+// it. The anchor registry's mutex guards the registry and the count of live anchor blocks, and
+// serialises the display's start and stop with them.
+#include <algorithm>
+#include <map>
+
+#include "display/display.h"
+#include "kernel/failpoint.h"
+#include "window/core.h"
+
+namespace plat::core {
+namespace {
+
+struct AnchorRegistry {
+  std::mutex mutex;
+  std::map<HAB, std::shared_ptr<AnchorBlock>> blocks;
+  HAB nextHab = 1;
+  HMQ nextHmq = 1;
+  std::once_flag classes;
+};
+
+AnchorRegistry& Anchors() {
+  static auto* registry = new AnchorRegistry;  // never destroyed, like the desktop
+  return *registry;
+}
+
+const Clock::time_point kStart = Clock::now();
+
+}  // namespace
+
+ULONG NowMs() {
+  return static_cast<ULONG>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - kStart).count());
+}
+
+ThreadCtx& Ctx() {
+  thread_local ThreadCtx ctx;
+  return ctx;
+}
+
+ThreadCtx::~ThreadCtx() {
+  // A thread that ends without tearing down: its windows go, its waiting senders are released.
+  if (queue) TearDownQueue();
+  if (ab) TearDownAnchor();
+}
+
+std::shared_ptr<AnchorBlock> FindAnchor(HAB hab) {
+  AnchorRegistry& r = Anchors();
+  std::lock_guard lock(r.mutex);
+  auto it = r.blocks.find(hab);
+  return it == r.blocks.end() ? nullptr : it->second;
+}
+
+bool WinFail(const char* name) {
+  ULONG err = 0;
+  if (!failpoint::Hit(name, &err)) return false;
+  SetLastError(err != 0 ? err : PMERR_FAILPOINT);
+  return true;
+}
+
+void TearDownQueue() {
+  ThreadCtx& ctx = Ctx();
+  std::shared_ptr<Queue> q = ctx.queue;
+  if (!q) return;
+  // The thread is ending: those already waiting hear so first, then its windows go (their
+  // WM_DESTROY may still talk to other threads), then the queue closes for good.
+  FailSends(q->TakeSent(NULLHANDLE), PMERR_THREAD_ENDED);
+  DestroyWindowsOf(q.get());
+  SendPacket* waiting = nullptr;
+  {
+    std::lock_guard lock(q->sig.mutex);
+    q->alive = false;
+    waiting = q->sentHead;
+    q->sentHead = q->sentTail = nullptr;
+    q->posted.clear();
+    q->input.clear();
+    q->invalid.clear();
+  }
+  FailSends(waiting, PMERR_THREAD_ENDED);
+  UnregisterQueue(q.get());
+  ctx.queue.reset();
+  if (ctx.begun) CountBusy(ctx, true);  // busy again, without a queue, until the thread ends
+}
+
+void TearDownAnchor() {
+  ThreadCtx& ctx = Ctx();
+  if (!ctx.ab) return;
+  AnchorRegistry& r = Anchors();
+  std::lock_guard lock(r.mutex);
+  r.blocks.erase(ctx.ab->hab);
+  ctx.ab.reset();
+  ctx.sink = nullptr;
+  if (r.blocks.empty()) display::Stop();
+}
+
+}  // namespace plat::core
+
+namespace plat {
+
+void SetLastError(ERRORID err) {
+  // While serving another thread's send the error goes to the sender, who asks for it; it is
+  // kept in this thread's own anchor block as well, for code that asks the window's anchor block
+  // (WinQueryAnchorBlock of the window that failed).
+  core::ThreadCtx& ctx = core::Ctx();
+  std::atomic<ERRORID>* own = ctx.OwnSink();
+  own->store(err, std::memory_order_relaxed);
+  if (ctx.sink && ctx.sink != own) ctx.sink->store(err, std::memory_order_relaxed);
+}
+
+}  // namespace plat
+
+using namespace plat::core;
+
+HAB WinInitialize(ULONG flOptions) {
+  (void)flOptions;
+  ThreadCtx& ctx = Ctx();
+  if (ctx.ab) return ctx.ab->hab;
+  if (WinFail("WinInitialize")) return NULLHANDLE;
+  AnchorRegistry& r = Anchors();
+  std::lock_guard lock(r.mutex);
+  if (r.blocks.empty()) {
+    std::call_once(r.classes, [] { plat::RegisterPlatformClasses(); });
+    if (!plat::display::Start()) return NULLHANDLE;
+    Desktop& d = D();
+    std::lock_guard desk(d.mutex);
+    d.pointerSet = false;  // a new screen: the pointer starts in its centre
+    d.focus = d.active = d.capture = NULLHANDLE;
+  }
+  auto ab = std::make_shared<AnchorBlock>();
+  ab->hab = r.nextHab++;
+  ab->thread = std::this_thread::get_id();
+  r.blocks.emplace(ab->hab, ab);
+  ctx.ab = ab;
+  ctx.sink = nullptr;
+  return ab->hab;
+}
+
+BOOL WinTerminate(HAB hab) {
+  ThreadCtx& ctx = Ctx();
+  if (!ctx.ab || ctx.ab->hab != hab) return Fail(PMERR_INVALID_HAB, FALSE);
+  TearDownQueue();
+  TearDownAnchor();
+  return TRUE;
+}
+
+HMQ WinCreateMsgQueue(HAB hab, LONG cmsg) {
+  (void)cmsg;  // queues grow as needed
+  ThreadCtx& ctx = Ctx();
+  if (!ctx.ab || ctx.ab->hab != hab) return Fail(PMERR_INVALID_HAB, NULLHANDLE);
+  if (WinFail("WinCreateMsgQueue")) return NULLHANDLE;
+  if (ctx.queue) return Fail(PMERR_MSG_QUEUE_EXISTS, NULLHANDLE);
+  auto q = std::make_shared<Queue>();
+  {
+    AnchorRegistry& r = Anchors();
+    std::lock_guard lock(r.mutex);
+    q->hmq = r.nextHmq++;
+  }
+  q->hab = hab;
+  q->owner = std::this_thread::get_id();
+  ctx.queue = q;
+  RegisterQueue(q);
+  CountBusy(ctx, false);  // the queue's own idleness counts from now on
+  return q->hmq;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+  ThreadCtx& ctx = Ctx();
+  if (!ctx.queue || ctx.queue->hmq != hmq) return Fail(PMERR_NO_MSG_QUEUE, FALSE);
+  TearDownQueue();
+  return TRUE;
+}
+
+ERRORID WinGetLastError(HAB hab) {
+  std::shared_ptr<AnchorBlock> ab = FindAnchor(hab);
+  if (!ab) return PMERR_INVALID_HAB;
+  return ab->error.exchange(0);
+}
+
+HAB WinQueryAnchorBlock(HWND hwnd) {
+  if (hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) {
+    ThreadCtx& ctx = Ctx();
+    return ctx.ab ? ctx.ab->hab : NULLHANDLE;
+  }
+  std::shared_ptr<Queue> q = QueueOf(hwnd);
+  return q ? q->hab : NULLHANDLE;
+}

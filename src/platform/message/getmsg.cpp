@@ -1,0 +1,158 @@
+// Taking messages: sent messages are served (never returned), then posted messages in order,
+// then input, then WM_PAINT for this thread's invalid windows. A window that has been invalid for
+// longer than one frame is painted first, so a stream of sends cannot starve the screen.
+// A WM_PAINT taken with removal validates its window at once, so a procedure that does not paint
+// is not asked again and again.
+#include <algorithm>
+
+#include "window/core.h"
+
+namespace plat::core {
+namespace {
+
+struct Filter {
+  HWND hwnd = NULLHANDLE;
+  ULONG first = 0;
+  ULONG last = 0;
+  bool Matches(HWND h, ULONG msg) const {
+    if (hwnd != NULLHANDLE && h != hwnd) return false;
+    if (first == 0 && last == 0) return true;
+    return msg >= first && msg <= last;
+  }
+};
+
+enum class Got { Message, Nothing, Stopped };
+
+QMSG PaintMessage(HWND hwnd) {
+  QMSG m{};
+  m.hwnd = hwnd;
+  m.msg = WM_PAINT;
+  m.time = NowMs();
+  return m;
+}
+
+// Under the queue lock: takes the first message of `list` that the filter lets through.
+bool TakeFrom(std::deque<QMSG>& list, const Filter& f, bool remove, QMSG* out) {
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&](const QMSG& m) { return f.Matches(m.hwnd, m.msg); });
+  if (it == list.end()) return false;
+  *out = *it;
+  if (remove) list.erase(it);
+  return true;
+}
+
+// Under the queue lock: an invalid window to paint now; `overdueOnly` asks only for one that
+// has waited too long.
+bool TakePaint(Queue& q, const Filter& f, bool remove, bool overdueOnly, QMSG* out) {
+  const auto now = Clock::now();
+  for (auto it = q.invalid.begin(); it != q.invalid.end(); ++it) {
+    if (overdueOnly && now - it->since < kPaintStarveLimit) continue;
+    if (!f.Matches(it->hwnd, WM_PAINT)) continue;
+    *out = PaintMessage(it->hwnd);
+    if (remove) q.invalid.erase(it);
+    return true;
+  }
+  return false;
+}
+
+// The heart of WinGetMsg, WinPeekMsg and the modal loops.
+Got NextMessage(Queue& q, const Filter& f, bool remove, bool wait, QMSG* out,
+                const std::function<bool()>* stop) {
+  std::unique_lock lock(q.sig.mutex);
+  for (;;) {
+    if (TakePaint(q, f, remove, true, out)) return Got::Message;
+    if (SendPacket* p = q.sentHead) {
+      q.sentHead = p->next;
+      if (!q.sentHead) q.sentTail = nullptr;
+      lock.unlock();
+      Serve(p);
+      if (stop && (*stop)()) return Got::Stopped;
+      lock.lock();
+      continue;
+    }
+    if (TakeFrom(q.posted, f, remove, out)) return Got::Message;
+    if (TakeFrom(q.input, f, remove, out)) return Got::Message;
+    if (TakePaint(q, f, remove, false, out)) return Got::Message;
+    if (!wait) return Got::Nothing;
+    q.waiting = true;
+    if (q.invalid.empty()) {
+      q.sig.cv.wait(lock);
+    } else {
+      // Only filtered-out windows wait: look again when the first of them is overdue.
+      q.sig.cv.wait_for(lock, kPaintStarveLimit);
+    }
+    q.waiting = false;
+  }
+}
+
+Queue* OwnQueue(HAB hab) {
+  ThreadCtx& ctx = Ctx();
+  if (!ctx.ab || ctx.ab->hab != hab) return nullptr;
+  return ctx.queue.get();
+}
+
+}  // namespace
+
+}  // namespace plat::core
+
+namespace plat {
+
+bool RunModalLoop(HAB hab, const std::function<bool()>& done) {
+  using namespace core;
+  Queue* q = OwnQueue(hab);
+  if (!q) return false;
+  const Filter all;
+  QMSG m{};
+  while (!done()) {
+    const Got got = NextMessage(*q, all, true, true, &m, &done);
+    if (got != Got::Message) continue;
+    if (m.msg == WM_QUIT) {
+      // Put back for the thread's own loop, ahead of everything else.
+      {
+        std::lock_guard lock(q->sig.mutex);
+        q->posted.push_front(m);
+      }
+      return false;
+    }
+    WinDispatchMsg(hab, &m);
+  }
+  return true;
+}
+
+}  // namespace plat
+
+using namespace plat::core;
+
+BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast) {
+  if (!pqmsg) return Fail(PMERR_INVALID_PARAMETER, FALSE);
+  Queue* q = OwnQueue(hab);
+  if (!q) return Fail(Ctx().ab ? PMERR_NO_MSG_QUEUE : PMERR_INVALID_HAB, FALSE);
+  const Filter f{hwndFilter, msgFilterFirst, msgFilterLast};
+  NextMessage(*q, f, true, true, pqmsg, nullptr);
+  return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast,
+                ULONG fl) {
+  if (!pqmsg) return Fail(PMERR_INVALID_PARAMETER, FALSE);
+  Queue* q = OwnQueue(hab);
+  if (!q) return Fail(Ctx().ab ? PMERR_NO_MSG_QUEUE : PMERR_INVALID_HAB, FALSE);
+  const Filter f{hwndFilter, msgFilterFirst, msgFilterLast};
+  return NextMessage(*q, f, (fl & PM_REMOVE) != 0, false, pqmsg, nullptr) == Got::Message
+             ? TRUE
+             : FALSE;
+}
+
+MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg) {
+  (void)hab;
+  if (!pqmsg || pqmsg->hwnd == NULLHANDLE) return nullptr;
+  {
+    std::lock_guard lock(D().mutex);
+    Window* w = FindReal(pqmsg->hwnd);
+    if (!w) return Fail(PMERR_INVALID_HWND, MRESULT{nullptr});
+    if (w->queue->owner != std::this_thread::get_id()) {
+      return Fail(PMERR_NOT_OWNER_THREAD, MRESULT{nullptr});
+    }
+  }
+  return CallProc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+}

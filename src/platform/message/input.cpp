@@ -1,0 +1,153 @@
+// Input: the display thread (or the test desktop) hands over keys, mouse events and screen
+// resizes; they become WM_CHAR and mouse messages queued as input on the queue of the window
+// that should have them. A mouse message's position is the pointer cell's lower-left corner plus
+// (4, 8) pixels, relative to the receiving window, so it maps back to that very cell. Mouse
+// messages go to the capture window; else, while a button is held, to the window that got the
+// press (so a quick drag reaches it even before it takes the capture); else to the window
+// under the pointer.
+#include "display/display.h"
+#include "window/core.h"
+
+namespace plat::core {
+namespace {
+
+constexpr LONG kInCellX = kCellW / 2;
+constexpr LONG kInCellY = kCellH / 2;
+
+void QueueInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
+  std::shared_ptr<Queue> q = QueueOf(hwnd);
+  if (!q) return;
+  QMSG m{};
+  m.hwnd = hwnd;
+  m.msg = msg;
+  m.mp1 = mp1;
+  m.mp2 = mp2;
+  m.time = NowMs();
+  m.ptl = ptl;
+  q->Post(m, true);
+}
+
+void DeliverKey(const InputEvent& ev) {
+  HWND target = NULLHANDLE;
+  {
+    std::lock_guard lock(D().mutex);
+    for (HWND h : {D().capture, D().focus, D().active}) {
+      if (FindReal(h)) {
+        target = h;
+        break;
+      }
+    }
+  }
+  if (target == NULLHANDLE) return;
+  USHORT fs = ev.kc;
+  if (ev.vk != 0) fs |= KC_VIRTUALKEY;
+  if (ev.ch != 0) fs |= KC_CHAR;
+  QueueInput(target, WM_CHAR, MPFROM2SHORT(fs, ev.vk), MPFROMLONG(ev.ch), POINTL{0, 0});
+}
+
+ULONG ButtonMessage(const InputEvent& ev) {
+  const int b = ev.button >= 1 && ev.button <= 3 ? ev.button : 1;
+  const ULONG base = WM_BUTTON1DOWN + static_cast<ULONG>(b - 1) * 3;  // DOWN, UP, DBLCLK
+  if (ev.mouse == InputEvent::MouseKind::Up) return base + 1;
+  return ev.clicks >= 2 ? base + 2 : base;
+}
+
+// A button pressed on a frame that is not active activates it first (not so on an overlay).
+void ActivateUnder(HWND hwnd) {
+  HWND top = NULLHANDLE;
+  {
+    std::lock_guard lock(D().mutex);
+    Window* w = FindReal(hwnd);
+    if (!w || InOverlay(*w)) return;
+    top = TopLevelOf(hwnd);
+    if (top == D().active) return;
+  }
+  if (top != NULLHANDLE) Activate(top);
+}
+
+void DeliverMouse(const InputEvent& ev) {
+  const ScreenSize s = CurrentScreen();
+  const POINTL desk{static_cast<LONG>(ev.col) * kCellW + kInCellX,
+                    static_cast<LONG>(s.rows - 1 - ev.row) * kCellH + kInCellY};
+  HWND held = NULLHANDLE;
+  {
+    std::lock_guard lock(D().mutex);
+    D().pointer = desk;
+    D().pointerSet = true;
+    if (FindReal(D().capture)) {
+      held = D().capture;
+    } else if (FindReal(D().pressed)) {
+      held = D().pressed;
+    }
+  }
+  const HWND target = held != NULLHANDLE ? held : WindowFromScreenCell(ev.col, ev.row);
+  {
+    // While a button is held its window keeps the mouse, even before it takes the capture.
+    std::lock_guard lock(D().mutex);
+    if (ev.mouse == InputEvent::MouseKind::Down && D().pressed == NULLHANDLE) D().pressed = target;
+    if (ev.mouse == InputEvent::MouseKind::Up) D().pressed = NULLHANDLE;
+  }
+  if (target == NULLHANDLE) return;
+  if (ev.mouse == InputEvent::MouseKind::Down) ActivateUnder(target);
+
+  POINTL rel = desk;
+  {
+    std::lock_guard lock(D().mutex);
+    if (Window* w = FindReal(target)) {
+      LONG ox = 0, oy = 0;
+      AbsoluteOrigin(*w, s, &ox, &oy);
+      rel.x -= ox;
+      rel.y -= oy;
+    }
+  }
+  const MPARAM pos = MPFROM2SHORT(static_cast<SHORT>(rel.x), static_cast<SHORT>(rel.y));
+  const USHORT kc = ev.kc & (KC_SHIFT | KC_CTRL | KC_ALT);
+  switch (ev.mouse) {
+    case InputEvent::MouseKind::Move:
+      QueueInput(target, WM_MOUSEMOVE, pos, MPFROM2SHORT(0, kc), desk);
+      break;
+    case InputEvent::MouseKind::Wheel:
+      QueueInput(target, WM_MOUSEWHEEL, pos, MPFROM2SHORT(kc, static_cast<SHORT>(ev.wheel)), desk);
+      break;
+    case InputEvent::MouseKind::Down:
+    case InputEvent::MouseKind::Up:
+      QueueInput(target, ButtonMessage(ev), pos, MPFROM2SHORT(0, kc), desk);
+      break;
+  }
+}
+
+void DeliverResize(const InputEvent& ev) {
+  display::SetSize(ev.cols, ev.rows);
+  std::vector<HWND> tops;
+  {
+    std::lock_guard lock(D().mutex);
+    tops = D().desktop.children;
+  }
+  const MPARAM size = MPFROM2SHORT(display::Cols() * kCellW, display::Rows() * kCellH);
+  for (HWND top : tops) {
+    if (std::shared_ptr<Queue> q = QueueOf(top)) {
+      QMSG m{};
+      m.hwnd = top;
+      m.msg = WM_TERMSIZE;
+      m.mp1 = size;
+      m.time = NowMs();
+      q->Post(m, false);
+    }
+  }
+  display::MarkDirty();
+}
+
+}  // namespace
+}  // namespace plat::core
+
+namespace plat {
+
+void DeliverInput(const InputEvent& ev) {
+  switch (ev.kind) {
+    case InputEvent::Kind::Key: core::DeliverKey(ev); break;
+    case InputEvent::Kind::Mouse: core::DeliverMouse(ev); break;
+    case InputEvent::Kind::Resize: core::DeliverResize(ev); break;
+  }
+}
+
+}  // namespace plat

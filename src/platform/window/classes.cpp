@@ -1,0 +1,63 @@
+// Window classes: one table for the process. The program's classes are registered by name; the
+// platform's built-in controls are system classes named "#1", "#37" and so on. Registering a
+// program class again replaces its procedure and style for windows created afterwards (a test
+// process starts the program many times); a system class cannot be replaced by the program.
+// The class table's mutex guards the table.
+#include <map>
+
+#include "window/core.h"
+
+namespace plat::core {
+namespace {
+
+struct ClassTable {
+  std::mutex mutex;
+  std::map<std::string, WindowClass, std::less<>> classes;
+};
+
+ClassTable& Classes() {
+  static auto* table = new ClassTable;  // never destroyed, like the desktop
+  return *table;
+}
+
+BOOL Register(PCSZ name, PFNWP pfn, ULONG style, ULONG cb, bool system) {
+  if (!name || !*name || !pfn) return Fail(PMERR_INVALID_PARAMETER, FALSE);
+  ClassTable& t = Classes();
+  std::lock_guard lock(t.mutex);
+  auto it = t.classes.find(std::string_view(name));
+  if (it != t.classes.end() && it->second.system && !system) {
+    return Fail(PMERR_CLASS_EXISTS, FALSE);
+  }
+  t.classes[name] = WindowClass{name, pfn, style, cb, system};
+  return TRUE;
+}
+
+}  // namespace
+
+bool LookupClass(PCSZ name, WindowClass* out) {
+  if (!name) return false;
+  ClassTable& t = Classes();
+  std::lock_guard lock(t.mutex);
+  auto it = t.classes.find(std::string_view(name));
+  if (it == t.classes.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+}  // namespace plat::core
+
+namespace plat {
+
+BOOL RegisterSystemClass(PCSZ pszClassName, PFNWP pfn, ULONG flStyle, ULONG cbWindowData) {
+  return core::Register(pszClassName, pfn, flStyle, cbWindowData, true);
+}
+
+}  // namespace plat
+
+BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
+                      ULONG cbWindowData) {
+  using namespace plat::core;
+  if (!FindAnchor(hab)) return Fail(PMERR_INVALID_HAB, FALSE);
+  if (WinFail("WinRegisterClass")) return FALSE;
+  return Register(pszClassName, pfnWndProc, flStyle, cbWindowData, false);
+}

@@ -1,0 +1,256 @@
+// The window core's own structures, shared by window/ and message/ only.
+//
+// Who owns what:
+// - Desktop::mutex (the desktop lock) guards the window tree: the handle table, every Window's
+//   fields except those marked otherwise, focus, activation, capture, the pointer position and
+//   the enumerations. It is never held while a window procedure runs, while a thread waits for
+//   another, nor while a surface lock is taken.
+// - Queue::mutex guards that queue's sent, posted and input messages, its invalid windows and its
+//   waiting flag. It is never held together with the desktop lock or with another queue's lock.
+// - A window's ControlData and surface contents belong to the window's own thread.
+// - The anchor blocks are guarded by the anchor registry's mutex (message/anchor.cpp); the
+//   last error of an anchor block is an atomic that any thread may set.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pmapi.h"
+#include "window/internal.h"
+
+namespace plat::core {
+
+using Clock = std::chrono::steady_clock;
+
+// A window invalid for longer than this is painted even while sends keep coming.
+constexpr auto kPaintStarveLimit = std::chrono::milliseconds(30);
+
+struct Queue;
+
+// ---------------------------------------------------------------- anchor blocks
+struct AnchorBlock {
+  HAB hab = NULLHANDLE;
+  std::thread::id thread;
+  std::atomic<ERRORID> error{0};
+};
+
+// ---------------------------------------------------------------- sent messages
+// The place a sender waits for its reply: its queue's lock and condition, or a thread-local pair
+// for a thread without a queue.
+struct Waiter {
+  std::mutex mutex;
+  std::condition_variable cv;
+};
+
+// One cross-thread send. Lives on the sender's stack until `done`; linked into the target
+// queue's list of sent messages meanwhile (no allocation per send). `done`, `result` and `error`
+// are written under waiter->mutex by whoever completes the send.
+struct SendPacket {
+  HWND hwnd = NULLHANDLE;
+  ULONG msg = 0;
+  MPARAM mp1 = nullptr;
+  MPARAM mp2 = nullptr;
+  MRESULT result = nullptr;
+  ERRORID error = 0;
+  bool done = false;
+  Waiter* waiter = nullptr;
+  std::atomic<ERRORID>* errorSink = nullptr;  // the sender's: errors while serving land here
+  SendPacket* next = nullptr;
+};
+
+// ---------------------------------------------------------------- message queues
+struct InvalidEntry {
+  HWND hwnd;
+  Clock::time_point since;
+};
+
+struct Queue {
+  HMQ hmq = NULLHANDLE;
+  HAB hab = NULLHANDLE;
+  std::thread::id owner;
+  Waiter sig;  // sig.mutex guards everything below; the owner waits on sig.cv
+  bool alive = true;
+  bool waiting = false;  // the owner is blocked waiting for messages
+  SendPacket* sentHead = nullptr;
+  SendPacket* sentTail = nullptr;
+  std::deque<QMSG> posted;
+  std::deque<QMSG> input;
+  std::vector<InvalidEntry> invalid;  // in the order the windows became invalid
+
+  // Each of these takes sig.mutex itself.
+  bool PushSent(SendPacket* p);  // false when the queue is gone
+  bool Post(const QMSG& m, bool asInput);
+  void Invalidate(HWND hwnd);
+  void Validate(HWND hwnd);
+  bool IsInvalid(HWND hwnd);
+  // Takes out every waiting send to hwnd (all of them when hwnd is 0).
+  SendPacket* TakeSent(HWND hwnd);
+  void RemovePosted(HWND hwnd);
+};
+
+// Completes a send: stores the outcome and wakes the sender.
+void CompleteSend(SendPacket* p, MRESULT result, ERRORID error);
+// Completes every packet of a list with 0 and the error.
+void FailSends(SendPacket* list, ERRORID error);
+
+// ---------------------------------------------------------------- windows
+struct WindowClass {
+  std::string name;
+  PFNWP proc = nullptr;
+  ULONG style = 0;
+  ULONG cbData = 0;
+  bool system = false;
+};
+
+// The class registered under this name (a copy), or false.
+bool LookupClass(PCSZ name, WindowClass* out);
+
+struct Window {
+  HWND hwnd = NULLHANDLE;
+  std::shared_ptr<Queue> queue;  // the owning thread's queue; fixed at creation
+  PFNWP proc = nullptr;
+  std::string className;
+  ULONG classStyle = 0;
+  HWND parent = NULLHANDLE;
+  HWND owner = NULLHANDLE;
+  std::vector<HWND> children;  // bottom of the z-order first
+  ULONG style = 0;
+  USHORT id = 0;
+  LONG x = 0, y = 0, cx = 0, cy = 0;  // pixels, relative to the parent's lower-left corner
+  std::string text;
+  uintptr_t user = 0;          // QWL_USER
+  std::vector<ULONG> words;    // window-data slots after QWL_USER, 4 bytes each
+  std::shared_ptr<SurfaceBox> surface;
+  std::unique_ptr<ControlData> control;  // the pointer under the desktop lock; the object is the
+                                         // window thread's
+  bool overlay = false;
+  uint64_t overlaySeq = 0;  // overlays shown later are drawn above
+  bool destroying = false;  // WM_DESTROY has been or is being sent
+};
+
+struct Enumeration {
+  std::vector<HWND> windows;
+  size_t next = 0;
+};
+
+struct Desktop {
+  std::mutex mutex;  // the desktop lock
+
+  struct Slot {
+    uint32_t gen = 1;
+    std::unique_ptr<Window> window;
+  };
+  std::vector<Slot> slots;
+  std::vector<uint32_t> freeSlots;  // most recently freed last
+
+  Window desktop;  // HWND_DESKTOP: parent of every top-level window
+  Window object;   // HWND_OBJECT: parent of object windows, never shown
+
+  HWND focus = NULLHANDLE;
+  HWND active = NULLHANDLE;
+  HWND capture = NULLHANDLE;
+  HWND pressed = NULLHANDLE;  // the window that got the button press still held, if any
+  bool pointerSet = false;
+  POINTL pointer{0, 0};
+  uint64_t overlayCounter = 0;
+  ULONG nextEnum = 1;
+  std::vector<std::pair<HENUM, Enumeration>> enums;
+};
+
+Desktop& D();
+
+// Handle table; the desktop lock must be held.
+Window* Find(HWND hwnd);  // also HWND_DESKTOP and HWND_OBJECT; nullptr for a stale handle
+Window* FindReal(HWND hwnd);  // only windows of the table
+HWND Allocate(std::unique_ptr<Window> w);
+std::unique_ptr<Window> Release(HWND hwnd);
+bool IsRoot(HWND hwnd);  // HWND_DESKTOP or HWND_OBJECT
+
+// Tree helpers; the desktop lock must be held.
+void Unlink(Window& w);
+void LinkAt(Window& parent, HWND child, HWND insertBehind);
+bool IsDescendant(HWND hwnd, HWND ancestor);  // hwnd == ancestor counts
+HWND TopLevelOf(HWND hwnd);                   // the ancestor whose parent is the desktop
+bool IsShown(const Window& w);                // visible, and every ancestor too
+bool InOverlay(const Window& w);              // w or an ancestor is an overlay
+
+// Geometry; the desktop lock must be held. Screen size passed in (read before locking).
+struct ScreenSize {
+  int cols;
+  int rows;
+};
+ScreenSize CurrentScreen();  // reads the display; call without the desktop lock
+void AbsoluteOrigin(const Window& w, const ScreenSize& s, LONG* x, LONG* y);
+CellRect ScreenCellsOf(const Window& w, const ScreenSize& s);
+
+// ---------------------------------------------------------------- threads
+// What the core keeps per thread.
+struct ThreadCtx {
+  std::shared_ptr<AnchorBlock> ab;
+  std::shared_ptr<Queue> queue;
+  std::atomic<ERRORID> looseError{0};    // errors of a thread without an anchor block
+  std::atomic<ERRORID>* sink = nullptr;  // where SetLastError writes now
+  Waiter waiter;                         // for sends from a thread without a queue
+  bool begun = false;                    // inside ThreadBegin/ThreadEnd
+  bool countedBusy = false;              // counted by AllIdle as a busy thread without a queue
+  ~ThreadCtx();
+  std::atomic<ERRORID>* OwnSink() { return ab ? &ab->error : &looseError; }
+};
+ThreadCtx& Ctx();
+
+// Calls the window's procedure on this thread (nothing when the window is gone).
+MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Sends to a window of this thread directly, to another thread's through its queue.
+// A notification sent by the core itself (the same as WinSendMsg without its failpoint).
+MRESULT SendInternal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Sends to a window of this thread, posts to a window of another thread.
+void Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Serves one sent message on this (the receiving) thread.
+void Serve(SendPacket* p);
+
+// The queue of the window, or nullptr.
+std::shared_ptr<Queue> QueueOf(HWND hwnd);
+// Invalidates a window (and its descendants when `children`) in its thread's queue.
+void InvalidateWindow(HWND hwnd, bool children);
+// Destroys every window of the queue (on its thread), before the queue goes.
+void DestroyWindowsOf(Queue* q);
+// Anchor registry.
+std::shared_ptr<AnchorBlock> FindAnchor(HAB hab);
+// Queue registry for AllIdle.
+void RegisterQueue(const std::shared_ptr<Queue>& q);
+void UnregisterQueue(Queue* q);
+// Counts (or stops counting) this thread as busy while it has no queue.
+void CountBusy(ThreadCtx& ctx, bool busy);
+// Tears down this thread's queue: its windows, its waiting sends.
+void TearDownQueue();
+void TearDownAnchor();
+
+// Failpoint check for a Win* call: on a hit the call's error is recorded.
+bool WinFail(const char* name);
+// Records an error and returns the value given (for one-line failure returns).
+template <class T>
+T Fail(ERRORID err, T value) {
+  SetLastError(err);
+  return value;
+}
+
+// Takes a window out of the tree and frees its handle without any message: its waiting senders
+// get PMERR_WINDOW_DESTROYED, its queued messages go, its control data is destroyed here.
+void Discard(HWND hwnd);
+
+// Activation and focus (window/focus.cpp).
+void Activate(HWND top);
+void AfterDestroy(bool activeGone);
+
+// Milliseconds since the core started, for QMSG.time.
+ULONG NowMs();
+
+}  // namespace plat::core

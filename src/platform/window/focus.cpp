@@ -1,0 +1,131 @@
+// Focus, activation and capture. The active window is a top-level window (a frame); the focus
+// window lies inside it, or inside an overlay (a menu or message box takes the focus without
+// changing which frame is active). Activating a frame brings it to the top, tells the old one
+// WM_ACTIVATE FALSE and the new one WM_ACTIVATE TRUE, and, unless the new frame already placed
+// the focus inside itself, gives it the focus. Windows of this thread are told by a send, those
+// of other threads by a post.
+#include "display/display.h"
+#include "kernel/failpoint.h"
+#include "window/core.h"
+
+namespace plat::core {
+namespace {
+
+void SetFocusTo(HWND hwnd) {
+  HWND old = NULLHANDLE;
+  {
+    std::lock_guard lock(D().mutex);
+    old = D().focus;
+    if (old == hwnd) return;
+    D().focus = hwnd;
+  }
+  if (old != NULLHANDLE) Notify(old, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROMSHORT(FALSE));
+  if (hwnd != NULLHANDLE) Notify(hwnd, WM_SETFOCUS, MPFROMHWND(old), MPFROMSHORT(TRUE));
+  plat::display::MarkDirty();  // the text cursor may have moved
+}
+
+bool FocusInside(HWND top) {
+  std::lock_guard lock(D().mutex);
+  return D().focus != NULLHANDLE && IsDescendant(D().focus, top);
+}
+
+}  // namespace
+
+void Activate(HWND top) {
+  HWND old = NULLHANDLE;
+  {
+    Desktop& d = D();
+    std::lock_guard lock(d.mutex);
+    Window* w = FindReal(top);
+    if (!w || w->parent != HWND_DESKTOP) return;
+    LinkAt(d.desktop, top, HWND_TOP);
+    old = d.active;
+    d.active = top;
+  }
+  plat::display::MarkDirty();
+  if (old != top) {
+    if (old != NULLHANDLE) Notify(old, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(top));
+    Notify(top, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(old));
+  }
+  if (!FocusInside(top)) SetFocusTo(top);
+}
+
+void AfterDestroy(bool activeGone) {
+  if (!activeGone) return;
+  // The topmost remaining frame that is shown takes over.
+  HWND next = NULLHANDLE;
+  {
+    std::lock_guard lock(D().mutex);
+    const auto& tops = D().desktop.children;
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+      const Window* w = FindReal(*it);
+      if (w && !w->overlay && !w->destroying && (w->style & WS_VISIBLE) &&
+          !(w->style & WS_MINIMIZED)) {
+        next = w->hwnd;
+        break;
+      }
+    }
+  }
+  if (next != NULLHANDLE) Activate(next);
+}
+
+}  // namespace plat::core
+
+using namespace plat::core;
+
+BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
+  (void)hwndDesktop;
+  if (WinFail("WinSetFocus")) return FALSE;
+  if (hwndNewFocus == NULLHANDLE || hwndNewFocus == HWND_DESKTOP) {
+    SetFocusTo(NULLHANDLE);
+    return TRUE;
+  }
+  HWND top = NULLHANDLE;
+  HWND active = NULLHANDLE;
+  bool overlay = false;
+  {
+    std::lock_guard lock(D().mutex);
+    Window* w = FindReal(hwndNewFocus);
+    if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+    top = TopLevelOf(hwndNewFocus);
+    active = D().active;
+    overlay = InOverlay(*w);
+  }
+  if (!overlay && top != NULLHANDLE && top != active) Activate(top);
+  if (hwndNewFocus == top && !overlay) {
+    if (!FocusInside(top)) SetFocusTo(top);
+    return TRUE;
+  }
+  SetFocusTo(hwndNewFocus);
+  return TRUE;
+}
+
+HWND WinQueryFocus(HWND hwndDesktop) {
+  (void)hwndDesktop;
+  std::lock_guard lock(D().mutex);
+  return FindReal(D().focus) ? D().focus : NULLHANDLE;
+}
+
+HWND WinQueryActiveWindow(HWND hwndDesktop) {
+  (void)hwndDesktop;
+  std::lock_guard lock(D().mutex);
+  return FindReal(D().active) ? D().active : NULLHANDLE;
+}
+
+BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd) {
+  (void)hwndDesktop;
+  std::lock_guard lock(D().mutex);
+  if (hwnd == NULLHANDLE || hwnd == HWND_DESKTOP) {
+    D().capture = NULLHANDLE;
+    return TRUE;
+  }
+  if (!FindReal(hwnd)) return Fail(PMERR_INVALID_HWND, FALSE);
+  D().capture = hwnd;
+  return TRUE;
+}
+
+HWND WinQueryCapture(HWND hwndDesktop) {
+  (void)hwndDesktop;
+  std::lock_guard lock(D().mutex);
+  return FindReal(D().capture) ? D().capture : NULLHANDLE;
+}

@@ -1,0 +1,157 @@
+// Geometry: where windows lie in desktop pixels and in screen cells. The one conversion between
+// the API's pixels (origin lower left, y up) and the screen's cells (row 0 at the top) is
+// ScreenCellsOf: a window covers the cells from floor(x / 8) and floor(y / 16) of its absolute
+// lower-left corner, cx / 8 columns and cy / 16 rows.
+#include "display/display.h"
+#include "window/core.h"
+
+namespace plat::core {
+namespace {
+
+LONG FloorDiv(LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+ScreenSize CurrentScreen() { return ScreenSize{display::Cols(), display::Rows()}; }
+
+void AbsoluteOrigin(const Window& w, const ScreenSize& s, LONG* x, LONG* y) {
+  (void)s;
+  LONG ax = 0, ay = 0;
+  for (const Window* cur = &w; cur && !IsRoot(cur->hwnd); cur = Find(cur->parent)) {
+    ax += cur->x;
+    ay += cur->y;
+  }
+  *x = ax;
+  *y = ay;
+}
+
+CellRect ScreenCellsOf(const Window& w, const ScreenSize& s) {
+  if (IsRoot(w.hwnd)) return CellRect{0, 0, s.cols, s.rows};
+  LONG ax = 0, ay = 0;
+  AbsoluteOrigin(w, s, &ax, &ay);
+  CellRect r;
+  r.col = static_cast<int>(FloorDiv(ax, kCellW));
+  r.cols = static_cast<int>(w.cx > 0 ? w.cx / kCellW : 0);
+  r.rows = static_cast<int>(w.cy > 0 ? w.cy / kCellH : 0);
+  r.row = s.rows - static_cast<int>(FloorDiv(ay, kCellH)) - r.rows;
+  return r;
+}
+
+}  // namespace plat::core
+
+namespace plat {
+
+using namespace core;
+
+int ScreenCols() { return display::Cols(); }
+int ScreenRows() { return display::Rows(); }
+
+CellRect WindowScreenCells(HWND hwnd) {
+  const ScreenSize s = CurrentScreen();
+  std::lock_guard lock(D().mutex);
+  Window* w = Find(hwnd);
+  return w ? ScreenCellsOf(*w, s) : CellRect{};
+}
+
+void PixelToCell(HWND hwnd, LONG x, LONG y, int* col, int* row) {
+  const ScreenSize s = CurrentScreen();
+  int rows = 0;
+  {
+    std::lock_guard lock(D().mutex);
+    if (Window* w = Find(hwnd)) rows = ScreenCellsOf(*w, s).rows;
+  }
+  if (col) *col = static_cast<int>(FloorDiv(x, kCellW));
+  if (row) *row = rows - 1 - static_cast<int>(FloorDiv(y, kCellH));
+}
+
+void CellToPixel(HWND hwnd, int col, int row, LONG* x, LONG* y) {
+  const ScreenSize s = CurrentScreen();
+  int rows = 0;
+  {
+    std::lock_guard lock(D().mutex);
+    if (Window* w = Find(hwnd)) rows = ScreenCellsOf(*w, s).rows;
+  }
+  if (x) *x = static_cast<LONG>(col) * kCellW;
+  if (y) *y = static_cast<LONG>(rows - 1 - row) * kCellH;
+}
+
+}  // namespace plat
+
+using namespace plat::core;
+
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
+  if (!pswp) return Fail(PMERR_INVALID_PARAMETER, FALSE);
+  const ScreenSize s = CurrentScreen();
+  std::lock_guard lock(D().mutex);
+  Window* w = Find(hwnd);
+  if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+  *pswp = SWP{};
+  pswp->hwnd = hwnd;
+  if (IsRoot(hwnd)) {
+    pswp->cx = s.cols * plat::kCellW;
+    pswp->cy = s.rows * plat::kCellH;
+  } else {
+    pswp->x = w->x;
+    pswp->y = w->y;
+    pswp->cx = w->cx;
+    pswp->cy = w->cy;
+  }
+  pswp->fl = (w->style & WS_VISIBLE) ? SWP_SHOW : SWP_HIDE;
+  if (w->style & WS_MINIMIZED) pswp->fl |= SWP_MINIMIZE;
+  if (w->style & WS_MAXIMIZED) pswp->fl |= SWP_MAXIMIZE;
+  return TRUE;
+}
+
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest) {
+  SWP swp{};
+  if (!prclDest) return Fail(PMERR_INVALID_PARAMETER, FALSE);
+  if (!WinQueryWindowPos(hwnd, &swp)) return FALSE;
+  *prclDest = RECTL{0, 0, swp.cx, swp.cy};
+  return TRUE;
+}
+
+BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
+  if (WinFail("WinMapWindowPoints")) return FALSE;
+  if (!prgptl && cwpt > 0) return Fail(PMERR_INVALID_PARAMETER, FALSE);
+  const ScreenSize s = CurrentScreen();
+  LONG fx = 0, fy = 0, tx = 0, ty = 0;
+  {
+    std::lock_guard lock(D().mutex);
+    // A null handle stands for the desktop, as in the other calls that take one.
+    Window* from = Find(hwndFrom ? hwndFrom : HWND_DESKTOP);
+    Window* to = Find(hwndTo ? hwndTo : HWND_DESKTOP);
+    if (!from || !to) return Fail(PMERR_INVALID_HWND, FALSE);
+    AbsoluteOrigin(*from, s, &fx, &fy);
+    AbsoluteOrigin(*to, s, &tx, &ty);
+  }
+  for (LONG i = 0; i < cwpt; ++i) {
+    prgptl[i].x += fx - tx;
+    prgptl[i].y += fy - ty;
+  }
+  return TRUE;
+}
+
+BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl) {
+  (void)hwndDesktop;
+  if (WinFail("WinQueryPointerPos")) return FALSE;
+  if (!pptl) return Fail(PMERR_INVALID_PARAMETER, FALSE);
+  const ScreenSize s = CurrentScreen();
+  Desktop& d = D();
+  std::lock_guard lock(d.mutex);
+  if (!d.pointerSet) {
+    d.pointer = POINTL{s.cols * plat::kCellW / 2, s.rows * plat::kCellH / 2};
+    d.pointerSet = true;
+  }
+  *pptl = d.pointer;
+  return TRUE;
+}
+
+BOOL WinSetPointerPos(HWND hwndDesktop, LONG x, LONG y) {
+  (void)hwndDesktop;
+  if (WinFail("WinSetPointerPos")) return FALSE;
+  Desktop& d = D();
+  std::lock_guard lock(d.mutex);
+  d.pointer = POINTL{x, y};
+  d.pointerSet = true;
+  return TRUE;
+}

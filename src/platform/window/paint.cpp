@@ -1,0 +1,110 @@
+// Painting: invalid windows wait in their thread's queue until WinGetMsg hands out WM_PAINT; the
+// procedure paints through a PaintScope, which sizes the window's surface to the window, holds
+// the surface lock while it paints, and validates the window and marks the screen dirty when it
+// ends.
+#include "display/display.h"
+#include "window/core.h"
+
+namespace plat::core {
+
+void InvalidateWindow(HWND hwnd, bool children) {
+  std::vector<std::pair<HWND, std::shared_ptr<Queue>>> targets;
+  {
+    std::lock_guard lock(D().mutex);
+    std::vector<HWND> todo{hwnd};
+    while (!todo.empty()) {
+      const HWND h = todo.back();
+      todo.pop_back();
+      Window* w = FindReal(h);
+      if (!w) continue;
+      targets.emplace_back(h, w->queue);
+      if (children) todo.insert(todo.end(), w->children.begin(), w->children.end());
+    }
+  }
+  for (auto& [h, q] : targets) q->Invalidate(h);
+}
+
+}  // namespace plat::core
+
+namespace plat {
+
+using namespace core;
+
+PaintScope::PaintScope(HWND hwnd) : hwnd_(hwnd) {
+  const ScreenSize s = CurrentScreen();
+  CellRect r;
+  {
+    std::lock_guard lock(D().mutex);
+    Window* w = FindReal(hwnd);
+    if (!w) {
+      SetLastError(PMERR_INVALID_HWND);
+      return;
+    }
+    box_ = w->surface;
+    r = ScreenCellsOf(*w, s);
+  }
+  lock_ = std::unique_lock<std::mutex>(box_->mutex);
+  if (box_->surface.cols() != r.cols || box_->surface.rows() != r.rows) {
+    box_->surface.Resize(r.cols, r.rows);
+  }
+}
+
+PaintScope::~PaintScope() {
+  if (!box_) return;
+  lock_.unlock();
+  if (std::shared_ptr<Queue> q = QueueOf(hwnd_)) q->Validate(hwnd_);
+  display::MarkDirty();
+}
+
+Surface& PaintScope::surface() {
+  static thread_local Surface none;  // for a scope on a window that is gone
+  return box_ ? box_->surface : none;
+}
+
+}  // namespace plat
+
+using namespace plat::core;
+
+BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
+  (void)prcl;  // a window is always painted whole
+  if (hwnd == NULLHANDLE || hwnd == HWND_DESKTOP) {
+    std::vector<HWND> tops;
+    {
+      std::lock_guard lock(D().mutex);
+      tops = D().desktop.children;
+    }
+    for (HWND top : tops) InvalidateWindow(top, true);
+    plat::display::MarkDirty();
+    return TRUE;
+  }
+  {
+    std::lock_guard lock(D().mutex);
+    if (!FindReal(hwnd)) return Fail(PMERR_INVALID_HWND, FALSE);
+  }
+  InvalidateWindow(hwnd, fIncludeChildren != FALSE);
+  return TRUE;
+}
+
+BOOL WinUpdateWindow(HWND hwnd) {
+  std::vector<HWND> subtree;
+  {
+    std::lock_guard lock(D().mutex);
+    Window* w = FindReal(hwnd);
+    if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+    if (w->queue->owner != std::this_thread::get_id()) return TRUE;  // its own thread paints it
+    std::vector<HWND> todo{hwnd};
+    while (!todo.empty()) {
+      const HWND h = todo.back();
+      todo.pop_back();
+      subtree.push_back(h);
+      if (Window* cur = FindReal(h)) todo.insert(todo.end(), cur->children.begin(), cur->children.end());
+    }
+  }
+  std::shared_ptr<Queue> q = Ctx().queue;
+  for (HWND h : subtree) {
+    if (!q || !q->IsInvalid(h)) continue;
+    q->Validate(h);
+    CallProc(h, WM_PAINT, MPVOID, MPVOID);
+  }
+  return TRUE;
+}

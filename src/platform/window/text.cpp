@@ -1,0 +1,65 @@
+// Window texts (a frame's title) and class names. The text is kept by the core under the desktop
+// lock, so a thread may set the title of another thread's frame without a send; the window is
+// then told WM_SETWINDOWPARAMS (mp1 and mp2 0: "your text changed"), sent when it is the calling
+// thread's, posted otherwise, so it repaints its title on its own thread.
+#include <cstring>
+
+#include "kernel/failpoint.h"
+#include "window/core.h"
+
+namespace plat::core {
+namespace {
+
+// Copies up to cchMax - 1 bytes and a terminator; returns the bytes copied.
+LONG CopyOut(const std::string& s, LONG cchMax, PCH out) {
+  if (!out || cchMax <= 0) return 0;
+  const size_t n = std::min(s.size(), static_cast<size_t>(cchMax - 1));
+  std::memcpy(out, s.data(), n);
+  out[n] = '\0';
+  return static_cast<LONG>(n);
+}
+
+}  // namespace
+
+}  // namespace plat::core
+
+using namespace plat::core;
+
+BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
+  if (WinFail("WinSetWindowText")) return FALSE;
+  {
+    std::lock_guard lock(D().mutex);
+    Window* w = FindReal(hwnd);
+    if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+    w->text = pszText ? pszText : "";
+  }
+  Notify(hwnd, WM_SETWINDOWPARAMS, MPVOID, MPVOID);
+  return TRUE;
+}
+
+LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+  std::lock_guard lock(D().mutex);
+  Window* w = FindReal(hwnd);
+  if (!w) {
+    if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = '\0';
+    return Fail(PMERR_INVALID_HWND, LONG{0});
+  }
+  return CopyOut(w->text, cchBufferMax, pchBuffer);
+}
+
+LONG WinQueryWindowTextLength(HWND hwnd) {
+  std::lock_guard lock(D().mutex);
+  Window* w = FindReal(hwnd);
+  if (!w) return Fail(PMERR_INVALID_HWND, LONG{0});
+  return static_cast<LONG>(w->text.size());
+}
+
+LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCH pch) {
+  std::lock_guard lock(D().mutex);
+  Window* w = Find(hwnd);
+  if (!w) {
+    if (pch && cchMax > 0) pch[0] = '\0';
+    return Fail(PMERR_INVALID_HWND, LONG{0});
+  }
+  return CopyOut(w->className, cchMax, pch);
+}

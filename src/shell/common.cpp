@@ -1,0 +1,90 @@
+// Failure reports, window titles and the full path of a record: the small services that every
+// module of the program uses.
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "talvero.h"
+
+USHORT LastErrorOf(HAB hab) { return ERRORIDERROR(WinGetLastError(hab)); }
+
+USHORT WindowErrorOf(HWND hwnd) { return LastErrorOf(WinQueryAnchorBlock(hwnd)); }
+
+BOOL CopyText(PSZ szOut, ULONG cbOut, PCSZ szIn) {
+  size_t cch = strlen(szIn);
+  if (cbOut == 0 || cch >= cbOut) return FALSE;
+  memcpy(szOut, szIn, cch + 1);
+  return TRUE;
+}
+
+BOOL IsOpenableDir(PCNRITEM pci) {
+  return pci != NULL && (pci->attrFile & FILE_DIRECTORY) != 0 && pci->szFileName[0] != '.';
+}
+
+// Formats into a fresh heap buffer of cb bytes; vsnprintf cuts the text at cb - 1 characters
+// and always terminates it. NULL (after the one-second beep) when no memory can be had.
+static PSZ FormatText(ULONG cb, PCSZ szFormat, va_list args) {
+  PVOID pv = NULL;
+  if (DosAllocMem(&pv, cb, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR || pv == NULL) {
+    DosBeep(1000, 1000);
+    return NULL;
+  }
+  PSZ psz = (PSZ)pv;
+  vsnprintf(psz, cb, szFormat, args);
+  psz[cb - 1] = '\0';
+  return psz;
+}
+
+void Msg(PCSZ szFormat, ...) {
+  va_list args;
+  va_start(args, szFormat);
+  PSZ pszText = FormatText(CB_MSGBUF, szFormat, args);
+  va_end(args);
+  if (pszText == NULL) return;
+
+  fprintf(stderr, "\n%s", pszText);
+  fflush(stderr);
+  WinAlarm(HWND_DESKTOP, WA_WARNING);
+  WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, pszText, PROGRAM_TITLE, 1, MB_OK | MB_MOVEABLE);
+  DosFreeMem(pszText);
+}
+
+void SetWindowTitle(HWND hwndClient, PCSZ szFormat, ...) {
+  va_list args;
+  va_start(args, szFormat);
+  PSZ pszText = FormatText(CB_TITLEBUF, szFormat, args);
+  va_end(args);
+  if (pszText == NULL) return;
+
+  WinSetWindowText(WinQueryWindow(hwndClient, QW_PARENT), pszText);
+  DosFreeMem(pszText);
+}
+
+// Appends the names from pci's top-level ancestor down to pci. FALSE when the result would not
+// fit the 261-byte buffer; the buffer may then hold a partial path, which the caller discards.
+static BOOL AppendRecordPath(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci) {
+  PCNRITEM pciParent = (PCNRITEM)PVOIDFROMMR(
+      WinSendMsg(hwndCnr, CM_QUERYRECORD, MPFROMP(pci), MPFROM2SHORT(CMA_PARENT, CMA_ITEMORDER)));
+  if (pciParent == (PCNRITEM)-1) {
+    Msg("FullyQualify... CM_QUERYRECORD RC(%X)", WindowErrorOf(hwndCnr));
+    return TRUE;  // this record and its ancestors add nothing; the caller goes on
+  }
+  if (pciParent != NULL && !AppendRecordPath(szDirectory, hwndCnr, pciParent)) return FALSE;
+
+  size_t cchHave = strlen(szDirectory);
+  size_t cchName = strlen((PCSZ)pci->szFileName);
+  if (cchHave + 1 + cchName > CCHMAXPATH) return FALSE;
+  szDirectory[cchHave] = '\\';
+  memcpy(szDirectory + cchHave + 1, pci->szFileName, cchName + 1);
+  return TRUE;
+}
+
+// A path that would be longer than 260 characters is refused, never cut: a cut path names some
+// other directory. The buffer is then left empty (a qualified path is never empty, since it
+// always ends in a backslash and a name) and the refusal is reported.
+void FullyQualify(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci) {
+  if (!AppendRecordPath(szDirectory, hwndCnr, pci)) {
+    Msg("FullyQualify path longer than %d characters for %s", CCHMAXPATH, (PCSZ)pci->szFileName);
+    szDirectory[0] = '\0';
+  }
+}

@@ -1,0 +1,262 @@
+#include "container_harness.h"
+
+#include <chrono>
+#include <cstring>
+#include <future>
+
+namespace cnr_test {
+
+struct Log {
+  std::mutex mutex;  // guards everything below
+  std::vector<Note> notes;
+  USHORT hookCode = 0;
+  std::function<void(const Note&)> hook;
+};
+
+namespace {
+
+constexpr ULONG kMsgRun = WM_USER + 1;
+constexpr PCSZ kOwnerClass = "CnrTestOwner";
+
+struct Task {
+  std::function<void()> fn;
+  std::promise<void> done;
+};
+
+std::string EditText(HWND cnr) {
+  const HWND mle = WinWindowFromID(cnr, CID_MLE);
+  if (!mle) return std::string();
+  char buf[512] = {0};
+  WinQueryWindowText(mle, sizeof buf, buf);
+  return buf;
+}
+
+Note Describe(HWND cnr, USHORT code, MPARAM mp2) {
+  Note n;
+  n.code = code;
+  switch (code) {
+    case CN_ENTER: {
+      auto* nre = static_cast<PNOTIFYRECORDENTER>(PVOIDFROMMP(mp2));
+      n.rec = nre->pRecord;
+      n.fKey = nre->fKey;
+      break;
+    }
+    case CN_BEGINEDIT:
+    case CN_ENDEDIT:
+    case CN_REALLOCPSZ: {
+      auto* ced = static_cast<PCNREDITDATA>(PVOIDFROMMP(mp2));
+      n.rec = ced->pRecord;
+      n.field = ced->pFieldInfo;
+      break;
+    }
+    default: n.rec = static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)); break;
+  }
+  n.hadField = WinWindowFromID(cnr, CID_MLE) != NULLHANDLE;
+  n.editText = EditText(cnr);
+  return n;
+}
+
+MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == kMsgRun) {
+    std::unique_ptr<std::shared_ptr<Task>> task(
+        static_cast<std::shared_ptr<Task>*>(PVOIDFROMMP(mp1)));
+    (*task)->fn();
+    (*task)->done.set_value();
+    return MRFROMLONG(0);
+  }
+  if (msg == WM_CONTROL) {
+    auto* log = static_cast<Log*>(WinQueryWindowPtr(hwnd, QWL_USER));
+    const HWND from = WinWindowFromID(hwnd, SHORT1FROMMP(mp1));
+    Note n = Describe(from, SHORT2FROMMP(mp1), mp2);
+    std::function<void(const Note&)> hook;
+    {
+      std::lock_guard lock(log->mutex);
+      log->notes.push_back(n);
+      if (log->hook && log->hookCode == n.code) hook = std::move(log->hook);
+      if (hook) log->hook = nullptr;
+    }
+    if (hook) hook(n);
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+CnrDesk::CnrDesk(ULONG style) : log_(std::make_shared<Log>()), style_(style) {}
+
+void CnrDesk::SetUp() {
+  auto ready = std::make_shared<std::promise<std::pair<HWND, HWND>>>();
+  auto got = ready->get_future();
+  const ULONG style = style_;
+  Log* log = log_.get();
+  desk.Start([ready, style, log] {
+    const HAB hab = WinInitialize(0);
+    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, kOwnerClass, OwnerProc, 0, 0);
+    const HWND own = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0,
+                                     kCols * plat::kCellW, kRows * plat::kCellH, NULLHANDLE,
+                                     HWND_TOP, 1, nullptr, nullptr);
+    WinSetWindowPtr(own, QWL_USER, log);
+    const HWND c = WinCreateWindow(own, WC_CONTAINER, "", WS_VISIBLE | style, 0, 0,
+                                   kCols * plat::kCellW, kRows * plat::kCellH, own, HWND_TOP,
+                                   kCnrId, nullptr, nullptr);
+    ready->set_value({own, c});
+    QMSG q;
+    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &q);
+    WinDestroyWindow(own);
+    if (hmq != NULLHANDLE) WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return 0;
+  });
+  ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  std::tie(owner, cnr) = got.get();
+  ASSERT_NE(owner, NULLHANDLE);
+  ASSERT_NE(cnr, NULLHANDLE);
+  ASSERT_TRUE(desk.WaitIdle());
+}
+
+void CnrDesk::TearDown() {
+  if (owner != NULLHANDLE) WinPostMsg(owner, WM_QUIT, MPVOID, MPVOID);
+  int status = 0;
+  EXPECT_TRUE(desk.Join(&status));
+}
+
+void CnrDesk::Ui(const std::function<void()>& fn) {
+  auto task = std::make_shared<Task>();
+  task->fn = fn;
+  std::future<void> done = task->done.get_future();
+  auto* handle = new std::shared_ptr<Task>(task);  // the UI thread deletes it
+  if (!WinPostMsg(owner, kMsgRun, MPFROMP(handle), MPVOID)) {
+    delete handle;
+    FAIL() << "could not reach the UI thread";
+  }
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_TRUE(desk.WaitIdle());
+}
+
+HWND CnrDesk::MakeContainer(ULONG style) {
+  return WinCreateWindow(owner, WC_CONTAINER, "", style, 0, 0, kCols * plat::kCellW,
+                         kRows * plat::kCellH, owner, HWND_BOTTOM, kCnrId + 1, nullptr, nullptr);
+}
+
+Item* CnrDesk::Alloc(HWND c, const char* name) {
+  auto* it = static_cast<Item*>(PVOIDFROMMR(WinSendMsg(
+      c, CM_ALLOCRECORD, MPFROMLONG(sizeof(Item) - sizeof(MINIRECORDCORE)), MPFROMLONG(1))));
+  if (!it) return nullptr;
+  std::strncpy(it->name, name, sizeof it->name - 1);
+  it->rc.pszIcon = it->name;
+  it->rc.hptrIcon = WinQuerySysPointer(HWND_DESKTOP, SPTR_ICONQUESTION, FALSE);
+  return it;
+}
+
+void CnrDesk::Insert(HWND c, Item* rec, Item* parent, PRECORDCORE order) {
+  RECORDINSERT ri{};
+  ri.cb = sizeof ri;
+  ri.pRecordOrder = order;
+  ri.pRecordParent = reinterpret_cast<PRECORDCORE>(parent);
+  ri.zOrder = CMA_TOP;
+  ri.cRecordsInsert = 1;
+  ri.fInvalidateRecord = TRUE;
+  EXPECT_NE(WinSendMsg(c, CM_INSERTRECORD, MPFROMP(rec), MPFROMP(&ri)), nullptr)
+      << rec->name << " error " << std::hex << WinGetLastError(WinQueryAnchorBlock(c));
+}
+
+Item* CnrDesk::Add(const char* name, Item* parent, HWND c) {
+  if (!c) c = cnr;
+  Item* it = Alloc(c, name);
+  if (it) Insert(c, it, parent);
+  return it;
+}
+
+MRESULT CnrDesk::Query(HWND c, void* rec, USHORT cmd) {
+  return WinSendMsg(c, CM_QUERYRECORD, MPFROMP(rec), MPFROM2SHORT(cmd, CMA_ITEMORDER));
+}
+
+void CnrDesk::SetView(ULONG fl, PSZ title) {
+  CNRINFO ci{};
+  ci.cb = sizeof ci;
+  ci.flWindowAttr = fl;
+  ci.pszCnrTitle = title;
+  EXPECT_TRUE(WinSendMsg(cnr, CM_SETCNRINFO, MPFROMP(&ci),
+                         MPFROMLONG(CMA_FLWINDOWATTR | (title ? CMA_CNRTITLE : 0))));
+}
+
+void CnrDesk::AddColumns() {
+  auto* f = static_cast<PFIELDINFO>(
+      PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(4), MPVOID)));
+  ASSERT_NE(f, nullptr);
+  PFIELDINFO first = f;
+  static char icon[] = "Icon", name[] = "Name", size[] = "Size", date[] = "Date";
+  f->flData = CFA_BITMAPORICON | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_CENTER;
+  f->flTitle = CFA_FITITLEREADONLY | CFA_CENTER;
+  f->pTitleData = icon;
+  f->offStruct = offsetof(MINIRECORDCORE, hptrIcon);
+  f = f->pNextFieldInfo;
+  f->flData = CFA_STRING | CFA_HORZSEPARATOR | CFA_LEFT;
+  f->flTitle = CFA_FITITLEREADONLY | CFA_CENTER;
+  f->pTitleData = name;
+  f->offStruct = offsetof(MINIRECORDCORE, pszIcon);
+  nameColumn = f;
+  f = f->pNextFieldInfo;
+  f->flData = CFA_ULONG | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_RIGHT;
+  f->flTitle = CFA_FITITLEREADONLY | CFA_CENTER;
+  f->pTitleData = size;
+  f->offStruct = offsetof(Item, cbFile);
+  f = f->pNextFieldInfo;
+  f->flData = CFA_DATE | CFA_HORZSEPARATOR | CFA_RIGHT;
+  f->flTitle = CFA_FITITLEREADONLY | CFA_CENTER;
+  f->pTitleData = date;
+  f->offStruct = offsetof(Item, date);
+  FIELDINFOINSERT fii{};
+  fii.cb = sizeof fii;
+  fii.pFieldInfoOrder = reinterpret_cast<PFIELDINFO>(CMA_FIRST);
+  fii.fInvalidateFieldInfo = TRUE;
+  fii.cFieldInfoInsert = 4;
+  ASSERT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, MPFROMP(first), MPFROMP(&fii))),
+            4);
+  CNRINFO ci{};
+  ci.cb = sizeof ci;
+  ci.pFieldInfoLast = nameColumn;
+  ci.xVertSplitbar = 15 * plat::kCellW;
+  ASSERT_TRUE(WinSendMsg(cnr, CM_SETCNRINFO, MPFROMP(&ci),
+                         MPFROMLONG(CMA_PFIELDINFOLAST | CMA_XVERTSPLITBAR)));
+}
+
+std::vector<Note> CnrDesk::Notes() {
+  std::lock_guard lock(log_->mutex);
+  return log_->notes;
+}
+
+std::vector<USHORT> CnrDesk::Codes() {
+  std::vector<USHORT> out;
+  for (const Note& n : Notes()) out.push_back(n.code);
+  return out;
+}
+
+void CnrDesk::ClearNotes() {
+  std::lock_guard lock(log_->mutex);
+  log_->notes.clear();
+}
+
+void CnrDesk::HookOnce(USHORT code, std::function<void(const Note&)> fn) {
+  std::lock_guard lock(log_->mutex);
+  log_->hookCode = code;
+  log_->hook = std::move(fn);
+}
+
+plat::Cell CnrDesk::CellAt(int col, int row) { return desk.Screen().at(col, row); }
+
+bool CnrDesk::Find(const std::string& text, int* col, int* row) {
+  for (int r = 0; r < kRows; ++r) {
+    const std::string line = desk.Row(r);
+    const size_t at = line.find(text);
+    if (at != std::string::npos) {
+      *row = r;
+      *col = static_cast<int>(at);  // ASCII screens in these tests: bytes are cells
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace cnr_test

@@ -1,0 +1,83 @@
+// A test desktop whose user-interface thread owns one full-screen owner window holding a
+// container (child id 30, the way the program makes its directory windows). The owner records
+// the container's notifications, each with the edit field's text at that moment; a test can
+// hook a function into one notification (to re-enter the container from the owner's handler).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pmapi.h"
+#include "testing/test_desktop.h"
+#include "window/internal.h"
+
+namespace cnr_test {
+
+// The program's record layout, smaller: the header, then the fields the columns show.
+struct Item {
+  MINIRECORDCORE rc;
+  ULONG cbFile;
+  CDATE date;
+  CTIME time;
+  LONG pos;
+  char name[64];
+};
+
+struct Note {
+  USHORT code = 0;
+  PRECORDCORE rec = nullptr;
+  PFIELDINFO field = nullptr;
+  ULONG fKey = 0;
+  std::string editText;  // CID_MLE's text when the notification arrived ("" without a field)
+  bool hadField = false;
+};
+
+class CnrDesk : public ::testing::Test {
+ protected:
+  static constexpr int kCols = 40;
+  static constexpr int kRows = 12;
+  static constexpr ULONG kCnrId = 30;
+
+  explicit CnrDesk(ULONG style = CCS_MINIRECORDCORE | CCS_EXTENDSEL);
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs fn on the UI thread and waits for it (and for the desktop to settle).
+  void Ui(const std::function<void()>& fn);
+  // A second container, on the UI thread, beside the first (not visible).
+  HWND MakeContainer(ULONG style);
+
+  // ---- on the UI thread
+  Item* Alloc(HWND cnr, const char* name);
+  // Allocates and inserts one record at the end of `parent`'s children.
+  Item* Add(const char* name, Item* parent = nullptr, HWND cnr = NULLHANDLE);
+  void Insert(HWND cnr, Item* rec, Item* parent, PRECORDCORE order = (PRECORDCORE)CMA_END);
+  MRESULT Query(HWND cnr, void* rec, USHORT cmd);
+  void SetView(ULONG flWindowAttr, PSZ title = nullptr);
+  // Five columns like the program's details view.
+  void AddColumns();
+
+  // ---- from the test thread
+  std::vector<Note> Notes();
+  std::vector<USHORT> Codes();
+  void ClearNotes();
+  // Runs on the UI thread inside the owner's handler of that notification, once.
+  void HookOnce(USHORT code, std::function<void(const Note&)> fn);
+  std::string Row(int row) { return desk.Row(row); }
+  plat::Cell CellAt(int col, int row);
+  bool Find(const std::string& text, int* col, int* row);
+
+  plat::testing::TestDesktop desk{kCols, kRows};
+  std::shared_ptr<struct Log> log_;  // what the owner saw; guarded by its own mutex
+  ULONG style_;
+  HWND owner = NULLHANDLE;
+  HWND cnr = NULLHANDLE;
+  PFIELDINFO nameColumn = nullptr;
+};
+
+}  // namespace cnr_test

@@ -1,0 +1,274 @@
+// The container's record store on its own: order of insertion, walks, all-or-nothing insertion,
+// removal of subtrees, one record held by two stores, stable sorting of every level, and the
+// rule that a record is freed once, when its last holder lets go of a record asked to be freed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/container_record.h"
+#include "controls/container_store.h"
+
+namespace {
+
+using plat::cnr::HeaderOf;
+using plat::cnr::RecordHeader;
+using plat::cnr::Store;
+using plat::cnr::Where;
+
+struct Rec {
+  MINIRECORDCORE rc;
+  char name[16];
+};
+
+// A chain of records named by the letters of `names`.
+PRECORDCORE Chain(const std::string& names) {
+  PRECORDCORE first = plat::cnr::AllocRecords(sizeof(Rec) - sizeof(MINIRECORDCORE),
+                                              static_cast<ULONG>(names.size()), true);
+  PRECORDCORE r = first;
+  for (char c : names) {
+    auto* rec = reinterpret_cast<Rec*>(r);
+    rec->name[0] = c;
+    rec->rc.pszIcon = rec->name;
+    r = r->preccNextRecord;
+  }
+  return first;
+}
+
+std::vector<PRECORDCORE> Vec(PRECORDCORE first) {
+  std::vector<PRECORDCORE> v;
+  for (; first; first = first->preccNextRecord) v.push_back(first);
+  return v;
+}
+
+std::string Level(const Store& s, uint32_t parent) {
+  std::string out;
+  for (uint32_t n = s.FirstChild(parent); n; n = s.Next(n)) out += s.RecordAt(n)->pszIcon[0];
+  return out;
+}
+
+std::string Backwards(const Store& s, uint32_t parent) {
+  std::string out;
+  for (uint32_t n = s.LastChild(parent); n; n = s.Prev(n)) out += s.RecordAt(n)->pszIcon[0];
+  return out;
+}
+
+void Release(std::vector<RecordHeader*>& out, bool free) {
+  for (RecordHeader* h : out) plat::cnr::Release(h, free);
+  out.clear();
+}
+
+SHORT ByName(PRECORDCORE a, PRECORDCORE b, PVOID) {
+  return static_cast<SHORT>(std::strcmp(a->pszIcon, b->pszIcon) < 0   ? -1
+                            : std::strcmp(a->pszIcon, b->pszIcon) > 0 ? 1
+                                                                      : 0);
+}
+
+// Compares the first letter only, so "a1" and "a2" tie and must keep their order.
+SHORT ByFirstLetter(PRECORDCORE a, PRECORDCORE b, PVOID) {
+  return static_cast<SHORT>(a->pszIcon[0] - b->pszIcon[0]);
+}
+
+TEST(ContainerStore, InsertPositionsKeepBothDirectionsOfTheLevelRight) {
+  const size_t base = plat::cnr::LiveRecords();
+  struct Case {
+    const char* what;
+    Where where;
+    char behind;  // for After: the letter to insert behind
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"at the end", Where::End, 0, "abcxy"},
+      {"at the front", Where::First, 0, "xyabc"},
+      {"behind the first", Where::After, 'a', "axybc"},
+      {"behind the last", Where::After, 'c', "abcxy"},
+  };
+  for (const Case& c : cases) {
+    Store s(plat::cnr::NewContainerId());
+    ERRORID err = 0;
+    PRECORDCORE abc = Chain("abc");
+    ASSERT_TRUE(s.Insert(abc, 3, Store::kRoot, Where::End, 0, &err));
+    uint32_t sibling = 0;
+    for (PRECORDCORE r : Vec(abc)) {
+      if (r->pszIcon[0] == c.behind) sibling = s.FindRecord(r);
+    }
+    ASSERT_TRUE(s.Insert(Chain("xy"), 2, Store::kRoot, c.where, sibling, &err)) << c.what;
+    EXPECT_EQ(Level(s, Store::kRoot), c.expect) << c.what;
+    std::string back(c.expect);
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(Backwards(s, Store::kRoot), back) << c.what;
+    EXPECT_EQ(s.size(), 5u);
+    EXPECT_EQ(s.topLevel(), 5u);
+    std::vector<RecordHeader*> out;
+    s.Clear(&out);
+    Release(out, true);
+  }
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+TEST(ContainerStore, InsertionIsAllOrNothing) {
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  PRECORDCORE held = Chain("a");
+  ASSERT_TRUE(s.Insert(held, 1, Store::kRoot, Where::End, 0, &err));
+  // A chain whose third record is already in the store: nothing of it goes in.
+  PRECORDCORE fresh = Chain("xy");
+  PRECORDCORE y = fresh->preccNextRecord;
+  y->preccNextRecord = held;
+  EXPECT_FALSE(s.Insert(fresh, 3, Store::kRoot, Where::End, 0, &err));
+  EXPECT_EQ(err, ULONG{PMERR_RECORD_IN_USE});
+  EXPECT_EQ(Level(s, Store::kRoot), "a");
+  EXPECT_EQ(s.size(), 1u);
+  EXPECT_EQ(s.FindRecord(fresh), 0u);
+  EXPECT_EQ(plat::cnr::Holders(HeaderOf(fresh)), 0u) << "a refused record gains no holder";
+  // A chain that names one record twice is refused the same way.
+  PRECORDCORE loop = Chain("z");
+  loop->preccNextRecord = loop;
+  EXPECT_FALSE(s.Insert(loop, 2, Store::kRoot, Where::End, 0, &err));
+  EXPECT_EQ(s.FindRecord(loop), 0u);
+  std::vector<RecordHeader*> out;
+  s.Clear(&out);
+  Release(out, true);
+  for (PRECORDCORE r : {fresh, y, loop}) EXPECT_TRUE(plat::cnr::FreeUnheld(HeaderOf(r)));
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+TEST(ContainerStore, RemovingARecordTakesItsSubtreeAndKeepsTheLevelLinked) {
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  auto top = Vec(Chain("abc"));
+  ASSERT_TRUE(s.Insert(top[0], 3, Store::kRoot, Where::End, 0, &err));
+  const uint32_t b = s.FindRecord(top[1]);
+  auto kids = Vec(Chain("de"));
+  ASSERT_TRUE(s.Insert(kids[0], 2, b, Where::End, 0, &err));
+  auto grand = Vec(Chain("f"));
+  ASSERT_TRUE(s.Insert(grand[0], 1, s.FindRecord(kids[1]), Where::End, 0, &err));
+  EXPECT_EQ(s.Depth(s.FindRecord(grand[0])), 2);
+  EXPECT_EQ(s.size(), 6u);
+  EXPECT_EQ(s.topLevel(), 3u);
+
+  std::vector<RecordHeader*> out;
+  s.Remove(b, &out);
+  EXPECT_EQ(out.size(), 4u);  // b, d, e, f
+  EXPECT_EQ(Level(s, Store::kRoot), "ac");
+  EXPECT_EQ(Backwards(s, Store::kRoot), "ca");
+  EXPECT_EQ(s.FindRecord(kids[0]), 0u);
+  EXPECT_EQ(s.FindRecord(grand[0]), 0u);
+  EXPECT_EQ(s.size(), 2u);
+  const size_t live = plat::cnr::LiveRecords();
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), live - 4);
+  s.Clear(&out);
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+TEST(ContainerStore, TwoStoresKeepTheirOwnOrderAndParentsForOneRecord) {
+  const size_t base = plat::cnr::LiveRecords();
+  Store one(plat::cnr::NewContainerId());
+  Store two(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  auto recs = Vec(Chain("abc"));
+  ASSERT_TRUE(one.Insert(recs[0], 3, Store::kRoot, Where::End, 0, &err));
+  // The same objects, in reverse order, under a parent of the second store's own.
+  auto parent = Vec(Chain("p"));
+  ASSERT_TRUE(two.Insert(parent[0], 1, Store::kRoot, Where::End, 0, &err));
+  const uint32_t p = two.FindRecord(parent[0]);
+  for (PRECORDCORE r : recs) {
+    PRECORDCORE saved = r->preccNextRecord;
+    ASSERT_TRUE(two.Insert(r, 1, p, Where::First, 0, &err));
+    r->preccNextRecord = saved;
+  }
+  EXPECT_EQ(Level(one, Store::kRoot), "abc");
+  EXPECT_EQ(Level(two, p), "cba");
+  EXPECT_EQ(one.Parent(one.FindRecord(recs[0])), Store::kRoot);
+  EXPECT_EQ(two.Parent(two.FindRecord(recs[0])), p);
+  EXPECT_EQ(plat::cnr::Holders(HeaderOf(recs[0])), 2u);
+
+  // The first store lets go with "free": the records live on for the second ...
+  std::vector<RecordHeader*> out;
+  one.Clear(&out);
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base + 4);
+  EXPECT_EQ(Level(two, p), "cba");
+  // ... and a third store can take the header's slot while the second keeps finding them.
+  Store three(plat::cnr::NewContainerId());
+  PRECORDCORE saved = recs[1]->preccNextRecord;
+  ASSERT_TRUE(three.Insert(recs[1], 1, Store::kRoot, Where::End, 0, &err));
+  recs[1]->preccNextRecord = saved;
+  EXPECT_NE(two.FindRecord(recs[1]), 0u);
+  EXPECT_NE(three.FindRecord(recs[1]), 0u);
+  three.Clear(&out);
+  Release(out, false);
+  two.Clear(&out);
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base) << "every record freed once its last holder went";
+}
+
+TEST(ContainerStore, ReleaseWithoutFreeKeepsTheRecordForCmFreeRecord) {
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  PRECORDCORE r = Chain("a");
+  ASSERT_TRUE(s.Insert(r, 1, Store::kRoot, Where::End, 0, &err));
+  EXPECT_FALSE(plat::cnr::FreeUnheld(HeaderOf(r))) << "a held record is not freed";
+  std::vector<RecordHeader*> out;
+  s.Clear(&out);
+  Release(out, false);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base + 1);
+  EXPECT_TRUE(plat::cnr::FreeUnheld(HeaderOf(r)));
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+TEST(ContainerStore, SortOrdersEveryLevelStably) {
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  auto top = Vec(Chain("cab"));
+  ASSERT_TRUE(s.Insert(top[0], 3, Store::kRoot, Where::End, 0, &err));
+  // Children of "a": equal first letters in the order 2, 1 must stay 2, 1.
+  PRECORDCORE kids = Chain("zyy");
+  auto kv = Vec(kids);
+  std::strcpy(reinterpret_cast<Rec*>(kv[1])->name, "y2");
+  std::strcpy(reinterpret_cast<Rec*>(kv[2])->name, "y1");
+  const uint32_t a = s.FindRecord(top[1]);
+  ASSERT_TRUE(s.Insert(kids, 3, a, Where::End, 0, &err));
+  s.Sort(ByFirstLetter, nullptr);
+  EXPECT_EQ(Level(s, Store::kRoot), "abc");
+  std::vector<std::string> names;
+  for (uint32_t n = s.FirstChild(a); n; n = s.Next(n)) names.push_back(s.RecordAt(n)->pszIcon);
+  EXPECT_EQ(names, (std::vector<std::string>{"y2", "y1", "z"}));
+  EXPECT_EQ(Backwards(s, a), "zyy");
+  s.Sort(ByName, nullptr);
+  names.clear();
+  for (uint32_t n = s.FirstChild(a); n; n = s.Next(n)) names.push_back(s.RecordAt(n)->pszIcon);
+  EXPECT_EQ(names, (std::vector<std::string>{"y1", "y2", "z"}));
+  std::vector<RecordHeader*> out;
+  s.Clear(&out);
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+TEST(ContainerStore, PreorderWalkVisitsParentsBeforeChildren) {
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  auto top = Vec(Chain("ab"));
+  ASSERT_TRUE(s.Insert(top[0], 2, Store::kRoot, Where::End, 0, &err));
+  ASSERT_TRUE(s.Insert(Chain("cd"), 2, s.FindRecord(top[0]), Where::End, 0, &err));
+  std::string walk;
+  for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.PreorderNext(n)) {
+    walk += s.RecordAt(n)->pszIcon[0];
+  }
+  EXPECT_EQ(walk, "acdb");
+  std::vector<RecordHeader*> out;
+  s.Clear(&out);
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+}  // namespace

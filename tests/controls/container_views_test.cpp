@@ -1,0 +1,202 @@
+// Each view of the container on the headless screen: small golden screens (ASCII glyphs), the
+// title, tree lines and markers, details columns with their separators and split bar, the
+// emphasis roles, and hostile names shown as placeholders.
+#include <cstdio>
+#include <cstring>
+
+#include "container_harness.h"
+#include "controls/container.h"
+
+namespace cnr_test {
+namespace {
+
+class ContainerViews : public CnrDesk {
+ protected:
+  void SetUp() override {
+    plat::cnr::SetGlyphSet(0);
+    CnrDesk::SetUp();
+  }
+  void TearDown() override {
+    CnrDesk::TearDown();
+    plat::cnr::SetGlyphSet(-1);
+  }
+  // The first `n` rows of the screen, trailing blanks cut.
+  std::string Screen(int n) {
+    std::string out;
+    for (int r = 0; r < n; ++r) {
+      std::string line = Row(r);
+      line.erase(line.find_last_not_of(' ') + 1);
+      out += line + "\n";
+    }
+    return out;
+  }
+  // A small tree: docs (with a.txt and sub, which holds deep), then readme.
+  void Tree() {
+    Ui([&] {
+      docs = Add("docs");
+      docs->rc.hptrIcon = WinQuerySysPointer(HWND_DESKTOP, SPTR_FOLDER, FALSE);
+      Add("a.txt", docs);
+      sub = Add("sub", docs);
+      sub->rc.hptrIcon = docs->rc.hptrIcon;
+      Add("deep", sub);
+      readme = Add("readme");
+    });
+  }
+  Item* docs = nullptr;
+  Item* sub = nullptr;
+  Item* readme = nullptr;
+};
+
+TEST_F(ContainerViews, TextViewWithTitleAndSeparator) {
+  static char title[] = "Text view - C:\\DATA";
+  Tree();
+  Ui([&] { SetView(CV_TEXT | CA_CONTAINERTITLE | CA_TITLESEPARATOR, title); });
+  EXPECT_EQ(Screen(5),
+            "          Text view - C:\\DATA\n"
+            "----------------------------------------\n"
+            "docs\n"
+            "readme\n"
+            "\n");
+  EXPECT_EQ(CellAt(12, 0).role, plat::Role::Heading);
+}
+
+TEST_F(ContainerViews, TheTitleIsReadFromTheCallersBufferAtEveryPaint) {
+  static char title[] = "Before";
+  Ui([&] { SetView(CV_TEXT | CA_CONTAINERTITLE | CA_TITLELEFT, title); });
+  EXPECT_EQ(Screen(1), "Before\n");
+  Ui([&] {
+    std::strcpy(title, "After!");
+    WinSendMsg(cnr, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(0, 0));
+  });
+  EXPECT_EQ(Screen(1), "After!\n");
+}
+
+TEST_F(ContainerViews, TreeViewShowsMarkersLinesAndExpandedChildren) {
+  Tree();
+  Ui([&] {
+    SetView(CV_TREE | CV_ICON | CA_TREELINE);
+    WinSendMsg(cnr, CM_EXPANDTREE, MPFROMP(docs), MPVOID);
+  });
+  EXPECT_EQ(Screen(5),
+            "- / docs\n"
+            "|--  ? a.txt\n"
+            "`--+ / sub\n"
+            "  ? readme\n"
+            "\n");
+  Ui([&] { WinSendMsg(cnr, CM_EXPANDTREE, MPFROMP(sub), MPVOID); });
+  EXPECT_EQ(Screen(5),
+            "- / docs\n"
+            "|--  ? a.txt\n"
+            "`--- / sub\n"
+            "   `--  ? deep\n"
+            "  ? readme\n");
+  Ui([&] { WinSendMsg(cnr, CM_COLLAPSETREE, MPFROMP(docs), MPVOID); });
+  EXPECT_EQ(Screen(3),
+            "+ / docs\n"
+            "  ? readme\n"
+            "\n");
+}
+
+TEST_F(ContainerViews, OtherViewsShowTheTopLevelOnly) {
+  Tree();
+  Ui([&] { SetView(CV_NAME); });
+  EXPECT_EQ(Screen(3),
+            "/ docs\n"
+            "? readme\n"
+            "\n");
+}
+
+TEST_F(ContainerViews, FlowedNameViewFillsColumns) {
+  Ui([&] {
+    for (int i = 0; i < 26; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "n%02d", i);
+      Add(name);
+    }
+    SetView(CV_NAME | CV_FLOW);
+  });
+  EXPECT_EQ(Row(0).substr(0, 20), "? n00  ? n12  ? n24 ");
+  EXPECT_EQ(Row(11).substr(0, 13), "? n11  ? n23 ");
+}
+
+TEST_F(ContainerViews, IconViewPlacesRecordsOnTheGridAndArrangeLaysThemOutAgain) {
+  Ui([&] {
+    Add("one");
+    Add("two");
+    Add("three");
+    SetView(CV_ICON);
+  });
+  EXPECT_EQ(Screen(4),
+            "       ?               ?\n"
+            "      one             two\n"
+            "       ?\n"
+            "     three\n");
+  Ui([&] {
+    PRECORDCORE first = static_cast<PRECORDCORE>(PVOIDFROMMR(Query(cnr, nullptr, CMA_FIRST)));
+    PRECORDCORE one[] = {first};
+    WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(one), MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
+  });
+  EXPECT_EQ(Screen(2), "                       ?\n                      two\n")
+      << "the others keep their places";
+  Ui([&] { WinSendMsg(cnr, CM_ARRANGE, MPVOID, MPVOID); });
+  EXPECT_EQ(Screen(2),
+            "       ?               ?\n"
+            "      two            three\n");
+}
+
+TEST_F(ContainerViews, DetailsViewShowsColumnsSeparatorsAndTheSplitBar) {
+  Ui([&] {
+    AddColumns();
+    Item* a = Add("alpha");
+    a->cbFile = 1234;
+    a->date = CDATE{31, 12, 2000};
+    Item* b = Add("beta");
+    b->cbFile = 5;
+    b->date = CDATE{7, 5, 1993};
+    SetView(CV_DETAIL | CA_DETAILSVIEWTITLES);
+  });
+  EXPECT_EQ(Screen(5),
+            "Icon|   Name   |   Size   |   Date\n"
+            "----|----------|----------|----------\n"
+            " ?  |alpha     |      1234|2000-12-31\n"
+            " ?  |beta      |         5|1993-05-07\n"
+            "    |          |          |\n");
+}
+
+TEST_F(ContainerViews, EmphasisIsDrawnWithItsRoles) {
+  Ui([&] {
+    Item* a = Add("alpha");
+    Item* b = Add("beta");
+    Add("gamma");
+    SetView(CV_TEXT);
+    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(a), MPFROM2SHORT(TRUE, CRA_SELECTED));
+    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(b), MPFROM2SHORT(TRUE, CRA_SOURCE));
+    WinSetFocus(HWND_DESKTOP, cnr);
+    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(a), MPFROM2SHORT(TRUE, CRA_CURSORED));
+  });
+  EXPECT_EQ(CellAt(0, 0).role, plat::Role::SelectedCursor);
+  EXPECT_EQ(CellAt(0, 1).role, plat::Role::Source);
+  EXPECT_EQ(Row(1).substr(0, 6), "beta] ");
+  EXPECT_EQ(CellAt(0, 2).role, plat::Role::Window);
+  // Source emphasis on the container itself frames it.
+  Ui([&] {
+    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPVOID, MPFROM2SHORT(TRUE, CRA_SOURCE));
+  });
+  EXPECT_EQ(Row(kRows - 1).substr(0, 3), "+--");
+  EXPECT_EQ(CellAt(kCols - 1, 5).role, plat::Role::Source);
+}
+
+TEST_F(ContainerViews, HostileNamesAreShownAsPlaceholders) {
+  static char evil[] = "a\x1b[2Jb";
+  Ui([&] {
+    Item* r = Add("x");
+    r->rc.pszIcon = evil;
+    SetView(CV_TEXT);
+  });
+  const std::string row = Row(0);
+  EXPECT_EQ(row.find('\x1b'), std::string::npos);
+  EXPECT_EQ(CellAt(1, 0).role, plat::Role::Placeholder);
+}
+
+}  // namespace
+}  // namespace cnr_test

@@ -1,0 +1,84 @@
+// Every route of a close request reaches the client as WM_CLOSE, once, and the frame stays: the
+// client decides whether anything is destroyed.
+#include "frame_fixture.h"
+
+namespace frame_test {
+namespace {
+
+class FrameClose : public FrameDesktop {
+ protected:
+  // Clicks a menu item by its text, once the menu shows.
+  void ClickMenuItem(const std::string& text) {
+    int col = 0, row = 0;
+    ASSERT_TRUE(Find(text, &col, &row)) << desk.ScreenText();
+    desk.Click(col + 1, row);
+  }
+};
+
+TEST_F(FrameClose, EveryRouteSendsWmCloseToTheClientAndNothingElse) {
+  TestFrame other = MakeFrame("bystander");
+  TestFrame t = MakeFrame("target");
+  const plat::CellRect r = Rect(t.frame);
+  const std::vector<std::pair<const char*, std::function<void()>>> routes = {
+      {"Alt+F4", [&] { desk.Key(VK_F4, KC_ALT); }},
+      {"Ctrl+W", [&] { desk.Char(U'w', KC_CTRL); }},
+      {"system menu by keyboard",
+       [&] {
+         desk.Key(VK_SPACE, KC_ALT);
+         ASSERT_TRUE(desk.WaitIdle());
+         ASSERT_TRUE(desk.ScreenContains("Close")) << desk.ScreenText();
+         desk.Char(U'c');
+       }},
+      {"system menu by mouse",
+       [&] {
+         desk.Click(r.col + 1, r.row);
+         ASSERT_TRUE(desk.WaitIdle());
+         ClickMenuItem("Close");
+       }},
+      {"window list",
+       [&] {
+         desk.Key(VK_F9);
+         ASSERT_TRUE(desk.WaitIdle());
+         ASSERT_TRUE(desk.ScreenContains("Window list")) << desk.ScreenText();
+         desk.Key(VK_DELETE);
+         ASSERT_TRUE(desk.WaitIdle());
+         desk.Key(VK_ESC);
+       }},
+  };
+  int expected = 0;
+  for (const auto& [name, act] : routes) {
+    SCOPED_TRACE(name);
+    OnUi([&] { WinSetFocus(HWND_DESKTOP, t.frame); });
+    act();
+    ASSERT_TRUE(desk.WaitIdle());
+    ++expected;
+    EXPECT_EQ(Closes(t.client), expected);
+    EXPECT_EQ(Closes(other.client), 0);
+    EXPECT_TRUE(WinIsWindow(NULLHANDLE, t.frame));
+    EXPECT_TRUE(WinIsWindowVisible(t.frame));
+    EXPECT_FALSE(desk.ScreenContains("Window list"));
+  }
+}
+
+TEST_F(FrameClose, WmCloseToTheFrameGoesToTheClientAndAFrameWithoutClientStays) {
+  TestFrame t = MakeFrame("target");
+  OnUi([&] { WinSendMsg(t.frame, WM_CLOSE, MPVOID, MPVOID); });
+  EXPECT_EQ(Closes(t.client), 1);
+
+  HWND bare = NULLHANDLE;
+  OnUi([&] {
+    FRAMECDATA fcd{};
+    fcd.cb = sizeof fcd;
+    fcd.flCreateFlags = kProgramFlags;
+    bare = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "bare", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 9,
+                           &fcd, nullptr);
+    WinSetWindowPos(bare, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_SHOW | SWP_ACTIVATE);
+  });
+  desk.Key(VK_F4, KC_ALT);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_TRUE(WinIsWindow(NULLHANDLE, bare));
+  EXPECT_EQ(Closes(t.client), 1);
+}
+
+}  // namespace
+}  // namespace frame_test

@@ -1,0 +1,199 @@
+#include "frame_fixture.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+namespace frame_test {
+namespace {
+
+constexpr ULONG kMsgRun = WM_USER + 1;
+constexpr PCSZ kClientClass = "FrameTestClient";
+constexpr PCSZ kChildClass = "FrameTestChild";
+constexpr PCSZ kRunnerClass = "FrameTestRunner";
+
+struct Task {
+  std::function<void()> fn;
+  std::promise<void> done;
+};
+
+MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CLOSE: {
+      std::lock_guard<std::mutex> lock(Observed().mutex);
+      ++Observed().closes[hwnd];
+      return MRFROMLONG(0);
+    }
+    case WM_SIZE: {
+      {
+        std::lock_guard<std::mutex> lock(Observed().mutex);
+        Observed().sizes[hwnd] = {SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)};
+      }
+      // The children share the client's area, as the container fills a directory window.
+      for (HWND c = WinQueryWindow(hwnd, QW_TOP); c != NULLHANDLE; c = WinQueryWindow(c, QW_NEXT))
+        WinSetWindowPos(c, NULLHANDLE, 0, 0, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2),
+                        SWP_MOVE | SWP_SIZE);
+      return MRFROMLONG(0);
+    }
+    default:
+      break;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT EXPENTRY ChildProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT EXPENTRY RunnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == kMsgRun) {
+    std::unique_ptr<std::shared_ptr<Task>> task(
+        static_cast<std::shared_ptr<Task>*>(PVOIDFROMMP(mp1)));
+    (*task)->fn();
+    (*task)->done.set_value();
+    return MRFROMLONG(0);
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+Seen& Observed() {
+  static Seen seen;
+  return seen;
+}
+
+bool SameRect(const plat::CellRect& a, const plat::CellRect& b) {
+  return a.col == b.col && a.row == b.row && a.cols == b.cols && a.rows == b.rows;
+}
+
+std::string Str(const plat::CellRect& r) {
+  return "(" + std::to_string(r.col) + "," + std::to_string(r.row) + " " + std::to_string(r.cols) +
+         "x" + std::to_string(r.rows) + ")";
+}
+
+void FrameDesktop::SetUp() {
+  {
+    std::lock_guard<std::mutex> lock(Observed().mutex);
+    Observed().closes.clear();
+    Observed().sizes.clear();
+  }
+  auto ready = std::make_shared<std::promise<HWND>>();
+  std::future<HWND> runner = ready->get_future();
+  desk.Start([ready] {
+    const HAB hab = WinInitialize(0);
+    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, kClientClass, ClientProc, 0, 0);
+    WinRegisterClass(hab, kChildClass, ChildProc, 0, 0);
+    WinRegisterClass(hab, kRunnerClass, RunnerProc, 0, 0);
+    ready->set_value(WinCreateWindow(HWND_DESKTOP, kRunnerClass, "", 0, 0, 0, 0, 0, NULLHANDLE,
+                                     HWND_BOTTOM, 0, nullptr, nullptr));
+    QMSG q;
+    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &q);
+    if (hmq != NULLHANDLE) WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return 0;
+  });
+  ASSERT_EQ(runner.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  runner_ = runner.get();
+  ASSERT_NE(runner_, NULLHANDLE);
+  ASSERT_TRUE(desk.WaitIdle());
+}
+
+void FrameDesktop::TearDown() {
+  if (runner_ != NULLHANDLE) WinPostMsg(runner_, WM_QUIT, MPVOID, MPVOID);
+  int status = 0;
+  EXPECT_TRUE(desk.Join(&status));
+}
+
+void FrameDesktop::OnUi(const std::function<void()>& fn) {
+  auto task = std::make_shared<Task>();
+  task->fn = fn;
+  std::future<void> done = task->done.get_future();
+  // The UI thread owns the heap copy of the handle, so a timed-out wait leaves nothing dangling.
+  auto* handle = new std::shared_ptr<Task>(task);
+  if (!WinPostMsg(runner_, kMsgRun, MPFROMP(handle), MPVOID)) {
+    delete handle;
+    FAIL() << "could not reach the UI thread";
+  }
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_TRUE(desk.WaitIdle());
+}
+
+TestFrame FrameDesktop::MakeFrame(const std::string& title, ULONG flags) {
+  TestFrame t;
+  const ULONG id = nextId_++;
+  OnUi([&] {
+    FRAMECDATA fcd{};
+    fcd.cb = sizeof fcd;
+    fcd.flCreateFlags = flags;
+    fcd.idResources = 1;
+    t.frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP,
+                              id, &fcd, nullptr);
+    t.client = WinCreateWindow(t.frame, kClientClass, nullptr, 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP,
+                               FID_CLIENT, nullptr, nullptr);
+    t.child2 = WinCreateWindow(t.client, kChildClass, nullptr, WS_VISIBLE, 0, 0, 0, 0, t.client,
+                               HWND_TOP, 31, nullptr, nullptr);
+    t.child = WinCreateWindow(t.client, kChildClass, nullptr, WS_VISIBLE, 0, 0, 0, 0, t.client,
+                              HWND_TOP, 30, nullptr, nullptr);
+    WinSetWindowText(t.frame, title.c_str());
+    WinSetWindowPos(t.frame, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_SHOW | SWP_ACTIVATE);
+  });
+  EXPECT_NE(t.frame, NULLHANDLE);
+  EXPECT_NE(t.client, NULLHANDLE);
+  return t;
+}
+
+void FrameDesktop::SlowDrag(int col0, int row0, int col1, int row1) {
+  using MK = plat::InputEvent::MouseKind;
+  auto step = [&](MK kind, int col, int row, int button) {
+    plat::InputEvent ev;
+    ev.kind = plat::InputEvent::Kind::Mouse;
+    ev.mouse = kind;
+    ev.button = button;
+    ev.col = col;
+    ev.row = row;
+    plat::DeliverInput(ev);
+    ASSERT_TRUE(desk.WaitIdle());
+  };
+  step(MK::Move, col0, row0, 0);
+  step(MK::Down, col0, row0, 1);
+  step(MK::Move, col1, row1, 1);
+  step(MK::Up, col1, row1, 1);
+}
+
+int FrameDesktop::Closes(HWND client) {
+  std::lock_guard<std::mutex> lock(Observed().mutex);
+  auto it = Observed().closes.find(client);
+  return it == Observed().closes.end() ? 0 : it->second;
+}
+
+std::pair<int, int> FrameDesktop::LastSize(HWND client) {
+  std::lock_guard<std::mutex> lock(Observed().mutex);
+  auto it = Observed().sizes.find(client);
+  return it == Observed().sizes.end() ? std::pair<int, int>{-1, -1} : it->second;
+}
+
+HWND FrameDesktop::Active() { return WinQueryActiveWindow(HWND_DESKTOP); }
+HWND FrameDesktop::Focus() { return WinQueryFocus(HWND_DESKTOP); }
+
+bool FrameDesktop::Find(const std::string& text, int* col, int* row, int fromRow) {
+  const plat::Surface s = desk.Screen();
+  for (int r = fromRow; r < s.rows(); ++r) {
+    for (int c = 0; c + static_cast<int>(text.size()) <= s.cols(); ++c) {
+      bool match = true;
+      for (size_t i = 0; i < text.size() && match; ++i)
+        match = s.at(c + static_cast<int>(i), r).ch == static_cast<char32_t>(text[i]);
+      if (match) {
+        *col = c;
+        *row = r;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+plat::Role FrameDesktop::RoleAt(int col, int row) { return desk.Screen().at(col, row).role; }
+
+}  // namespace frame_test

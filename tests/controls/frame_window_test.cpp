@@ -1,0 +1,125 @@
+// A frame on the desktop: its title, its client, where the shell puts it, activation and focus,
+// F6 cycling and a resized screen.
+#include "frame_fixture.h"
+
+namespace frame_test {
+namespace {
+
+using plat::Role;
+
+TEST_F(FrameDesktop, TitleShownAndHighlightedOnlyWhileActive) {
+  TestFrame a = MakeFrame("Alpha window");
+  TestFrame b = MakeFrame("Beta window");
+  EXPECT_EQ(Active(), b.frame);
+  int col = 0, row = 0;
+  ASSERT_TRUE(Find("Alpha window", &col, &row));
+  EXPECT_EQ(row, Rect(a.frame).row);
+  EXPECT_EQ(RoleAt(col, row), Role::Title);
+  ASSERT_TRUE(Find("Beta window", &col, &row));
+  EXPECT_EQ(row, Rect(b.frame).row);
+  EXPECT_EQ(RoleAt(col, row), Role::TitleActive);
+  const plat::CellRect rb = Rect(b.frame);
+  EXPECT_EQ(RoleAt(rb.col, rb.row + rb.rows - 1), Role::BorderActive);
+
+  OnUi([&] { WinSetFocus(HWND_DESKTOP, a.frame); });
+  EXPECT_EQ(Active(), a.frame);
+  ASSERT_TRUE(Find("Alpha window", &col, &row));
+  EXPECT_EQ(RoleAt(col, row), Role::TitleActive);
+  EXPECT_EQ(RoleAt(Rect(a.frame).col, Rect(a.frame).row + 5), Role::BorderActive);
+}
+
+TEST_F(FrameDesktop, TitleChangesAndHostileTitlesReachTheScreenOnlyAsPlaceholders) {
+  TestFrame a = MakeFrame("first");
+  OnUi([&] { WinSetWindowText(a.frame, "TALVERO [/tmp/evil\x1b]2;owned\x07name]"); });
+  EXPECT_FALSE(desk.ScreenContains("first"));
+  EXPECT_TRUE(desk.ScreenContains("TALVERO [/tmp/evil"));
+  const std::string text = desk.ScreenText();
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.find('\x07'), std::string::npos);
+}
+
+TEST_F(FrameDesktop, ClientFillsTheInsideAndHearsEveryResize) {
+  TestFrame a = MakeFrame("client");
+  const plat::CellRect f = Rect(a.frame);
+  const plat::CellRect c = Rect(a.client);
+  EXPECT_TRUE(SameRect(c, {f.col + 1, f.row + 1, f.cols - 2, f.rows - 2})) << Str(c);
+  EXPECT_TRUE(WinIsWindowVisible(a.client));
+  EXPECT_EQ(LastSize(a.client), (std::pair<int, int>{(f.cols - 2) * 8, (f.rows - 2) * 16}));
+
+  OnUi(
+      [&] { WinSetWindowPos(a.frame, NULLHANDLE, 80, 160, 50 * 8, 12 * 16, SWP_MOVE | SWP_SIZE); });
+  const plat::CellRect f2 = Rect(a.frame);
+  EXPECT_EQ(f2.cols, 50);
+  EXPECT_EQ(f2.rows, 12);
+  EXPECT_TRUE(SameRect(Rect(a.client), {f2.col + 1, f2.row + 1, 48, 10})) << Str(Rect(a.client));
+  EXPECT_EQ(LastSize(a.client), (std::pair<int, int>{48 * 8, 10 * 16}));
+}
+
+TEST_F(FrameDesktop, ShellCascadesThreeFrames) {
+  TestFrame a = MakeFrame("one");
+  TestFrame b = MakeFrame("two");
+  TestFrame c = MakeFrame("three");
+  EXPECT_TRUE(SameRect(Rect(a.frame), {0, 0, 90, 30})) << Str(Rect(a.frame));
+  EXPECT_TRUE(SameRect(Rect(b.frame), {2, 1, 90, 30})) << Str(Rect(b.frame));
+  EXPECT_TRUE(SameRect(Rect(c.frame), {4, 2, 90, 30})) << Str(Rect(c.frame));
+}
+
+TEST_F(FrameDesktop, ActivationPassesTheFocusInside) {
+  TestFrame a = MakeFrame("A");
+  // A fresh frame gives the focus to the client's first child (the container).
+  EXPECT_EQ(Focus(), a.child);
+  OnUi([&] { WinSetFocus(HWND_DESKTOP, a.child2); });
+  TestFrame b = MakeFrame("B");
+  EXPECT_EQ(Active(), b.frame);
+  EXPECT_EQ(Focus(), b.child);
+  // Back to A: the focus returns to the window that last had it there.
+  OnUi([&] { WinSetFocus(HWND_DESKTOP, a.frame); });
+  EXPECT_EQ(Active(), a.frame);
+  EXPECT_EQ(Focus(), a.child2);
+}
+
+TEST_F(FrameDesktop, F6AndAltEscVisitEveryFrameInTurn) {
+  TestFrame a = MakeFrame("A");
+  TestFrame b = MakeFrame("B");
+  TestFrame c = MakeFrame("C");
+  ASSERT_EQ(Active(), c.frame);
+  std::vector<HWND> visited;
+  for (int i = 0; i < 3; ++i) {
+    if (i == 1)
+      desk.Key(VK_ESC, KC_ALT);
+    else
+      desk.Key(VK_F6);
+    ASSERT_TRUE(desk.WaitIdle());
+    visited.push_back(Active());
+  }
+  EXPECT_EQ(visited, (std::vector<HWND>{b.frame, a.frame, c.frame}));
+  // The active frame is the one on top: its title shows.
+  int col = 0, row = 0;
+  EXPECT_TRUE(Find("C", &col, &row));
+}
+
+TEST_F(FrameDesktop, ResizedScreenKeepsEveryFrameReachable) {
+  TestFrame a = MakeFrame("A");
+  TestFrame b = MakeFrame("B");
+  TestFrame c = MakeFrame("C");
+  OnUi([&] { WinSetWindowPos(b.frame, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE); });
+  OnUi([&] {
+    WinSetWindowPos(c.frame, NULLHANDLE, 60 * 8, 16, 50 * 8, 20 * 16, SWP_MOVE | SWP_SIZE);
+  });
+  desk.Resize(60, 20);
+  ASSERT_TRUE(desk.WaitIdle());
+  for (HWND f : {a.frame, c.frame}) {
+    const plat::CellRect r = Rect(f);
+    EXPECT_GE(r.col, 0) << Str(r);
+    EXPECT_GE(r.row, 0) << Str(r);
+    EXPECT_LE(r.col + r.cols, 60) << Str(r);
+    EXPECT_LE(r.row + r.rows, 20) << Str(r);
+  }
+  EXPECT_TRUE(SameRect(Rect(b.frame), {0, 0, 60, 20})) << Str(Rect(b.frame));
+  // The client follows its frame.
+  const plat::CellRect fa = Rect(a.frame);
+  EXPECT_TRUE(SameRect(Rect(a.client), {fa.col + 1, fa.row + 1, fa.cols - 2, fa.rows - 2}));
+}
+
+}  // namespace
+}  // namespace frame_test

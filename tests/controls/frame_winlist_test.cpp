@@ -1,0 +1,120 @@
+// The window list: every FCF_TASKLIST frame by title; switch with Enter or a click, close with
+// Delete or a click on [x], leave with Esc or a click outside.
+#include "frame_fixture.h"
+
+namespace frame_test {
+namespace {
+
+class FrameWindowList : public FrameDesktop {
+ protected:
+  void SetUp() override {
+    FrameDesktop::SetUp();
+    a = MakeFrame("Apple window");
+    b = MakeFrame("Banana window");
+    c = MakeFrame("Cherry window");
+    untracked = MakeFrame("Hidden from list", kProgramFlags & ~FCF_TASKLIST);
+    OnUi([&] { WinSetFocus(HWND_DESKTOP, c.frame); });
+  }
+  void Open() {
+    desk.Key(VK_F9);
+    ASSERT_TRUE(desk.WaitIdle());
+    int col = 0;
+    ASSERT_TRUE(Find("Window list", &col, &listTop)) << desk.ScreenText();
+  }
+  // An entry's line inside the open list (frame titles above it do not count).
+  bool FindEntry(const std::string& title, int* col, int* row) {
+    return Find(title, col, row, listTop + 1);
+  }
+  TestFrame a, b, c, untracked;
+  int listTop = 0;  // the list's caption row
+};
+
+TEST_F(FrameWindowList, ListsTaskListFramesAndSwitchesByKeyboard) {
+  Open();
+  int col = 0;
+  int rowA = 0, rowB = 0, rowC = 0;
+  ASSERT_TRUE(FindEntry("Apple window", &col, &rowA));
+  ASSERT_TRUE(FindEntry("Banana window", &col, &rowB));
+  ASSERT_TRUE(FindEntry("Cherry window", &col, &rowC));
+  EXPECT_EQ(rowA, listTop + 1);
+  EXPECT_LT(rowA, rowB);
+  EXPECT_LT(rowB, rowC);
+  // Only frames made with FCF_TASKLIST are listed.
+  for (int r = listTop; r <= rowC + 1; ++r)
+    EXPECT_EQ(desk.Row(r).find("Hidden from list"), std::string::npos) << desk.Row(r);
+
+  desk.Key(VK_UP);  // from Cherry (the frame it was opened from) to Banana
+  desk.Key(VK_ENTER);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(Active(), b.frame);
+  EXPECT_EQ(Focus(), b.child);
+  EXPECT_FALSE(desk.ScreenContains("Window list"));
+  EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+}
+
+TEST_F(FrameWindowList, SwitchesAndClosesByMouseAndRestoresMinimized) {
+  OnUi([&] { WinSetWindowPos(a.frame, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE); });
+  OnUi([&] { WinSetFocus(HWND_DESKTOP, c.frame); });
+  Open();
+  int col = 0, row = 0;
+  // Close Banana with its [x]: only its client hears of it, the list stays.
+  ASSERT_TRUE(FindEntry("Banana window", &col, &row));
+  const plat::Surface s = desk.Screen();
+  int x = col;
+  while (x < s.cols() && s.at(x, row).ch != U'x') ++x;
+  desk.Click(x, row);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(Closes(b.client), 1) << desk.ScreenText();
+  EXPECT_TRUE(desk.ScreenContains("Window list"));
+
+  // A click on Apple's line switches to it and restores it.
+  ASSERT_TRUE(FindEntry("Apple window", &col, &row));
+  desk.Click(col + 2, row);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(Active(), a.frame);
+  EXPECT_EQ(WinQueryWindowULong(a.frame, QWL_STYLE) & WS_MINIMIZED, 0u);
+  EXPECT_GT(Rect(a.frame).rows, 1);
+  EXPECT_FALSE(desk.ScreenContains("Window list"));
+
+  // Esc and a click outside both leave without a change.
+  Open();
+  desk.Key(VK_ESC);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_FALSE(desk.ScreenContains("Window list"));
+  Open();
+  desk.Click(kCols - 1, kRows - 1);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_FALSE(desk.ScreenContains("Window list"));
+  EXPECT_EQ(Active(), a.frame);
+  EXPECT_EQ(Closes(a.client) + Closes(c.client), 0);
+}
+
+TEST_F(FrameWindowList, FollowsNewTitlesAndDestroyedFrames) {
+  Open();
+  OnUi([&] { WinSetWindowText(b.frame, "Blueberry window"); });
+  int col = 0, row = 0;
+  EXPECT_TRUE(FindEntry("Blueberry window", &col, &row)) << desk.ScreenText();
+  EXPECT_FALSE(FindEntry("Banana window", &col, &row));
+  OnUi([&] { WinDestroyWindow(a.frame); });
+  EXPECT_FALSE(FindEntry("Apple window", &col, &row)) << desk.ScreenText();
+  EXPECT_TRUE(FindEntry("Cherry window", &col, &row));
+  // Only one frame left in the list, and it can still be chosen.
+  OnUi([&] { WinDestroyWindow(b.frame); });
+  desk.Key(VK_ENTER);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_FALSE(desk.ScreenContains("Window list"));
+  EXPECT_EQ(Active(), c.frame);
+}
+
+TEST_F(FrameWindowList, OpensFromTheSystemMenu) {
+  desk.Key(VK_SPACE, KC_ALT);
+  ASSERT_TRUE(desk.WaitIdle());
+  desk.Char(U'w');
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_TRUE(desk.ScreenContains("Window list"));
+  desk.Key(VK_ESC);
+  ASSERT_TRUE(desk.WaitIdle());
+}
+
+}  // namespace
+}  // namespace frame_test

@@ -1,0 +1,132 @@
+// The resource compiler's reader: what a script yields, and how a bad script is reported.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pmapi.h"
+#include "resources/rc/script.h"
+
+namespace {
+
+using plat::rc::ParseScript;
+
+TEST(MenuScript, ReadsMenusItemsAndIcons) {
+  const char* text = R"(// a comment
+CODEPAGE 850
+#define IDM_MORE 0x834
+/* a block
+   comment */
+MENU 2000 LOADONCALL MOVEABLE
+BEGIN
+  MENUITEM "~View    ", 2001
+  MENUITEM SEPARATOR
+  SUBMENU "~More", IDM_MORE, MIS_TEXT
+  {
+    MENUITEM "Off", 2101, MIS_TEXT | MIS_SYSCOMMAND, MIA_DISABLED | MIA_CHECKED
+  }
+  SUBMENU "Empty", 2200
+  BEGIN
+  END
+END
+ICON 1
+ICON 2 "app.ico"
+)";
+  auto r = ParseScript(text, "good.rc");
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.script.menus.size(), 1u);
+  const auto& m = r.script.menus[0];
+  EXPECT_EQ(m.id, 2000);
+  EXPECT_EQ(m.codepage, 850);
+  ASSERT_EQ(m.items.size(), 4u);
+  EXPECT_EQ(m.items[0].text, "~View    ");  // trailing blanks kept
+  EXPECT_EQ(m.items[0].style, MIS_TEXT);    // the default style
+  EXPECT_EQ(m.items[1].style, MIS_SEPARATOR);
+  EXPECT_EQ(m.items[2].id, 0x834);
+  EXPECT_EQ(m.items[2].style, MIS_TEXT | MIS_SUBMENU);  // SUBMENU adds MIS_SUBMENU
+  ASSERT_EQ(m.items[2].children.size(), 1u);
+  EXPECT_EQ(m.items[2].children[0].style, MIS_TEXT | MIS_SYSCOMMAND);
+  EXPECT_EQ(m.items[2].children[0].attr, MIA_DISABLED | MIA_CHECKED);
+  EXPECT_EQ(m.items[3].style, MIS_TEXT | MIS_SUBMENU);
+  EXPECT_TRUE(m.items[3].children.empty());
+  ASSERT_EQ(r.script.icons.size(), 2u);
+  EXPECT_EQ(r.script.icons[0].id, 1);
+  EXPECT_EQ(r.script.icons[0].name, "");
+  EXPECT_EQ(r.script.icons[1].name, "app.ico");
+}
+
+TEST(MenuScript, KeepsTextsByteForByte) {
+  struct Case {
+    const char* literal;
+    std::string text;
+  } cases[] = {
+      {R"("  a  ")", "  a  "},
+      {R"("a\\b")", "a\\b"},
+      {R"("say ""hi""")", "say \"hi\""},
+      {R"("say \"hi\"")", "say \"hi\""},
+      {R"("tab\there")", "tab\there"},
+      {R"("~~tilde")", "~~tilde"},
+      {R"("\xC3\xA9t\xC3\xA9")", "\xC3\xA9t\xC3\xA9"},
+      {"\"\xC3\xA9t\xC3\xA9\"", "\xC3\xA9t\xC3\xA9"},
+      {R"("")", ""},
+  };
+  for (const Case& c : cases) {
+    std::string script = std::string("MENU 1\nBEGIN\n MENUITEM ") + c.literal + ", 5\nEND\n";
+    auto r = ParseScript(script, "t.rc");
+    ASSERT_TRUE(r.ok) << c.literal << ": " << r.error;
+    EXPECT_EQ(r.script.menus[0].items[0].text, c.text) << c.literal;
+  }
+}
+
+TEST(MenuScript, ReportsErrorsWithFileAndLine) {
+  struct Case {
+    const char* script;
+    const char* report;  // the start of the expected report
+  } cases[] = {
+      {"MENU 1\nBEGIN\n  MENUITEM \"a\" 5\nEND\n", "bad.rc:3: error: expected ','"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"open\n", "bad.rc:3: error: unterminated text"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"a\", 5\n",
+       "bad.rc:4: error: missing END for the BEGIN at line 2"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"a\", NOPE\nEND\n", "bad.rc:3: error: unknown name 'NOPE'"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"a\", 70000\nEND\n",
+       "bad.rc:3: error: the item's id 70000 is out of range"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"a\", 5\n  MENUITEM \"b\", 5\nEND\n",
+       "bad.rc:4: error: item id 5 is used twice"},
+      {"MENU 1\nBEGIN\nEND\nMENU 1\nBEGIN\nEND\n",
+       "bad.rc:4: error: menu 1 is already defined at line 1"},
+      {"MENU 0\nBEGIN\nEND\n", "bad.rc:1: error: a menu id must not be 0"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"a\\q\", 5\nEND\n", "bad.rc:3: error: unknown escape"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"\\x00\", 5\nEND\n",
+       "bad.rc:3: error: a text may not contain a zero byte"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"\xFF\", 5\nEND\n", "bad.rc:3: error: text is not valid UTF-8"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"a\", 5, MIS_SUBMENU\nEND\n",
+       "bad.rc:3: error: MENUITEM cannot have MIS_SUBMENU"},
+      {"MENU 1\nBEGIN\n  ITEM \"a\", 5\nEND\n",
+       "bad.rc:3: error: expected MENUITEM, SUBMENU or END"},
+      {"\n\nDIALOG 1\n", "bad.rc:3: error: expected MENU, ICON, CODEPAGE or #define"},
+      {"MENU 1\n  MENUITEM \"a\", 5\n", "bad.rc:2: error: expected BEGIN"},
+      {"#include \"x.h\"\n", "bad.rc:1: error: #include is not supported"},
+      {"#define A 1\n#define A 2\n", "bad.rc:2: error: 'A' is already defined"},
+      {"/* open\n\n", "bad.rc:1: error: unterminated comment"},
+      {"MENU 1 @\n", "bad.rc:1: error: unexpected character '@'"},
+      {"MENU 12x\n", "bad.rc:1: error: malformed number '12x'"},
+      {"ICON 3\nICON 3\n", "bad.rc:2: error: icon 3 is already defined at line 1"},
+  };
+  for (const Case& c : cases) {
+    auto r = ParseScript(c.script, "bad.rc");
+    EXPECT_FALSE(r.ok) << c.script;
+    EXPECT_EQ(r.error.rfind(c.report, 0), 0u) << "script:\n" << c.script << "report: " << r.error;
+  }
+}
+
+TEST(MenuScript, GeneratedSourceRegistersEveryTable) {
+  auto r = ParseScript("MENU 7\nBEGIN\n SUBMENU \"s\\\"q\\\\\", 8\n BEGIN\n END\nEND\nICON 1\n",
+                       "gen.rc");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::string src = plat::rc::EmitCpp(r.script, "gen.rc");
+  EXPECT_NE(src.find("RegisterScript(kScript)"), std::string::npos);
+  EXPECT_NE(src.find(R"("s\"q\\")"), std::string::npos) << src;  // quote and backslash escaped
+  EXPECT_NE(src.find("{7, 0, kItems0, 1}"), std::string::npos) << src;
+  EXPECT_NE(src.find("{1, \"\"}"), std::string::npos) << src;
+}
+
+}  // namespace

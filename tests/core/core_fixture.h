@@ -1,0 +1,117 @@
+// Shared helpers of the window core's tests: threads that join the window system and run tasks
+// on themselves, and a window class that records what it is told.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pmapi.h"
+#include "testing/test_desktop.h"
+#include "window/internal.h"
+
+namespace core_test {
+
+// Hang guard for every wait of these tests.
+constexpr auto kGuard = std::chrono::seconds(20);
+
+// What recording windows were told, in order, across threads.
+struct Log {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  void Add(std::string line);
+  std::vector<std::string> Take();
+  bool Has(const std::string& line);
+};
+Log& TheLog();
+
+// A class whose windows log "<name>:<event>" for WM_CREATE (as "create"), WM_DESTROY
+// ("destroy"), WM_PAINT ("paint", painted through WinDefWindowProc), WM_SIZE, WM_CHAR
+// ("char:<code point>") and WM_BUTTON1DOWN ("down:<x>,<y>"), and answer WM_USER + 1 with mp1 + 1.
+// The name is the window text given at creation.
+constexpr PCSZ kRecorder = "CoreTestRecorder";
+constexpr ULONG kMsgEcho = WM_USER + 1;
+// A procedure for tests to set per case: called first for every message of a recorder window;
+// answering true with *result stops the default handling.
+using Hook = std::function<bool(HWND, ULONG, MPARAM, MPARAM, MRESULT*)>;
+void SetHook(Hook hook);
+
+// A thread with its anchor block, queue and message loop; Run executes a task on it (through a
+// posted message) and returns when the task is done.
+class UiThread {
+ public:
+  UiThread();
+  ~UiThread();  // quits the loop and joins
+  UiThread(const UiThread&) = delete;
+  UiThread& operator=(const UiThread&) = delete;
+
+  HAB hab() const { return hab_; }
+  HMQ hmq() const { return hmq_; }
+  std::thread::id id() const { return thread_.get_id(); }
+  void Run(const std::function<void()>& task);
+  template <class T>
+  T Get(const std::function<T()>& task) {
+    T value{};
+    Run([&] { value = task(); });
+    return value;
+  }
+  // Makes a recorder window on this thread (a child of `parent`, HWND_DESKTOP by default).
+  HWND MakeWindow(const std::string& name, HWND parent = HWND_DESKTOP, ULONG style = 0,
+                  ULONG id = 0);
+  // Ends the loop without waiting for the thread; Join waits.
+  void Quit();
+  void Join();
+
+ private:
+  std::thread thread_;
+  HAB hab_ = NULLHANDLE;
+  HMQ hmq_ = NULLHANDLE;
+  HWND runner_ = NULLHANDLE;
+  bool joined_ = false;
+};
+
+// Joins the window system on the calling (short-lived) thread for the scope.
+class Peer {
+ public:
+  Peer();
+  ~Peer();
+  HAB hab() const { return hab_; }
+
+ private:
+  HAB hab_ = NULLHANDLE;
+  HMQ hmq_ = NULLHANDLE;
+};
+
+// Runs f(hab) on a fresh thread that has joined the window system, and returns its result.
+template <class F>
+auto OnPeer(F f) -> decltype(f(HAB{})) {
+  using R = decltype(f(HAB{}));
+  std::promise<R> result;
+  std::thread th([&] {
+    Peer p;
+    if constexpr (std::is_void_v<R>) {
+      f(p.hab());
+      result.set_value();
+    } else {
+      result.set_value(f(p.hab()));
+    }
+  });
+  th.join();
+  return result.get_future().get();
+}
+
+// Every test gets a headless desktop (the display starts with the first anchor block).
+class CoreTest : public ::testing::Test {
+ protected:
+  CoreTest();
+  ~CoreTest() override;
+  plat::testing::TestDesktop desk{80, 25};
+};
+
+}  // namespace core_test

@@ -1,0 +1,223 @@
+// Sending and posting between threads: results, order, errors, and never hanging.
+#include <future>
+
+#include "core_fixture.h"
+
+namespace core_test {
+namespace {
+
+using Sends = CoreTest;
+
+TEST_F(Sends, ResultComesBackAndTheProcedureRunsOnTheWindowsThread) {
+  UiThread ui;
+  const HWND w = ui.MakeWindow("w");
+  std::atomic<bool> onOwner{false};
+  SetHook([&](HWND, ULONG msg, MPARAM, MPARAM, MRESULT*) {
+    if (msg == kMsgEcho) onOwner = std::this_thread::get_id() == ui.id();
+    return false;
+  });
+  // Same thread: a direct call.
+  EXPECT_EQ(ui.Get<ULONG>([&] { return LONGFROMMR(WinSendMsg(w, kMsgEcho, MPFROMLONG(41), 0)); }),
+            42u);
+  EXPECT_TRUE(onOwner.exchange(false));
+  // Another thread with a queue of its own, and one without.
+  EXPECT_EQ(OnPeer([&](HAB) { return LONGFROMMR(WinSendMsg(w, kMsgEcho, MPFROMLONG(6), 0)); }), 7);
+  EXPECT_TRUE(onOwner.exchange(false));
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(w, kMsgEcho, MPFROMLONG(1), 0)), 2);
+  EXPECT_TRUE(onOwner.exchange(false));
+}
+
+TEST_F(Sends, TwoThreadsSendingToEachOtherNeverDeadlock) {
+  UiThread a, b;
+  const HWND wa = a.MakeWindow("a");
+  const HWND wb = b.MakeWindow("b");
+  // Asked WM_USER + 2, a window asks the other thread's window in turn: each thread must serve
+  // the other's send while its own waits.
+  SetHook([&](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM, MRESULT* r) {
+    if (msg != WM_USER + 2) return false;
+    *r = WinSendMsg(hwnd == wa ? wb : wa, kMsgEcho, mp1, 0);
+    return true;
+  });
+  constexpr int kRounds = 300;
+  std::atomic<int> ok{0};
+  auto hammer = [&](UiThread& from, HWND to) {
+    return std::thread([&, to] {
+      from.Run([&, to] {
+        for (int i = 0; i < kRounds; ++i) {
+          ok += LONGFROMMR(WinSendMsg(to, WM_USER + 2, MPFROMLONG(i), 0)) == i + 1;
+        }
+      });
+    });
+  };
+  std::thread ta = hammer(a, wb);
+  std::thread tb = hammer(b, wa);
+  ta.join();
+  tb.join();
+  EXPECT_EQ(ok, 2 * kRounds);
+}
+
+// A receiver kept busy in a task until released, so that a send to it has to wait.
+class BusyReceiver {
+ public:
+  explicit BusyReceiver(std::function<void(UiThread&)> then) : then_(std::move(then)) {
+    w_ = ui_.MakeWindow("target");
+    std::promise<void> busy;
+    auto isBusy = busy.get_future();
+    blocker_ = std::thread([this, &busy] {
+      ui_.Run([&] {
+        busy.set_value();
+        released_.get_future().wait();
+        then_(ui_);
+      });
+    });
+    isBusy.wait();
+  }
+  ~BusyReceiver() {
+    if (blocker_.joinable()) Release();
+  }
+  HWND window() const { return w_; }
+  UiThread& ui() { return ui_; }
+  void Release() {
+    released_.set_value();
+    blocker_.join();
+  }
+
+ private:
+  UiThread ui_;
+  HWND w_ = NULLHANDLE;
+  std::function<void(UiThread&)> then_;
+  std::promise<void> released_;
+  std::thread blocker_;
+};
+
+TEST_F(Sends, ASendWaitingForADestroyedWindowOrAnEndedThreadReturnsZeroWithItsError) {
+  struct Case {
+    const char* what;
+    std::function<void(UiThread&, HWND)> end;
+    ERRORID want;
+  } cases[] = {
+      {"window destroyed", [](UiThread&, HWND w) { WinDestroyWindow(w); }, PMERR_WINDOW_DESTROYED},
+      {"queue destroyed", [](UiThread& ui, HWND) { WinDestroyMsgQueue(ui.hmq()); },
+       PMERR_THREAD_ENDED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND target = NULLHANDLE;
+    BusyReceiver r([&](UiThread& ui) { c.end(ui, target); });
+    target = r.window();
+    auto sender = std::async(std::launch::async, [&] {
+      return OnPeer([&](HAB hab) {
+        const LONG res = LONGFROMMR(WinSendMsg(target, kMsgEcho, MPFROMLONG(1), 0));
+        return std::make_pair(res, WinGetLastError(hab));
+      });
+    });
+    // Let the send get queued behind the busy task; either way it must not hang.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    r.Release();
+    ASSERT_EQ(sender.wait_for(kGuard), std::future_status::ready);
+    const auto [value, err] = sender.get();
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(err, c.want);
+    EXPECT_FALSE(WinIsWindow(NULLHANDLE, target));
+  }
+}
+
+TEST_F(Sends, AThreadThatEndsWithoutTearingDownReleasesItsSenders) {
+  std::promise<HWND> made;
+  std::promise<void> release;
+  std::thread owner([&] {
+    const HAB hab = WinInitialize(0);
+    WinCreateMsgQueue(hab, 0);
+    made.set_value(WinCreateWindow(HWND_OBJECT, WC_FRAME, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP,
+                                   0, nullptr, nullptr));
+    release.get_future().wait();
+    // Ends here: no WinDestroyMsgQueue, no WinTerminate.
+  });
+  const HWND w = made.get_future().get();
+  ASSERT_NE(w, NULLHANDLE);
+  auto sender = std::async(std::launch::async, [&] {
+    return OnPeer([&](HAB hab) {
+      WinSendMsg(w, WM_NULL, 0, 0);
+      return WinGetLastError(hab);
+    });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  release.set_value();
+  owner.join();
+  ASSERT_EQ(sender.wait_for(kGuard), std::future_status::ready);
+  const ERRORID err = sender.get();
+  EXPECT_TRUE(err == PMERR_THREAD_ENDED || err == PMERR_INVALID_HWND) << std::hex << err;
+  EXPECT_FALSE(WinIsWindow(NULLHANDLE, w));
+}
+
+TEST_F(Sends, StaleHandlesAreRefusedAndNeverReachANewerWindow) {
+  UiThread ui;
+  const HWND old = ui.MakeWindow("old");
+  ui.Run([&] { WinDestroyWindow(old); });
+  const HWND fresh = ui.MakeWindow("fresh");
+  ASSERT_NE(old, fresh);
+  std::atomic<int> reached{0};
+  SetHook([&](HWND, ULONG msg, MPARAM, MPARAM, MRESULT*) {
+    if (msg == kMsgEcho) ++reached;
+    return false;
+  });
+  OnPeer([&](HAB hab) {
+    EXPECT_EQ(WinSendMsg(old, kMsgEcho, MPFROMLONG(1), 0), nullptr);
+    EXPECT_EQ(WinGetLastError(hab), static_cast<ERRORID>(PMERR_INVALID_HWND));
+    EXPECT_FALSE(WinPostMsg(old, kMsgEcho, 0, 0));
+    EXPECT_EQ(WinGetLastError(hab), static_cast<ERRORID>(PMERR_INVALID_HWND));
+    EXPECT_EQ(WinGetLastError(hab), 0u) << "reading the error resets it";
+  });
+  EXPECT_EQ(ui.Get<LONG>([&] { return LONGFROMMR(WinSendMsg(old, kMsgEcho, 0, 0)); }), 0);
+  ui.Run([] {});  // anything posted has been dispatched by now
+  EXPECT_EQ(reached, 0);
+}
+
+TEST_F(Sends, PostedMessagesKeepTheirOrderAndWmQuitEndsTheLoop) {
+  std::vector<ULONG> got;
+  std::promise<HWND> made;
+  std::thread loop([&] {
+    Peer p;
+    const HWND w = WinCreateWindow(HWND_OBJECT, WC_FRAME, "", 0, 0, 0, 0, 0, NULLHANDLE,
+                                   HWND_TOP, 0, nullptr, nullptr);
+    for (ULONG i = 0; i < 50; ++i) WinPostMsg(NULLHANDLE, WM_USER + 100 + i, 0, 0);
+    made.set_value(w);
+    QMSG q{};
+    while (WinGetMsg(p.hab(), &q, NULLHANDLE, 0, 0)) {
+      if (q.msg >= WM_USER + 100) got.push_back(q.msg - WM_USER - 100);
+    }
+    EXPECT_EQ(q.msg, static_cast<ULONG>(WM_QUIT));
+  });
+  const HWND w = made.get_future().get();
+  for (ULONG i = 50; i < 300; ++i) ASSERT_TRUE(WinPostMsg(w, WM_USER + 100 + i, 0, 0));
+  ASSERT_TRUE(WinPostMsg(w, WM_QUIT, 0, 0));
+  loop.join();
+  ASSERT_EQ(got.size(), 300u);
+  for (ULONG i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], i);
+}
+
+TEST_F(Sends, AnErrorWhileServingASendLandsInTheSendersAnchorBlock) {
+  UiThread ui;
+  const HWND w = ui.MakeWindow("w");
+  SetHook([&](HWND, ULONG msg, MPARAM, MPARAM, MRESULT* r) {
+    if (msg != WM_USER + 3) return false;
+    // A call that fails on the receiving thread, as a container refusing a record does.
+    *r = MRFROMLONG(WinSetWindowPos(NULLHANDLE, NULLHANDLE, 0, 0, 1, 1, SWP_SIZE));
+    return true;
+  });
+  ui.Run([&] { WinGetLastError(ui.hab()); });
+  const ERRORID senderErr = OnPeer([&](HAB hab) {
+    EXPECT_EQ(WinSendMsg(w, WM_USER + 3, 0, 0), nullptr);
+    return WinGetLastError(hab);
+  });
+  EXPECT_EQ(senderErr, static_cast<ERRORID>(PMERR_INVALID_HWND));
+  // The same failure on the window's own thread is that thread's.
+  EXPECT_EQ(ui.Get<ERRORID>([&] {
+    WinSendMsg(w, WM_USER + 3, 0, 0);
+    return WinGetLastError(ui.hab());
+  }),
+            static_cast<ERRORID>(PMERR_INVALID_HWND));
+}
+
+}  // namespace
+}  // namespace core_test

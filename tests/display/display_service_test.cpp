@@ -1,0 +1,190 @@
+// The display service with scripted drivers: start-up and its failure, frames presented, sounds
+// handed to the driver from any thread, and resizing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "display/display.h"
+#include "display/headless/headless.h"
+
+namespace plat::display {
+namespace {
+
+// A driver that refuses the screen.
+class RefusingDriver : public DisplayDriver {
+ public:
+  bool Open(std::string& why) override {
+    why = "not a terminal\n(stdin is a pipe)";
+    return false;
+  }
+  void Close() override {}
+  int Cols() const override { return 0; }
+  int Rows() const override { return 0; }
+  void Present(const Surface&) override { ADD_FAILURE() << "presented without a screen"; }
+  void WaitInput(int, std::vector<InputEvent>&) override {}
+  void Wake() override {}
+  void Beep(ULONG, ULONG) override {}
+  void Alarm(ULONG) override {}
+};
+
+// A driver that counts frames and hands out one Resize event when asked to.
+class ScriptedDriver : public DisplayDriver {
+ public:
+  struct Shared {
+    std::mutex mutex;
+    int frames = 0;
+    int lastCols = 0;
+    int lastRows = 0;
+    bool resizePending = false;
+    int resizeCols = 0;
+    int resizeRows = 0;
+    bool closed = false;
+  };
+  explicit ScriptedDriver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  bool Open(std::string&) override { return true; }
+  void Close() override {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->closed = true;
+  }
+  int Cols() const override { return 40; }
+  int Rows() const override { return 12; }
+  void Present(const Surface& s) override {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    ++shared_->frames;
+    shared_->lastCols = s.cols();
+    shared_->lastRows = s.rows();
+  }
+  void WaitInput(int timeoutMs, std::vector<InputEvent>& out) override {
+    {
+      std::lock_guard<std::mutex> lock(shared_->mutex);
+      if (shared_->resizePending) {
+        shared_->resizePending = false;
+        InputEvent ev;
+        ev.kind = InputEvent::Kind::Resize;
+        ev.cols = shared_->resizeCols;
+        ev.rows = shared_->resizeRows;
+        out.push_back(ev);
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 5)));
+  }
+  void Wake() override {}
+  void Beep(ULONG, ULONG) override {}
+  void Alarm(ULONG) override {}
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+class DisplayService : public ::testing::Test {
+ protected:
+  void SetUp() override { HeadlessLog::Get().Clear(); }
+  void TearDown() override {
+    Stop();
+    SetDriverFactory(nullptr);
+  }
+};
+
+TEST_F(DisplayService, HeadlessStartPresentsAScreenOfItsSize) {
+  SetDriverFactory([] { return MakeHeadlessDriver(30, 10); });
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(Cols(), 30);
+  EXPECT_EQ(Rows(), 10);
+  MarkDirty();
+  ASSERT_TRUE(WaitPresented(5000));
+  const Surface screen = HeadlessLog::Get().Screen();
+  EXPECT_EQ(screen.cols(), 30);
+  EXPECT_EQ(screen.rows(), 10);
+  EXPECT_TRUE(Start()) << "a second start is harmless";
+  Stop();
+  EXPECT_FALSE(Running());
+  Stop();  // and so is a second stop
+}
+
+TEST_F(DisplayService, RefusedScreenIsOnePlainLineOnStandardError) {
+  SetDriverFactory([] { return std::make_unique<RefusingDriver>(); });
+  ::testing::internal::CaptureStderr();
+  const bool started = Start();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(Running());
+  EXPECT_EQ(err, "cannot start the display: not a terminal (stdin is a pipe)\n");
+}
+
+TEST_F(DisplayService, SoundsFromAnyThreadAreRecordedInOrder) {
+  SetDriverFactory([] { return MakeHeadlessDriver(20, 5); });
+  ASSERT_TRUE(Start());
+  Beep(1000, 1000);
+  std::thread other([] { Alarm(WA_WARNING); });
+  other.join();
+  Alarm(WA_ERROR);
+  const std::vector<SoundRecord> sounds = HeadlessLog::Get().Sounds();
+  ASSERT_EQ(sounds.size(), 3u) << "each call returns once its sound is recorded";
+  EXPECT_EQ(sounds[0].kind, SoundRecord::Kind::Beep);
+  EXPECT_EQ(sounds[0].a, 1000u);
+  EXPECT_EQ(sounds[0].b, 1000u);
+  EXPECT_EQ(sounds[1].kind, SoundRecord::Kind::Alarm);
+  EXPECT_EQ(sounds[1].a, static_cast<ULONG>(WA_WARNING));
+  EXPECT_EQ(sounds[2].a, static_cast<ULONG>(WA_ERROR));
+}
+
+TEST_F(DisplayService, SoundsWithoutADisplayAreDroppedWithoutWaiting) {
+  Beep(440, 10);
+  Alarm(WA_NOTE);
+  EXPECT_TRUE(HeadlessLog::Get().Sounds().empty());
+  EXPECT_TRUE(WaitPresented(0));
+}
+
+TEST_F(DisplayService, ResizeFromTheDriverChangesTheScreenSize) {
+  auto shared = std::make_shared<ScriptedDriver::Shared>();
+  SetDriverFactory([shared] { return std::make_unique<ScriptedDriver>(shared); });
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Cols(), 40);
+  {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->resizePending = true;
+    shared->resizeCols = 50;
+    shared->resizeRows = 20;
+  }
+  bool resized = false;
+  for (int i = 0; i < 500 && !resized; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    resized = shared->lastCols == 50 && shared->lastRows == 20;
+  }
+  EXPECT_TRUE(resized) << "a frame of the new size is presented";
+  EXPECT_EQ(Cols(), 50);
+  EXPECT_EQ(Rows(), 20);
+  Stop();
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  EXPECT_TRUE(shared->closed) << "Stop gives the screen back";
+}
+
+TEST_F(DisplayService, ScreenKeepsFollowingAStreamOfChanges) {
+  auto shared = std::make_shared<ScriptedDriver::Shared>();
+  SetDriverFactory([shared] { return std::make_unique<ScriptedDriver>(shared); });
+  ASSERT_TRUE(Start());
+  std::atomic<bool> done{false};
+  std::thread painter([&] {
+    while (!done) MarkDirty();  // a change without pause, as a busy scan makes
+  });
+  // Frames must keep coming while the changes never stop (the limit is only a hang guard).
+  int frames = 0;
+  for (int i = 0; i < 1000 && frames < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    frames = shared->frames;
+  }
+  done = true;
+  painter.join();
+  EXPECT_GE(frames, 5);
+  EXPECT_TRUE(WaitPresented(5000)) << "the last change is presented too";
+}
+
+}  // namespace
+}  // namespace plat::display

@@ -1,0 +1,235 @@
+// DrawText is the only way a file name reaches the screen: these tests pin down what each kind of
+// hostile or unusual name looks like, cell by cell.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "display/surface.h"
+#include "kernel/names.h"
+
+namespace plat {
+namespace {
+
+// The row as text ('.' for cells DrawText left alone) and the role of each cell:
+// 'n' the caller's role, 'P' a placeholder, '.' untouched, '-' right half of a wide character.
+struct Drawn {
+  std::string text;
+  std::string roles;
+  int used = 0;
+};
+
+Drawn DrawRow(std::string_view name, int width, int col = 0, int maxCols = 1000) {
+  Surface s(width, 1, Cell{U'.', Role::Desktop});
+  Drawn d;
+  d.used = DrawText(s, col, 0, name, Role::Window, maxCols);
+  d.text = s.ToText();
+  d.text.pop_back();  // the line end
+  for (int c = 0; c < width; ++c) {
+    const Cell& cell = s.at(c, 0);
+    if (cell.ch == 0) {
+      d.roles += '-';
+    } else if (cell.role == Role::Desktop) {
+      d.roles += '.';
+    } else {
+      d.roles += cell.role == Role::Placeholder ? 'P' : 'n';
+    }
+  }
+  return d;
+}
+
+struct NameCase {
+  const char* what;
+  std::string name;
+  std::string text;  // as drawn, in a row exactly as wide as the drawing
+  std::string roles;
+};
+
+const NameCase kNames[] = {
+    {"plain", "read me.txt", "read me.txt", "nnnnnnnnnnn"},
+    {"escape sequence", "a\x1b[31mb", "a^[[31mb", "nPPnnnnn"},
+    {"NUL-free C0 controls", "\x01\t\n\x1f", "^A^I^J^_", "PPPPPPPP"},
+    {"DEL", "x\x7f", "x^?", "nPP"},
+    {"C1 control (NEL)", "\xc2\x85", "<U+0085>", "PPPPPPPP"},
+    {"C1 CSI",
+     "\xc2\x9b"
+     "2J",
+     "<U+009B>2J", "PPPPPPPPnn"},
+    {"invalid byte", "x\xffy", "x\\xFFy", "nPPPPn"},
+    {"stray continuation", "\x80", "\\x80", "PPPP"},
+    {"overlong slash", "\xc0\xaf", "\\xC0\\xAF", "PPPPPPPP"},
+    {"encoded surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80", "PPPPPPPPPPPP"},
+    {"cut sequence", "\xe2\x82", "\\xE2\\x82", "PPPPPPPP"},
+    {"above U+10FFFF", "\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", std::string(16, 'P')},
+    {"zero-width space", "a\u200bb", "a<U+200B>b", "nPPPPPPPPn"},
+    {"right-to-left override", "\u202etxt.exe", "<U+202E>txt.exe", "PPPPPPPPnnnnnnn"},
+    {"first strong isolate", "\u2068", "<U+2068>", "PPPPPPPP"},
+    {"byte order mark", "\ufeff", "<U+FEFF>", "PPPPPPPP"},
+    {"soft hyphen", "\u00ad", "<U+00AD>", "PPPPPPPP"},
+    {"word joiner", "\u2060", "<U+2060>", "PPPPPPPP"},
+    {"tag character", "\U000E0041", "<U+E0041>", "PPPPPPPPP"},
+    {"noncharacter", "\xef\xbf\xbf", "<U+FFFF>", "PPPPPPPP"},
+    {"backslash stand-in", std::string("a") + kBackslashStandInUtf8 + "b", "a\\b", "nnn"},
+    {"wide characters", "日本", "日本", "n-n-"},
+    {"emoji", "\U0001F600!", "\U0001F600!", "n-n"},
+    {"decomposed accent", "e\u0301t\u00e9", "\u00e9t\u00e9", "nnn"},
+    {"mark with nothing to join", "\u0301x", "<U+0301>x", "PPPPPPPPn"},
+    {"accented letters", "Äpfel_ß", "Äpfel_ß", "nnnnnnn"},
+};
+
+TEST(DrawText, EachKindOfNameDrawsAsExpected) {
+  for (const NameCase& c : kNames) {
+    SCOPED_TRACE(c.what);
+    const int width = static_cast<int>(c.roles.size());
+    const Drawn d = DrawRow(c.name, width);
+    EXPECT_EQ(d.text, c.text);
+    EXPECT_EQ(d.roles, c.roles);
+    EXPECT_EQ(d.used, width);
+    EXPECT_EQ(TextCells(c.name), width) << "TextCells disagrees with DrawText";
+  }
+}
+
+TEST(DrawText, NamesThatDifferOnlyInInvisibleCharactersLookDifferent) {
+  const std::string names[] = {
+      "ab",
+      "a\u200bb",
+      "a\u200cb",
+      "a\u200db",
+      "a\u200eb",
+      "a\u200fb",
+      "a\u2060b",
+      "a\ufeffb",
+      "a\u00adb",
+      "a\u034fb",
+      "a\u180eb",
+      "a\ufe0fb",
+      "a\u2066b",
+      "a\u2069b",
+      "a\xff"
+      "b",
+      "a\xfe"
+      "b",
+      "a\x1b"
+      "b",
+      "a\xc2\x9b"
+      "b",
+      "a\u200b\u200bb",
+  };
+  std::set<std::string> seen;
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    const Drawn d = DrawRow(n, TextCells(n));
+    EXPECT_TRUE(seen.insert(d.text).second) << "drawn as " << d.text << " like another name";
+  }
+}
+
+TEST(DrawText, NoControlOrInvisibleCodePointEverReachesACell) {
+  // Every code point from U+0000 to U+FFFF, and every single byte, drawn alone: the cells hold
+  // only printable characters.
+  for (char32_t cp = 0; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string name;
+    if (cp < 0x80) {
+      name += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      name += static_cast<char>(0xC0 | (cp >> 6));
+      name += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      name += static_cast<char>(0xE0 | (cp >> 12));
+      name += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      name += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    Surface s(12, 1);
+    DrawText(s, 0, 0, name, Role::Window, 12);
+    for (int c = 0; c < 12; ++c) {
+      const char32_t ch = s.at(c, 0).ch;
+      const bool bad = (ch != 0 && ch < 0x20) || (ch >= 0x7F && ch <= 0x9F) ||
+                       (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) ||
+                       (ch >= 0x2066 && ch <= 0x2069) || ch == 0xFEFF || ch == 0xAD ||
+                       CellWidth(ch == 0 ? U' ' : ch) == 0;
+      ASSERT_FALSE(bad) << "U+" << std::hex << static_cast<unsigned>(cp) << " put U+"
+                        << static_cast<unsigned>(ch) << " into a cell";
+    }
+  }
+}
+
+struct CutCase {
+  const char* what;
+  std::string name;
+  int width;  // of the surface
+  int col;    // where the text starts
+  int maxCols;
+  std::string text;
+  int used;
+};
+
+const CutCase kCuts[] = {
+    {"fits exactly", "abc", 3, 0, 3, "abc", 3},
+    {"cut by maxCols", "abcdef", 6, 0, 4, "abcd..", 4},
+    {"cut by the surface edge", "abcdef", 6, 3, 100, "...abc", 3},
+    {"wide character not split by maxCols", "a日本", 6, 0, 4, "a日...", 3},
+    {"wide character not split by the edge", "a日", 2, 0, 100, "a.", 1},
+    {"placeholder cut shows that something is there", "ab\u200b", 8, 0, 5, "ab<U+...", 5},
+    {"zero cells", "abc", 3, 0, 0, "...", 0},
+    {"negative maxCols", "abc", 3, 0, -4, "...", 0},
+    {"starting past the edge", "abc", 3, 5, 10, "...", 0},
+};
+
+TEST(DrawText, CutsAtTheEdge) {
+  for (const CutCase& c : kCuts) {
+    SCOPED_TRACE(c.what);
+    const Drawn d = DrawRow(c.name, c.width, c.col, c.maxCols);
+    EXPECT_EQ(d.text, c.text);
+    EXPECT_EQ(d.used, c.used);
+  }
+}
+
+TEST(DrawText, KeepsTheCallersRoleAndAttributes) {
+  Surface s(12, 1);
+  DrawText(s, 0, 0, "a\x1b", Role::Selected, 12, kAttrBold);
+  EXPECT_EQ(s.at(0, 0), (Cell{U'a', Role::Selected, kAttrBold}));
+  EXPECT_EQ(s.at(1, 0), (Cell{U'^', Role::Placeholder, kAttrBold}));
+}
+
+TEST(DrawText, RowOutsideTheSurfaceWritesNothing) {
+  Surface s(4, 1, Cell{U'.', Role::Desktop});
+  EXPECT_EQ(DrawText(s, 0, 1, "abc", Role::Window, 4), 0);
+  EXPECT_EQ(DrawText(s, 0, -1, "abc", Role::Window, 4), 0);
+  EXPECT_EQ(s.ToText(), "....\n");
+}
+
+TEST(DrawMenuText, TildeUnderlinesTheNextCharacterAndIsNotShown) {
+  Surface s(12, 1, Cell{U'.', Role::Desktop});
+  const int used = DrawMenuText(s, 0, 0, "~Open ~~x", Role::Menu, 12);
+  EXPECT_EQ(used, 7);
+  EXPECT_EQ(s.ToText(), "Open ~x.....\n");
+  EXPECT_EQ(s.at(0, 0).attr, kAttrUnderline);
+  EXPECT_EQ(s.at(1, 0).attr, kAttrNone);
+  EXPECT_EQ(s.at(5, 0).attr, kAttrNone);  // "~~" is a plain tilde
+}
+
+TEST(DrawMenuText, StillShowsPlaceholders) {
+  Surface s(12, 1);
+  DrawMenuText(s, 0, 0,
+               "~\x1b"
+               "x",
+               Role::Menu, 12);
+  EXPECT_EQ(s.at(0, 0), (Cell{U'^', Role::Placeholder, kAttrUnderline}));
+  EXPECT_EQ(s.at(2, 0).ch, U'x');
+}
+
+TEST(CellWidth, OwnTableNotTheLocale) {
+  struct {
+    char32_t ch;
+    int width;
+  } const cases[] = {
+      {U'a', 1},    {U'é', 1},   {0x0301, 0},  {0x200B, 0}, {U'日', 2},  {0xAC00, 2}, {0xFF21, 2},
+      {0x1F600, 2}, {0x3000, 2}, {0x20000, 2}, {U'→', 1},   {0x3099, 0}, {0xE05C, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CellWidth(c.ch), c.width) << "U+" << std::hex << static_cast<unsigned>(c.ch);
+  }
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,140 @@
+# Helpers for the end-to-end tests: each test runs the built talvero in a tmux pane of a fixed
+# size on its own tmux server (own socket) and its own temporary directory, acts as the user
+# with send-keys and reads the screen with capture-pane. Everything is removed at exit.
+#
+#   source "$(dirname "$0")/lib.sh" "$1"     # $1: the talvero binary
+set -u
+
+TALVERO=$(readlink -f "${1:?usage: $0 path/to/talvero}")
+[ -x "$TALVERO" ] || { echo "FAIL: $TALVERO is not an executable"; exit 1; }
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/talvero-e2e.XXXXXX")
+chmod 755 "$E2E_TMP"
+E2E_SOCKET="talvero-e2e-$$-$RANDOM"
+E2E_COLS=120
+E2E_ROWS=40
+E2E_PANE="e2e:0.0"
+
+tm() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+
+e2e_cleanup() {
+  tm kill-server >/dev/null 2>&1
+  chmod -R u+rwx "$E2E_TMP" 2>/dev/null
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+# Every wait below is bounded, and CTest limits the whole test.
+
+fail() {
+  echo "FAIL: $*"
+  echo "---- screen ----"
+  screen_text
+  echo "----------------"
+  exit 1
+}
+
+pass() {
+  echo "PASS: $*"
+}
+
+# A small tree to browse: a few files, a subdirectory with its own files.
+make_fixture() {
+  local root="$E2E_TMP/tree"
+  mkdir -p "$root/docs/deep" "$root/src"
+  echo one >"$root/alpha.txt"
+  echo two >"$root/beta.log"
+  echo three >"$root/docs/readme.md"
+  echo four >"$root/docs/deep/notes.txt"
+  echo five >"$root/src/main.c"
+  chmod -R a+rX "$root"
+  echo "$root"
+}
+
+# Starts talvero with the given arguments in a fresh pane. Extra environment settings come
+# first as NAME=VALUE words before "--". When the program ends, the pane prints its exit
+# status and the terminal settings, then waits (so the pane can still be read).
+start_talvero() {
+  local envs=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do envs+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  local runner="$E2E_TMP/run.sh"
+  {
+    echo '#!/usr/bin/env bash'
+    echo "cd '$E2E_TMP'"
+    printf 'bash -c '\''echo $$ >"%s/pid"; exec env "$@"'\'' talvero ' "$E2E_TMP"
+    printf '%q ' "${envs[@]}" "$TALVERO" "$@"
+    echo
+    echo 'status=$?'
+    echo "stty -a >'$E2E_TMP/stty.txt' 2>&1"
+    echo 'echo "TALVERO-EXIT=$status"'
+    echo 'exec sleep 1000'
+  } >"$runner"
+  chmod 755 "$runner"
+  rm -f "$E2E_TMP/pid"
+  tm new-session -d -s e2e -x "$E2E_COLS" -y "$E2E_ROWS" \
+    -e LANG=C.UTF-8 -e LC_ALL= -e NO_COLOR= "$runner" ||
+    fail "tmux could not start"
+  # A window that is wide enough for the tests, whatever tmux thinks of the client.
+  tm set-option -t e2e status off >/dev/null
+  local i
+  for i in $(seq 1 200); do [ -s "$E2E_TMP/pid" ] && break; sleep 0.05; done
+}
+
+talvero_pid() { cat "$E2E_TMP/pid" 2>/dev/null; }
+
+screen_text() { tm capture-pane -p -t "$E2E_PANE" 2>/dev/null; }
+
+keys() { tm send-keys -t "$E2E_PANE" "$@"; }
+
+# Sends bytes as they are (for sequences tmux has no key name for).
+raw_keys() { tm send-keys -t "$E2E_PANE" -H $(printf '%s' "$1" | od -An -tx1); }
+
+# Waits until the screen matches the extended regular expression (hang guard: 10 s).
+wait_screen() {
+  local pattern=$1 limit=${2:-200} i
+  for i in $(seq 1 "$limit"); do
+    screen_text | grep -Eq -- "$pattern" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits until the screen no longer matches.
+wait_screen_gone() {
+  local pattern=$1 limit=${2:-200} i
+  for i in $(seq 1 "$limit"); do
+    screen_text | grep -Eq -- "$pattern" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits until the fill ended: the title shows the directory in brackets.
+wait_title() {
+  local dir=$1
+  wait_screen "TALVERO \[.*$(basename "$dir")\]" || fail "no title 'TALVERO [...$(basename "$dir")]'"
+}
+
+# Waits for the program to end; its exit status goes to EXIT_STATUS.
+wait_exit() {
+  wait_screen "TALVERO-EXIT=[0-9]+" 200 || fail "the program did not end"
+  EXIT_STATUS=$(screen_text | sed -n 's/.*TALVERO-EXIT=\([0-9]*\).*/\1/p' | head -1)
+}
+
+pane_flag() { tm display-message -p -t "$E2E_PANE" "#{$1}"; }
+
+# After the program ended: no alternate screen, no mouse reporting, a sane tty.
+expect_terminal_restored() {
+  [ "$(pane_flag alternate_on)" = 0 ] || fail "the alternate screen was left on"
+  [ "$(pane_flag mouse_any_flag)" = 0 ] || fail "mouse reporting was left on"
+  [ "$(pane_flag mouse_sgr_flag)" = 0 ] || fail "SGR mouse reporting was left on"
+  [ -s "$E2E_TMP/stty.txt" ] || fail "no stty output"
+  for want in icanon echo icrnl opost isig; do
+    grep -Eq "(^| )$want( |$)" "$E2E_TMP/stty.txt" || fail "stty after exit lacks '$want'"
+  done
+  for bad in -icanon -echo -icrnl -opost -isig; do
+    ! grep -Eq "(^| )$bad( |$)" "$E2E_TMP/stty.txt" || fail "stty after exit shows '$bad'"
+  done
+  ! screen_text | grep -q "Tree/icon view" || fail "the desktop is still on the screen"
+}

@@ -1,0 +1,149 @@
+// DosMove: renames within the file system, never replacing an existing entry.
+#include "kernel/move.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "kernel/names.h"
+#include "kernel_fixture.h"
+
+namespace {
+
+using kerneltest::TempDir;
+constexpr APIRET kOk = NO_ERROR;
+
+// Each test may switch the file system's refusal of RENAME_NOREPLACE on; it never outlives it.
+class DosMoveTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { plat::kernel::SimulateNoReplaceRefusedForTest(GetParam()); }
+  void TearDown() override { plat::kernel::SimulateNoReplaceRefusedForTest(false); }
+  bool refused() const { return GetParam(); }
+  TempDir t;
+};
+
+TEST_P(DosMoveTest, RenamesAFileWithinItsDirectory) {
+  t.File("old.txt", "content");
+  EXPECT_EQ(DosMove(t.Kernel("old.txt").c_str(), t.Kernel("new.txt").c_str()), kOk);
+  EXPECT_FALSE(t.Exists("old.txt"));
+  EXPECT_EQ(t.Read("new.txt"), "content");
+}
+
+TEST_P(DosMoveTest, NeverReplacesAnExistingEntry) {
+  t.File("a", "first");
+  t.File("b", "second");
+  t.Dir("d1");
+  t.File("d1/inside", "1");
+  t.Dir("d2");
+  EXPECT_EQ(DosMove(t.Kernel("a").c_str(), t.Kernel("b").c_str()),
+            static_cast<APIRET>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(t.Read("a"), "first");
+  EXPECT_EQ(t.Read("b"), "second");
+  // An empty directory would be replaced by a plain rename; not here.
+  const APIRET dirRc = DosMove(t.Kernel("d1").c_str(), t.Kernel("d2").c_str());
+  EXPECT_EQ(dirRc, refused() ? static_cast<APIRET>(ERROR_NOT_SUPPORTED)
+                             : static_cast<APIRET>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(t.Read("d1/inside"), "1");
+  EXPECT_TRUE(t.Exists("d2"));
+  EXPECT_EQ(DosMove(t.Kernel("a").c_str(), t.Kernel("d2").c_str()),
+            static_cast<APIRET>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(t.Read("a"), "first");
+}
+
+TEST_P(DosMoveTest, MovesSymbolicLinksAsThemselves) {
+  t.File("target", "data");
+  ASSERT_EQ(symlink("target", t.Host("link").c_str()), 0);
+  ASSERT_EQ(DosMove(t.Kernel("link").c_str(), t.Kernel("renamed").c_str()), kOk);
+  struct stat st {};
+  ASSERT_EQ(lstat(t.Host("renamed").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(t.Read("target"), "data");
+}
+
+TEST_P(DosMoveTest, ReportsWhatWentWrong) {
+  t.File("file", "x");
+  t.Dir("dir");
+  struct Case {
+    std::string from, to;
+    APIRET rc;
+  };
+  const Case cases[] = {
+      {t.Kernel("missing"), t.Kernel("other"), ERROR_FILE_NOT_FOUND},
+      {t.Kernel("nodir\\file"), t.Kernel("other"), ERROR_PATH_NOT_FOUND},
+      {t.Kernel("file"), t.Kernel("nodir\\file"), ERROR_PATH_NOT_FOUND},
+      {t.Kernel("file"), t.Kernel("file\\below"), ERROR_PATH_NOT_FOUND},
+      {t.Kernel("file"), t.Kernel(std::string(256, 'n')), ERROR_FILENAME_EXCED_RANGE},
+      {t.Kernel("file"), t.Kernel("dir") + "\\", ERROR_INVALID_NAME},  // an empty typed name
+      {t.Kernel("file"), "", ERROR_INVALID_NAME},
+      {"", t.Kernel("other"), ERROR_INVALID_NAME},
+      {t.Kernel("file"), t.Kernel("dir\\.."), ERROR_INVALID_NAME},
+      {t.Kernel("dir\\."), t.Kernel("other"), ERROR_INVALID_NAME},
+      {t.Kernel("file"), "C:", ERROR_INVALID_NAME},
+      {t.Kernel("file"), "D:\\other", ERROR_INVALID_DRIVE},
+      {t.Kernel("dir"), t.Kernel("dir\\inside"), ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosMove(c.from.c_str(), c.to.c_str()), c.rc) << c.from << " -> " << c.to;
+    EXPECT_EQ(t.Read("file"), "x") << c.from << " -> " << c.to;
+    EXPECT_TRUE(t.Exists("dir"));
+  }
+}
+
+TEST_P(DosMoveTest, TypedNamesAreTakenLiterally) {
+  t.File("f", "x");
+  t.File("g");
+  const std::string S = plat::kBackslashStandInUtf8;
+  // Wildcards name nothing but themselves; the stand-in is a backslash inside the host name.
+  ASSERT_EQ(DosMove(t.Kernel("f").c_str(), t.Kernel("*").c_str()), kOk);
+  EXPECT_EQ(t.Read("*"), "x");
+  EXPECT_TRUE(t.Exists("g"));
+  ASSERT_EQ(DosMove(t.Kernel("*").c_str(), t.Kernel("a" + S + "b").c_str()), kOk);
+  EXPECT_EQ(t.Read("a\\b"), "x");
+  ASSERT_EQ(DosMove(t.Kernel("a" + S + "b").c_str(), t.Kernel("\x1b[2J?").c_str()), kOk);
+  EXPECT_EQ(t.Read("\x1b[2J?"), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(NoReplace, DosMoveTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "FlagRefused" : "FlagHonoured";
+                         });
+
+TEST(DosMove, MovingOntoItselfTouchesNothing) {
+  TempDir t;
+  t.File("same", "x");
+  EXPECT_EQ(DosMove(t.Kernel("same").c_str(), t.Kernel("same").c_str()), kOk);
+  EXPECT_EQ(DosMove(t.Kernel("same").c_str(), ("C:" + t.Host("same")).c_str()), kOk);
+  EXPECT_EQ(t.Read("same"), "x");
+  // Not even looked at: a missing entry moved onto itself is no error either.
+  EXPECT_EQ(DosMove(t.Kernel("gone").c_str(), t.Kernel("gone").c_str()), kOk);
+  EXPECT_FALSE(t.Exists("gone"));
+}
+
+TEST(DosMove, RenamesADirectoryWithItsContents) {
+  TempDir t;
+  t.Dir("before");
+  t.Dir("before/sub");
+  t.File("before/sub/file", "deep");
+  ASSERT_EQ(DosMove(t.Kernel("before").c_str(), t.Kernel("after").c_str()), kOk);
+  EXPECT_FALSE(t.Exists("before"));
+  EXPECT_EQ(t.Read("after/sub/file"), "deep");
+}
+
+TEST(DosMove, AcrossDevicesIsRefused) {
+  TempDir t;
+  t.File("here", "x");
+  struct stat a {
+  }, b{};
+  if (stat("/dev/shm", &b) != 0 || stat(t.path().c_str(), &a) != 0 || a.st_dev == b.st_dev ||
+      access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "no second writable file system (/dev/shm) here";
+  }
+  const std::string there = "/dev/shm/kernel_move_" + std::to_string(getpid());
+  EXPECT_EQ(DosMove(t.Kernel("here").c_str(), kerneltest::KernelPath(there).c_str()),
+            static_cast<APIRET>(ERROR_NOT_SAME_DEVICE));
+  EXPECT_EQ(t.Read("here"), "x");
+  EXPECT_NE(access(there.c_str(), F_OK), 0);
+}
+
+}  // namespace

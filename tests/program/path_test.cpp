@@ -1,0 +1,84 @@
+// The full path of a record, built from its parents in one container.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <thread>
+
+#include "program_fixture.h"
+
+using namespace talvero_test;
+using plat::failpoint::Arm;
+using plat::failpoint::DisarmAll;
+using plat::failpoint::Reached;
+using plat::testing::TestDesktop;
+
+namespace {
+
+class Path : public ::testing::Test {
+ protected:
+  void TearDown() override { DisarmAll(); }
+};
+
+}  // namespace
+
+namespace {
+
+std::string Qualify(std::string base, HWND hwndCnr, PCNRITEM pci) {
+  return OnPeer([&] {
+    char sz[CB_PATH + 8];
+    memset(sz, 'Z', sizeof sz);
+    strcpy(sz, base.c_str());
+    FullyQualify(sz, hwndCnr, pci);
+    EXPECT_EQ(sz[CB_PATH], 'Z');
+    return std::string(sz);
+  });
+}
+
+}  // namespace
+
+TEST_F(Path, FullPathOfARecordFromItsParents) {
+  TempTree t;
+  t.File("A/B/C/leaf");
+  const std::string dir = ProgramPath(t.root());
+  ProgramRun run({dir});
+  DirWindow w = run.WaitTitle("TALVERO [" + dir + "]");
+  ASSERT_NE(w.hwndFrame, NULLHANDLE);
+  PCNRITEM a = ChildNamed(w.hwndCnr, nullptr, "A");
+  PCNRITEM b = ChildNamed(w.hwndCnr, a, "B");
+  PCNRITEM c = ChildNamed(w.hwndCnr, b, "C");
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+
+  EXPECT_EQ(Qualify(dir, w.hwndCnr, a), dir + "\\A");
+  EXPECT_EQ(Qualify("C:", w.hwndCnr, a), "C:\\A");
+
+  Arm("CM_QUERYRECORD", ERROR_ACCESS_DENIED, 1, INT_MAX);
+  EXPECT_EQ(Qualify(dir, w.hwndCnr, c), dir + "\\A\\B\\C");
+  EXPECT_EQ(Reached("CM_QUERYRECORD"), 3);
+
+  // B's parent cannot be had: B and A add nothing, C still does.
+  Arm("CM_QUERYRECORD", PMERR_INVALID_RECORD, 1, 1);
+  std::string result;
+  std::thread th([&] { result = Qualify(dir, w.hwndCnr, c); });
+  ASSERT_TRUE(run.WaitMessageBox());
+  EXPECT_EQ(run.BoxText(), "FullyQualify... CM_QUERYRECORD RC(100F)");
+  run.desk().DismissMessageBox();
+  th.join();
+  EXPECT_EQ(result, dir + "\\C");
+  DisarmAll();
+
+  ASSERT_TRUE(run.desk().WaitFor([&] { return run.desk().MessageBoxes().empty(); }, kWaitMs));
+
+  // A path that would not fit 260 characters is refused, never cut.
+  std::string longBase = "C:\\" + std::string(252, 'l');
+  std::thread th2([&] { result = Qualify(longBase, w.hwndCnr, c); });
+  ASSERT_TRUE(run.desk().WaitFor([&] { return !run.desk().MessageBoxes().empty(); }, kWaitMs));
+  EXPECT_EQ(run.BoxText(), "FullyQualify path longer than 260 characters for C");
+  run.desk().DismissMessageBox();
+  th2.join();
+  EXPECT_EQ(result, "");
+  run.PostClose(w);
+  EXPECT_EQ(run.Join(), 0);
+}

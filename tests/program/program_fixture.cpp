@@ -1,0 +1,267 @@
+#include "program_fixture.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace talvero_test {
+
+TempTree::TempTree() {
+  const char* base = getenv("TMPDIR");
+  std::string templ =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/talvero-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    perror("mkdtemp");
+    abort();
+  }
+  root_ = std::filesystem::canonical(buf.data()).string();
+  chmod(root_.c_str(), 0755);
+}
+
+TempTree::~TempTree() {
+  std::error_code ec;
+  // Restore permissions a test took away, so that everything can be removed.
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           root_, std::filesystem::directory_options::skip_permission_denied, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
+  }
+  std::filesystem::remove_all(root_, ec);
+}
+
+void TempTree::Dir(const std::string& rel) const { std::filesystem::create_directories(Path(rel)); }
+
+void TempTree::File(const std::string& rel, size_t cb) const {
+  std::filesystem::create_directories(std::filesystem::path(Path(rel)).parent_path());
+  int fd = open(Path(rel).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  if (fd < 0) {
+    perror(Path(rel).c_str());
+    abort();
+  }
+  if (cb > 0 && ftruncate(fd, (off_t)cb) != 0) perror("ftruncate");
+  close(fd);
+}
+
+void TempTree::Files(const std::string& rel, int n, const std::string& prefix) const {
+  for (int i = 0; i < n; i++) {
+    char name[32];
+    snprintf(name, sizeof name, "%04d", i);
+    File((rel.empty() ? "" : rel + "/") + prefix + name);
+  }
+}
+
+std::string ProgramPath(const std::string& hostPath) {
+  std::string s = "C:";
+  for (char c : hostPath) s += c == '/' ? '\\' : c;
+  if (s == "C:\\") s = "C:";
+  return s;
+}
+
+Peer::Peer() {
+  hab_ = WinInitialize(0);
+  if (hab_ != NULLHANDLE) hmq_ = WinCreateMsgQueue(hab_, 0);
+}
+
+Peer::~Peer() {
+  if (hmq_ != NULLHANDLE) WinDestroyMsgQueue(hmq_);
+  if (hab_ != NULLHANDLE) WinTerminate(hab_);
+}
+
+static std::vector<PCNRITEM> ChildrenHere(HWND hwndCnr, PCNRITEM pciParent) {
+  std::vector<PCNRITEM> out;
+  USHORT usWhat = pciParent != nullptr ? CMA_FIRSTCHILD : CMA_FIRST;
+  PCNRITEM pciPrev = pciParent;
+  for (;;) {
+    auto* pci = (PCNRITEM)PVOIDFROMMR(
+        WinSendMsg(hwndCnr, CM_QUERYRECORD, MPFROMP(pciPrev), MPFROM2SHORT(usWhat, CMA_ITEMORDER)));
+    if (pci == nullptr || pci == (PCNRITEM)-1) break;
+    out.push_back(pci);
+    usWhat = CMA_NEXT;
+    pciPrev = pci;
+  }
+  return out;
+}
+
+std::vector<PCNRITEM> Children(HWND hwndCnr, PCNRITEM pciParent) {
+  return OnPeer([&] { return ChildrenHere(hwndCnr, pciParent); });
+}
+
+std::string Name(PCNRITEM pci) { return std::string((const char*)pci->szFileName); }
+
+std::vector<std::string> ChildNames(HWND hwndCnr, PCNRITEM pciParent) {
+  std::vector<std::string> names;
+  for (PCNRITEM pci : Children(hwndCnr, pciParent)) names.push_back(Name(pci));
+  return names;
+}
+
+PCNRITEM ChildNamed(HWND hwndCnr, PCNRITEM pciParent, const std::string& name) {
+  for (PCNRITEM pci : Children(hwndCnr, pciParent)) {
+    if (Name(pci) == name) return pci;
+  }
+  return nullptr;
+}
+
+static void CollectAll(HWND hwndCnr, PCNRITEM pciParent, std::vector<PCNRITEM>* pOut) {
+  for (PCNRITEM pci : ChildrenHere(hwndCnr, pciParent)) {
+    pOut->push_back(pci);
+    CollectAll(hwndCnr, pci, pOut);
+  }
+}
+
+std::vector<PCNRITEM> AllRecords(HWND hwndCnr) {
+  return OnPeer([&] {
+    std::vector<PCNRITEM> out;
+    CollectAll(hwndCnr, nullptr, &out);
+    return out;
+  });
+}
+
+void RunUi(plat::testing::TestDesktop& desk, const std::function<void()>& fn,
+           const std::function<void(const std::string&)>& answer) {
+  desk.Start([fn] {
+    Peer p;
+    fn();
+    return 0;
+  });
+  while (!desk.Finished()) {
+    if (desk.WaitFor([&] { return desk.Finished() || !desk.MessageBoxes().empty(); }, kWaitMs) &&
+        !desk.Finished()) {
+      auto boxes = desk.MessageBoxes();
+      if (!boxes.empty()) {
+        if (answer) answer(boxes.back().text);
+        desk.DismissMessageBox();
+        HWND hwndBox = boxes.back().hwnd;
+        desk.WaitFor(
+            [&] {
+              for (const auto& box : desk.MessageBoxes()) {
+                if (box.hwnd == hwndBox) return desk.Finished();
+              }
+              return true;
+            },
+            kWaitMs);
+      }
+    } else if (!desk.Finished()) {
+      ADD_FAILURE() << "the UI function did not end";
+      break;
+    }
+  }
+  int status = 0;
+  EXPECT_TRUE(desk.Join(&status, kWaitMs));
+}
+
+ProgramRun::ProgramRun(std::vector<std::string> args) {
+  args.insert(args.begin(), "talvero");
+  desk_.CaptureStderr();
+  desk_.StartMain(TalveroMain, args);
+}
+
+ProgramRun::~ProgramRun() {
+  if (!joined_) {
+    // Close whatever is left so that the program can end; the desktop joins it.
+    for (int i = 0; i < 100 && !desk_.Finished(); i++) {
+      while (desk_.DismissMessageBox()) {
+      }
+      for (const auto& tw : desk_.TopLevelWindows()) {
+        HWND hwndClient = WinWindowFromID(tw.hwnd, FID_CLIENT);
+        if (hwndClient != NULLHANDLE) WinPostMsg(hwndClient, WM_CLOSE, MPVOID, MPVOID);
+      }
+      desk_.WaitFor([&] { return desk_.Finished(); }, 200);
+    }
+    int status = 0;
+    desk_.Join(&status, kWaitMs);
+  }
+}
+
+std::vector<DirWindow> ProgramRun::Windows() {
+  std::vector<DirWindow> out;
+  for (const auto& tw : desk_.TopLevelWindows()) {
+    HWND hwndClient = WinWindowFromID(tw.hwnd, FID_CLIENT);
+    if (hwndClient == NULLHANDLE) continue;
+    char szClass[50] = {0};
+    if (WinQueryClassName(hwndClient, sizeof szClass, szClass) <= 0) continue;
+    if (strcmp(szClass, WINDOW_CLASS_NAME) != 0) continue;
+    DirWindow w;
+    w.hwndFrame = tw.hwnd;
+    w.hwndClient = hwndClient;
+    w.hwndCnr = WinWindowFromID(hwndClient, CNR_DIRECTORY);
+    w.id = tw.id;
+    w.title = tw.title;
+    out.push_back(w);
+  }
+  return out;
+}
+
+bool ProgramRun::WaitWindowCount(size_t n, int timeoutMs) {
+  return desk_.WaitFor([&] { return Windows().size() == n; }, timeoutMs);
+}
+
+DirWindow ProgramRun::WaitTitle(const std::string& title, int timeoutMs) {
+  DirWindow found;
+  desk_.WaitFor(
+      [&] {
+        for (const auto& w : Windows()) {
+          if (w.title == title) {
+            found = w;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeoutMs);
+  return found;
+}
+
+std::string ProgramRun::TitleOf(HWND hwndFrame) {
+  char sz[400] = {0};
+  WinQueryWindowText(hwndFrame, sizeof sz, sz);
+  return sz;
+}
+
+bool ProgramRun::IsWindowGone(HWND hwndFrame) {
+  for (const auto& w : Windows()) {
+    if (w.hwndFrame == hwndFrame) return false;
+  }
+  return true;
+}
+
+void ProgramRun::Enter(const DirWindow& w, PCNRITEM pci) {
+  auto nre = std::make_unique<NOTIFYRECORDENTER>();
+  nre->hwndCnr = w.hwndCnr;
+  nre->fKey = TRUE;
+  nre->pRecord = (PRECORDCORE)pci;
+  WinPostMsg(w.hwndClient, WM_CONTROL, MPFROM2SHORT(CNR_DIRECTORY, CN_ENTER), MPFROMP(nre.get()));
+  entered_.push_back(std::move(nre));
+}
+
+void ProgramRun::PostClose(const DirWindow& w) {
+  WinPostMsg(w.hwndClient, WM_CLOSE, MPVOID, MPVOID);
+}
+
+void ProgramRun::SendClose(const DirWindow& w) {
+  OnPeer([&] { WinSendMsg(w.hwndClient, WM_CLOSE, MPVOID, MPVOID); });
+}
+
+bool ProgramRun::WaitMessageBox(int timeoutMs) {
+  return desk_.WaitFor([&] { return !desk_.MessageBoxes().empty(); }, timeoutMs);
+}
+
+std::string ProgramRun::BoxText() {
+  auto boxes = desk_.MessageBoxes();
+  return boxes.empty() ? std::string() : boxes.back().text;
+}
+
+int ProgramRun::Join(int timeoutMs) {
+  int status = -1;
+  if (!desk_.Join(&status, timeoutMs)) return -1;
+  joined_ = true;
+  return status;
+}
+
+}  // namespace talvero_test

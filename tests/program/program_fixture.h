@@ -1,0 +1,136 @@
+// Shared helpers of the program's tests: fixture directory trees in private temp dirs, a test
+// thread that talks to the program's windows through the API, and one run of the program on the
+// test desktop.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "talvero.h"
+#include "testing/test_desktop.h"
+
+namespace talvero_test {
+
+// Generous limits: they only guard against hangs (sanitizer builds are slow).
+constexpr int kWaitMs = 60000;
+
+// A private directory under $TMPDIR (or /tmp), removed with everything in it at the end.
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string Path(const std::string& rel) const { return rel.empty() ? root_ : root_ + "/" + rel; }
+  void Dir(const std::string& rel) const;
+  void File(const std::string& rel, size_t cb = 0) const;
+  // n files named prefix0000 .. in the directory rel.
+  void Files(const std::string& rel, int n, const std::string& prefix = "f") const;
+
+ private:
+  std::string root_;
+};
+
+// The program's own notation of a host path: drive C: is the host's root.
+std::string ProgramPath(const std::string& hostPath);
+
+// Gives the calling test thread an anchor block and a message queue, so that it can send
+// messages to the program's windows.
+class Peer {
+ public:
+  Peer();
+  ~Peer();
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  HAB hab() const { return hab_; }
+
+ private:
+  HAB hab_ = NULLHANDLE;
+  HMQ hmq_ = NULLHANDLE;
+};
+
+// Runs f on a short-lived thread of its own that has an anchor block and a message queue, and
+// returns its result. The test thread itself never gets a queue: the desktop's idle wait counts
+// every thread with a queue that is not waiting for messages as busy.
+template <class F>
+auto OnPeer(F f) -> decltype(f()) {
+  using R = decltype(f());
+  if constexpr (std::is_void_v<R>) {
+    std::thread th([&] {
+      Peer p;
+      f();
+    });
+    th.join();
+  } else {
+    R r{};
+    std::thread th([&] {
+      Peer p;
+      r = f();
+    });
+    th.join();
+    return r;
+  }
+}
+
+// Runs fn as a user-interface thread with an anchor block and a queue on the desktop. Message
+// boxes it raises are shown to `answer` on the test thread and dismissed, until fn returns.
+void RunUi(plat::testing::TestDesktop& desk, const std::function<void()>& fn,
+           const std::function<void(const std::string&)>& answer = nullptr);
+
+struct DirWindow {
+  HWND hwndFrame = NULLHANDLE;
+  HWND hwndClient = NULLHANDLE;
+  HWND hwndCnr = NULLHANDLE;
+  ULONG id = 0;
+  std::string title;
+};
+
+// The records below parent (NULL: the top level) in item order.
+std::vector<PCNRITEM> Children(HWND hwndCnr, PCNRITEM pciParent);
+std::vector<std::string> ChildNames(HWND hwndCnr, PCNRITEM pciParent);
+PCNRITEM ChildNamed(HWND hwndCnr, PCNRITEM pciParent, const std::string& name);
+// All records of the container, depth first.
+std::vector<PCNRITEM> AllRecords(HWND hwndCnr);
+std::string Name(PCNRITEM pci);
+
+// One run of the program (TalveroMain) on a headless desktop.
+class ProgramRun {
+ public:
+  explicit ProgramRun(std::vector<std::string> args);
+  ~ProgramRun();
+
+  plat::testing::TestDesktop& desk() { return desk_; }
+
+  // The program's directory windows, in the desktop's order.
+  std::vector<DirWindow> Windows();
+  bool WaitWindowCount(size_t n, int timeoutMs = kWaitMs);
+  // Waits for a window whose title is exactly this text; returns it (hwndFrame 0 on time-out).
+  DirWindow WaitTitle(const std::string& title, int timeoutMs = kWaitMs);
+  std::string TitleOf(HWND hwndFrame);
+  bool IsWindowGone(HWND hwndFrame);
+
+  // Enter on a record of a window's container, as the user would press it.
+  void Enter(const DirWindow& w, PCNRITEM pci);
+  void PostClose(const DirWindow& w);
+  void SendClose(const DirWindow& w);
+
+  bool WaitMessageBox(int timeoutMs = kWaitMs);
+  std::string BoxText();
+  // Waits for the program to end; returns its status, or -1 on time-out.
+  int Join(int timeoutMs = kWaitMs);
+
+ private:
+  plat::testing::TestDesktop desk_;
+  std::vector<std::unique_ptr<NOTIFYRECORDENTER>> entered_;  // alive until handled
+  bool joined_ = false;
+};
+
+}  // namespace talvero_test

@@ -1,0 +1,75 @@
+#include "pty_fixture.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace term_test {
+
+Pty::Pty(int cols, int rows) {
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  char name[256] = {};
+  if (openpty(&master_, &slave_, name, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  path_ = name;
+  reader_ = std::thread([this] {
+    char buf[4096];
+    while (!stop_.load()) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) {
+        usleep(5000);  // EIO while no one holds the slave open
+        continue;
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      output_.append(buf, static_cast<size_t>(n));
+    }
+  });
+}
+
+Pty::~Pty() {
+  stop_.store(true);
+  reader_.join();
+  close(slave_);
+  close(master_);
+}
+
+void Pty::Type(const std::string& bytes) {
+  const ssize_t n = write(master_, bytes.data(), bytes.size());
+  (void)n;
+}
+
+void Pty::SetSize(int cols, int rows) {
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+termios Pty::Settings() const {
+  termios t{};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+std::string Pty::Output() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return output_;
+}
+
+bool Pty::WaitOutput(const std::string& text, int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (Output().find(text) != std::string::npos) return true;
+    usleep(5000);
+  }
+  return false;
+}
+
+}  // namespace term_test

@@ -1,0 +1,286 @@
+// The terminal driver on a real pseudo-terminal: what it does to the terminal when it opens and
+// closes, its input and resize events, and the ways out that must leave the terminal as found
+// (Close, fatal signals, a crash, the suspend key).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "display/terminal/terminal.h"
+#include "pty_fixture.h"
+#include "vt_model.h"
+
+namespace {
+
+using plat::InputEvent;
+using term_test::Pty;
+
+constexpr const char* kTerm = "xterm-256color";
+
+bool Cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+// Collects events until `n` have arrived or a generous hang guard runs out.
+std::vector<InputEvent> Collect(plat::DisplayDriver& d, size_t n) {
+  std::vector<InputEvent> out;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (out.size() < n && std::chrono::steady_clock::now() < until) d.WaitInput(100, out);
+  return out;
+}
+
+class TerminalDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TERM", kTerm, 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+  }
+  Pty pty_;
+};
+
+TEST_F(TerminalDriverTest, OpenTakesTheTerminalAndCloseGivesItBack) {
+  const termios before = pty_.Settings();
+  ASSERT_TRUE(Cooked(before));
+  auto d = plat::MakeTerminalDriverOn(pty_.path());
+  std::string why;
+  ASSERT_TRUE(d->Open(why)) << why;
+  EXPECT_EQ(d->Cols(), 100);
+  EXPECT_EQ(d->Rows(), 30);
+  EXPECT_FALSE(Cooked(pty_.Settings()));
+  plat::Surface s(100, 30);
+  plat::DrawText(s, 2, 3, "hello", plat::Role::Window, 20);
+  d->Present(s);
+  ASSERT_TRUE(pty_.WaitOutput("hello"));
+  term_test::VtModel vt(100, 30);
+  vt.Apply(pty_.Output());
+  EXPECT_TRUE(vt.altScreen());
+  for (const char* mode : {"?1000", "?1002", "?1006", "?2004"}) {
+    EXPECT_EQ(vt.modesOn.count(mode), 1u) << mode;
+  }
+  EXPECT_EQ(vt.RowText(3).substr(2, 5), "hello");
+
+  d->Close();
+  d->Close();  // twice is harmless
+  EXPECT_TRUE(SameSettings(pty_.Settings(), before));
+  ASSERT_TRUE(pty_.WaitOutput("\x1b[?1049l"));
+  term_test::VtModel after(100, 30);
+  after.Apply(pty_.Output());
+  EXPECT_FALSE(after.altScreen());
+  EXPECT_TRUE(after.modesOn.empty() || after.modesOn == std::set<std::string>{"?25"});
+}
+
+TEST_F(TerminalDriverTest, BadTerminalTypeFailsWithAReasonAndTouchesNothing) {
+  const termios before = pty_.Settings();
+  for (const char* term : {"no-such-terminal-type", ""}) {
+    setenv("TERM", term, 1);
+    auto d = plat::MakeTerminalDriverOn(pty_.path());
+    std::string why;
+    EXPECT_FALSE(d->Open(why));
+    EXPECT_NE(why.find("TERM"), std::string::npos) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos);
+  }
+  std::string why;
+  EXPECT_FALSE(plat::MakeTerminalDriverOn("/nonexistent/tty")->Open(why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_TRUE(SameSettings(pty_.Settings(), before));
+  usleep(50000);
+  EXPECT_EQ(pty_.Output(), "");
+}
+
+TEST_F(TerminalDriverTest, WithoutAControllingTerminalOpenFails) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // a new session has no controlling terminal
+    std::string why;
+    const bool ok = plat::MakeTerminalDriver()->Open(why);
+    const ssize_t n = write(fds[1], why.data(), why.size());
+    (void)n;
+    _exit(ok ? 1 : 0);
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  char buf[512] = {};
+  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(n, 0);
+  EXPECT_NE(std::string(buf).find("controlling terminal"), std::string::npos) << buf;
+}
+
+TEST_F(TerminalDriverTest, TypedBytesArriveAsEvents) {
+  auto d = plat::MakeTerminalDriverOn(pty_.path());
+  std::string why;
+  ASSERT_TRUE(d->Open(why)) << why;
+  pty_.Type(
+      "\x1bOA"
+      "q\x1b[<2;5;6M\x1b");
+  const auto evs = Collect(*d, 4);
+  ASSERT_EQ(evs.size(), 4u);
+  EXPECT_EQ(evs[0].vk, VK_UP);
+  EXPECT_EQ(evs[1].ch, U'q');
+  EXPECT_EQ(evs[2].kind, InputEvent::Kind::Mouse);
+  EXPECT_EQ(evs[2].button, 2);
+  EXPECT_EQ(evs[3].vk, VK_ESC) << "a lone Esc is answered after the short delay";
+  d->Close();
+}
+
+TEST_F(TerminalDriverTest, WakeEndsTheWaitAndResizeIsReported) {
+  auto d = plat::MakeTerminalDriverOn(pty_.path());
+  std::string why;
+  ASSERT_TRUE(d->Open(why)) << why;
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    d->Wake();
+  });
+  std::vector<InputEvent> out;
+  const auto start = std::chrono::steady_clock::now();
+  d->WaitInput(60000, out);
+  waker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "hang guard";
+  EXPECT_TRUE(out.empty());
+
+  pty_.SetSize(120, 40);
+  raise(SIGWINCH);
+  const auto evs = Collect(*d, 1);
+  ASSERT_EQ(evs.size(), 1u);
+  EXPECT_EQ(evs[0].kind, InputEvent::Kind::Resize);
+  EXPECT_EQ(evs[0].cols, 120);
+  EXPECT_EQ(evs[0].rows, 40);
+  EXPECT_EQ(d->Cols(), 120);
+  d->Close();
+}
+
+// Runs the driver in a child whose standard error is the pty; `how` ends the child while the
+// desktop is open. The terminal must be back as it was, and the held standard error written out
+// after the screen was given back.
+void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wantSignal) {
+  const termios before = pty.Settings();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pty.slave(), STDERR_FILENO);
+    auto d = plat::MakeTerminalDriverOn(pty.path());
+    std::string why;
+    if (!d->Open(why)) _exit(3);
+    plat::Surface s(100, 30);
+    plat::DrawText(s, 0, 0, "desktop", plat::Role::Window, 20);
+    d->Present(s);
+    fputs("held report\n", stderr);
+    const ssize_t n = write(ready[1], "r", 1);
+    (void)n;
+    std::vector<InputEvent> evs;
+    for (;;) d->WaitInput(100, evs);
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(pty.Output().find("held report"), std::string::npos) << "held while the desktop is up";
+  how(pid);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), wantSignal);
+  EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  ASSERT_TRUE(pty.WaitOutput("held report"));
+  const std::string out = pty.Output();
+  EXPECT_LT(out.rfind("\x1b[?1049l"), out.find("held report"));
+  term_test::VtModel vt(100, 30);
+  vt.Apply(out.substr(0, out.find("held report")));
+  EXPECT_FALSE(vt.altScreen());
+  EXPECT_EQ(vt.modesOn.count("?1000") + vt.modesOn.count("?1002") + vt.modesOn.count("?1006") +
+                vt.modesOn.count("?2004"),
+            0u);
+}
+
+TEST_F(TerminalDriverTest, HeldStandardErrorComesOutAfterClose) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pty_.slave(), STDERR_FILENO);
+    auto d = plat::MakeTerminalDriverOn(pty_.path());
+    std::string why;
+    if (!d->Open(why)) _exit(3);
+    fputs("first line\n", stderr);
+    std::string big(20000, 'x');  // more than a pipe would hold
+    fputs(big.c_str(), stderr);
+    fputs("\nlast line\n", stderr);
+    d->Close();
+    fputs("after close\n", stderr);  // goes straight through again
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(pty_.WaitOutput("after close"));
+  const std::string out = pty_.Output();
+  const size_t screenBack = out.rfind("\x1b[?1049l");
+  ASSERT_NE(screenBack, std::string::npos);
+  EXPECT_LT(screenBack, out.find("first line"));
+  EXPECT_LT(out.find("first line"), out.find("last line"));
+  EXPECT_LT(out.find("last line"), out.find("after close"));
+  EXPECT_NE(out.find(std::string(20000, 'x')), std::string::npos) << "nothing lost";
+}
+
+TEST_F(TerminalDriverTest, FatalSignalsRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    Pty pty;
+    ExpectRestoredAfter(
+        pty, [sig](pid_t pid) { kill(pid, sig); }, sig);
+  }
+}
+
+TEST_F(TerminalDriverTest, ACrashRestoresTheTerminal) {
+  // SIGABRT stands for a crash; the same handler serves SIGSEGV, SIGBUS, SIGFPE and SIGILL.
+  ExpectRestoredAfter(
+      pty_, [](pid_t pid) { kill(pid, SIGABRT); }, SIGABRT);
+}
+
+TEST_F(TerminalDriverTest, CtrlZSuspendsAndContinueTakesTheTerminalAgain) {
+  const termios before = pty_.Settings();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    auto d = plat::MakeTerminalDriverOn(pty_.path());
+    std::string why;
+    if (!d->Open(why)) _exit(3);
+    plat::Surface s(100, 30);
+    plat::DrawText(s, 0, 0, "before-stop", plat::Role::Window, 20);
+    d->Present(s);
+    std::vector<InputEvent> evs;
+    for (;;) d->WaitInput(100, evs);
+  }
+  ASSERT_TRUE(pty_.WaitOutput("before-stop"));
+  pty_.Type("\x1a");
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(SameSettings(pty_.Settings(), before)) << "the shell gets a sane terminal";
+  const size_t mark = pty_.Output().size();
+  kill(pid, SIGCONT);
+  // Back: raw again and the screen drawn whole.
+  bool redrawn = false;
+  for (int i = 0; i < 1000 && !redrawn; ++i) {
+    redrawn = pty_.Output().find("before-stop", mark) != std::string::npos;
+    if (!redrawn) usleep(10000);
+  }
+  EXPECT_TRUE(redrawn);
+  EXPECT_FALSE(Cooked(pty_.Settings()));
+  kill(pid, SIGTERM);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(SameSettings(pty_.Settings(), before));
+}
+
+}  // namespace
