@@ -63,8 +63,8 @@ inline bool AddRecords(HWND cnr, size_t count, std::mt19937& rng, size_t batch =
         PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(kExtra), MPFROMLONG(n))));
     if (!first) return false;
     Fill(first, rng, &pos);
-    RECORDINSERT ri{sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr,
-                    FALSE, CMA_TOP, n};
+    RECORDINSERT ri{
+        sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP, n};
     if (!WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(first), MPFROMP(&ri))) return false;
     done += n;
   }

@@ -51,8 +51,8 @@ void BM_InsertFromAnotherThread(benchmark::State& state) {
     WinSendMsg(cnr, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
     state.ResumeTiming();
   }
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(count) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
   state.counters["bytes/record"] = bytesPerRecord;
   state.counters["x record size"] = bytesPerRecord / sizeof(Entry);
   WinDestroyMsgQueue(hmq);
@@ -61,7 +61,12 @@ void BM_InsertFromAnotherThread(benchmark::State& state) {
   int status = 0;
   desk.Join(&status, 60000);
 }
-BENCHMARK(BM_InsertFromAnotherThread)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Real time: the work is shared by the sending thread and the user-interface thread.
+BENCHMARK(BM_InsertFromAnotherThread)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

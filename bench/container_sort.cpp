@@ -27,13 +27,16 @@ SHORT EXPENTRY ShuffleCompare(PRECORDCORE a, PRECORDCORE b, PVOID) {
   return static_cast<SHORT>(x < y ? -1 : x > y ? 1 : 0);
 }
 
+// The comparison as the container gets it: a pointer the compiler cannot see through.
+volatile PFNCNRSORT g_compare = NameCompare;
+
 struct Fixture {
   explicit Fixture(size_t n) {
     cnr = ui.Container(CCS_MINIRECORDCORE, 120, 40);
     std::mt19937 names(7);
     cnr_bench::AddRecords(cnr, n, names);
-    for (void* r = PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORD, MPVOID,
-                                          MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER)));
+    for (void* r = PVOIDFROMMR(
+             WinSendMsg(cnr, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER)));
          r; r = PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORD, MPFROMP(r),
                                        MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)))) {
       recs.push_back(static_cast<PRECORDCORE>(r));
@@ -75,8 +78,7 @@ void BM_StdStableSort(benchmark::State& state) {
     f.Shuffle();
     std::vector<PRECORDCORE> v = f.recs;
     // Called through a pointer, as the container must call the program's function.
-    PFNCNRSORT fn = NameCompare;
-    benchmark::DoNotOptimize(fn);
+    const PFNCNRSORT fn = g_compare;
     state.ResumeTiming();
     std::stable_sort(v.begin(), v.end(),
                      [fn](PRECORDCORE a, PRECORDCORE b) { return fn(a, b, nullptr) < 0; });

@@ -1,13 +1,19 @@
 // The display's cost per frame: composing a full screen of overlapping windows, and drawing the
 // names a container shows. A frame every 20 ms must leave the rest of the time to the program,
-// so composing a large screen should take well under a millisecond.
+// so composing a large screen should take well under a millisecond. And the pace itself: while
+// changes never stop (a busy scan), the screen must still be presented at 20 frames a second or
+// more (the display aims at 50).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/compositor.h"
+#include "display/display.h"
 #include "display/surface.h"
 
 namespace {
@@ -50,6 +56,48 @@ void BM_DrawName(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(name.size()));
 }
 BENCHMARK(BM_DrawName);
+
+// A driver that only counts the frames it is given.
+class CountingDriver : public plat::DisplayDriver {
+ public:
+  explicit CountingDriver(std::atomic<int64_t>* frames) : frames_(frames) {}
+  bool Open(std::string&) override { return true; }
+  void Close() override {}
+  int Cols() const override { return 120; }
+  int Rows() const override { return 40; }
+  void Present(const plat::Surface&) override { frames_->fetch_add(1); }
+  void WaitInput(int timeoutMs, std::vector<plat::InputEvent>&) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 1)));
+  }
+  void Wake() override {}
+  void Beep(ULONG, ULONG) override {}
+  void Alarm(ULONG) override {}
+
+ private:
+  std::atomic<int64_t>* frames_;
+};
+
+void BM_FramesWhileChangesKeepComing(benchmark::State& state) {
+  std::atomic<int64_t> frames{0};
+  plat::display::SetDriverFactory([&] { return std::make_unique<CountingDriver>(&frames); });
+  if (!plat::display::Start()) {
+    state.SkipWithError("the display did not start");
+    return;
+  }
+  std::atomic<bool> done{false};
+  std::thread painter([&] {
+    while (!done) plat::display::MarkDirty();
+  });
+  const int64_t before = frames.load();
+  for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  state.counters["frames_per_second"] =
+      benchmark::Counter(static_cast<double>(frames.load() - before), benchmark::Counter::kIsRate);
+  done = true;
+  painter.join();
+  plat::display::Stop();
+  plat::display::SetDriverFactory(nullptr);
+}
+BENCHMARK(BM_FramesWhileChangesKeepComing)->Iterations(4)->UseRealTime();
 
 }  // namespace
 

@@ -9,6 +9,9 @@
 // Shared fill: a second window opened on the directory that holds the whole tree; records per
 // second, and the share of its time spent in cross-thread sends (everything the fill thread does
 // apart from its pauses is a send to the user-interface thread).
+//
+// Also reported: the CPU the idle desktop uses per second with the windows open, and the scan's
+// CPU per entry with that share taken out (the scan's own cost beside the display's).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -111,6 +114,13 @@ struct Found {
   HWND hwndCnr = NULLHANDLE;
 };
 
+// Waits without loading the processor: the desktop's own wait polls fast, which would be counted
+// as the scan's CPU time.
+template <class Pred>
+void WaitSlowly(Pred pred) {
+  while (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 Found WindowTitled(plat::testing::TestDesktop& desk, const std::string& title) {
   Found f;
   for (const auto& tw : desk.TopLevelWindows()) {
@@ -130,7 +140,7 @@ void BM_ScanAndSharedFill(benchmark::State& state) {
     double cpu0 = CpuSeconds(RUSAGE_SELF), wall0 = Now();
     desk.StartMain(TalveroMain, {"talvero", dir});
     const std::string filled = "TALVERO [" + dir + "]";
-    desk.WaitFor([&] { return WindowTitled(desk, filled).hwndFrame != NULLHANDLE; }, 3600 * 1000);
+    WaitSlowly([&] { return WindowTitled(desk, filled).hwndFrame != NULLHANDLE; });
     double cpuScan = CpuSeconds(RUSAGE_SELF) - cpu0, wallScan = Now() - wall0;
 
     double cpuFind = FindCpuSeconds(tree.root);
@@ -154,12 +164,21 @@ void BM_ScanAndSharedFill(benchmark::State& state) {
     double wall1 = Now();
     WinPostMsg(w1.hwndClient, WM_CONTROL, MPFROM2SHORT(CNR_DIRECTORY, CN_ENTER), MPFROMP(&nre));
     const std::string filled2 = "TALVERO [" + dir + "\\all]";
-    desk.WaitFor([&] { return WindowTitled(desk, filled2).hwndFrame != NULLHANDLE; }, 3600 * 1000);
+    WaitSlowly([&] { return WindowTitled(desk, filled2).hwndFrame != NULLHANDLE; });
     double wallShare = Now() - wall1;
     long cShared = tree.cEntries - 3;
     long cLevels = tree.cDirs - 1;
 
+    // What the desktop costs doing nothing (the display's own work), so that the scan's CPU can
+    // be shown with and without it.
+    double cpuIdle0 = CpuSeconds(RUSAGE_SELF), wallIdle0 = Now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    double idleCpuPerS = (CpuSeconds(RUSAGE_SELF) - cpuIdle0) / (Now() - wallIdle0);
+
     double pauseScan = tree.cDirs * 0.005, pauseShare = cLevels * 0.005;
+    state.counters["idle_cpu_ms_per_s"] = idleCpuPerS * 1e3;
+    state.counters["scan_net_cpu_us_per_entry"] =
+        (cpuScan - idleCpuPerS * wallScan) * 1e6 / tree.cEntries;
     state.counters["entries"] = (double)tree.cEntries;
     state.counters["scan_cpu_us_per_entry"] = cpuScan * 1e6 / tree.cEntries;
     state.counters["find_cpu_us_per_entry"] = cpuFind * 1e6 / tree.cEntries;

@@ -73,6 +73,17 @@ TEST_F(ContainerEdit, EnterEndsTheEditWithReallocThenEndWhileTheFieldHoldsTheTex
   EXPECT_EQ(Row(1).substr(0, 5), "beta ");
 }
 
+TEST_F(ContainerEdit, TheFieldStartsFromTheRealBytesOfAHostileName) {
+  static char hostile[] = "b\x1b[31m\xff";
+  Ui([&] { beta->rc.pszIcon = hostile; });
+  StartOnBeta();
+  auto notes = Notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].editText, hostile) << "never the placeholders shown on screen";
+  desk.Key(VK_ESC);
+  ASSERT_TRUE(desk.WaitIdle());
+}
+
 TEST_F(ContainerEdit, EscCancelsWithoutNotifications) {
   StartOnBeta();
   desk.Type("zzz");

@@ -9,6 +9,7 @@ namespace cnr_test {
 struct Log {
   std::mutex mutex;  // guards everything below
   std::vector<Note> notes;
+  int chars = 0;  // WM_CHAR messages that reached the owner
   USHORT hookCode = 0;
   std::function<void(const Note&)> hook;
 };
@@ -49,7 +50,9 @@ Note Describe(HWND cnr, USHORT code, MPARAM mp2) {
       n.field = ced->pFieldInfo;
       break;
     }
-    default: n.rec = static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)); break;
+    default:
+      n.rec = static_cast<PRECORDCORE>(PVOIDFROMMP(mp2));
+      break;
   }
   n.hadField = WinWindowFromID(cnr, CID_MLE) != NULLHANDLE;
   n.editText = EditText(cnr);
@@ -63,6 +66,11 @@ MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     (*task)->fn();
     (*task)->done.set_value();
     return MRFROMLONG(0);
+  }
+  if (msg == WM_CHAR) {
+    auto* log = static_cast<Log*>(WinQueryWindowPtr(hwnd, QWL_USER));
+    std::lock_guard lock(log->mutex);
+    ++log->chars;
   }
   if (msg == WM_CONTROL) {
     auto* log = static_cast<Log*>(WinQueryWindowPtr(hwnd, QWL_USER));
@@ -93,13 +101,13 @@ void CnrDesk::SetUp() {
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, kOwnerClass, OwnerProc, 0, 0);
-    const HWND own = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0,
-                                     kCols * plat::kCellW, kRows * plat::kCellH, NULLHANDLE,
-                                     HWND_TOP, 1, nullptr, nullptr);
+    const HWND own =
+        WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, kCols * plat::kCellW,
+                        kRows * plat::kCellH, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
     WinSetWindowPtr(own, QWL_USER, log);
-    const HWND c = WinCreateWindow(own, WC_CONTAINER, "", WS_VISIBLE | style, 0, 0,
-                                   kCols * plat::kCellW, kRows * plat::kCellH, own, HWND_TOP,
-                                   kCnrId, nullptr, nullptr);
+    const HWND c =
+        WinCreateWindow(own, WC_CONTAINER, "", WS_VISIBLE | style, 0, 0, kCols * plat::kCellW,
+                        kRows * plat::kCellH, own, HWND_TOP, kCnrId, nullptr, nullptr);
     ready->set_value({own, c});
     QMSG q;
     while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &q);
@@ -231,6 +239,11 @@ std::vector<USHORT> CnrDesk::Codes() {
   std::vector<USHORT> out;
   for (const Note& n : Notes()) out.push_back(n.code);
   return out;
+}
+
+int CnrDesk::OwnerChars() {
+  std::lock_guard lock(log_->mutex);
+  return log_->chars;
 }
 
 void CnrDesk::ClearNotes() {

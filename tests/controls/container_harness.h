@@ -66,6 +66,8 @@ class CnrDesk : public ::testing::Test {
   std::vector<Note> Notes();
   std::vector<USHORT> Codes();
   void ClearNotes();
+  // Key messages the container passed on to its parent, the owner.
+  int OwnerChars();
   // Runs on the UI thread inside the owner's handler of that notification, once.
   void HookOnce(USHORT code, std::function<void(const Note&)> fn);
   std::string Row(int row) { return desk.Row(row); }

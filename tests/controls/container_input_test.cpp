@@ -26,10 +26,11 @@ class ContainerInput : public CnrDesk {
   std::string With(ULONG attr) {
     std::string out;
     Ui([&] {
-      void* r = PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST),
-                                       MPFROMSHORT(attr)));
+      void* r = PVOIDFROMMR(
+          WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(attr)));
       for (; r && r != reinterpret_cast<void*>(-1);
-           r = PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(r), MPFROMSHORT(attr)))) {
+           r = PVOIDFROMMR(
+               WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(r), MPFROMSHORT(attr)))) {
         out += static_cast<Item*>(r)->name;
       }
     });
@@ -147,9 +148,26 @@ TEST_F(ContainerInput, TreeKeysExpandCollapseAndClimb) {
   for (const Note& n : Notes()) {
     if (n.code == CN_EXPANDTREE || n.code == CN_COLLAPSETREE) codes.push_back(n.code);
   }
-  EXPECT_EQ(codes, (std::vector<USHORT>{CN_EXPANDTREE, CN_COLLAPSETREE, CN_EXPANDTREE,
-                                        CN_COLLAPSETREE}));
+  EXPECT_EQ(codes,
+            (std::vector<USHORT>{CN_EXPANDTREE, CN_COLLAPSETREE, CN_EXPANDTREE, CN_COLLAPSETREE}));
   (void)kid;
+}
+
+TEST_F(ContainerInput, KeysTheContainerDoesNotUseGoToItsParent) {
+  Ui([&] { WinSetFocus(HWND_DESKTOP, cnr); });
+  int before = OwnerChars();
+  Key(VK_F9);  // no cursor yet: still not a key of the container's
+  Key(VK_SPACE, KC_ALT);
+  EXPECT_EQ(OwnerChars(), before + 2) << "frame keys pass through";
+  Click(1, 0);
+  before = OwnerChars();
+  Key(VK_DOWN);
+  Key(VK_SPACE);
+  EXPECT_EQ(OwnerChars(), before) << "used keys stay in the container";
+  Key(VK_F5);
+  desk.Char(U'x');
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(OwnerChars(), before + 2);
 }
 
 TEST_F(ContainerInput, TheWheelAndPageKeysScroll) {

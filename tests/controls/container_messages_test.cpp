@@ -2,6 +2,7 @@
 // errors, records shared by two containers (order, parents and emphasis kept apart; freed exactly
 // once), CNRINFO and the detail columns.
 #include <cstring>
+#include <thread>
 
 #include "container_harness.h"
 #include "controls/container_record.h"
@@ -132,8 +133,7 @@ TEST_F(ContainerMessages, InsertRecordAnswersTheCountOrFailsWholly) {
     EXPECT_EQ(PVOIDFROMMR(Query(cnr, a, CMA_NEXT)), fresh);
     RECORDINSERT front = behind;
     front.pRecordOrder = reinterpret_cast<PRECORDCORE>(CMA_FIRST);
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(stranger), MPFROMP(&front))),
-              7);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(stranger), MPFROMP(&front))), 7);
     EXPECT_EQ(PVOIDFROMMR(Query(cnr, nullptr, CMA_FIRST)), stranger);
   });
 }
@@ -156,12 +156,10 @@ TEST_F(ContainerMessages, ASharedRecordIsFreedOnceTheLastContainerLetsGo) {
     EXPECT_EQ(PVOIDFROMMR(Query(other, nullptr, CMA_FIRST)), kid);
     EXPECT_EQ(PVOIDFROMMR(Query(cnr, kid, CMA_NEXT)), kMinusOne);
 
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(other, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE))),
-              0);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(other, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE))), 0);
     EXPECT_EQ(plat::cnr::LiveRecords(), before);
     // Removing again is harmless: nothing is freed twice.
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(other, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE))),
-              0);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(other, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE))), 0);
     // A destroyed container lets go of its records the same way.
     Item* last = Add("last", nullptr, other);
     Insert(cnr, last, nullptr);
@@ -186,8 +184,8 @@ TEST_F(ContainerMessages, RemoveRecordTakesChildrenAndRefusesWhatItDoesNotHold) 
     EXPECT_EQ(PVOIDFROMMR(Query(cnr, nullptr, CMA_FIRST)), a) << "nothing removed";
 
     PRECORDCORE one[] = {reinterpret_cast<PRECORDCORE>(b)};
-    EXPECT_EQ(
-        LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(one), MPFROM2SHORT(1, CMA_FREE))), 1);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(one), MPFROM2SHORT(1, CMA_FREE))),
+              1);
     EXPECT_EQ(PVOIDFROMMR(Query(cnr, a, CMA_NEXT)), nullptr);
     EXPECT_EQ(plat::cnr::LiveRecords(), before + 2) << "b and its children freed";
 
@@ -196,7 +194,8 @@ TEST_F(ContainerMessages, RemoveRecordTakesChildrenAndRefusesWhatItDoesNotHold) 
     EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(keep), MPFROM2SHORT(1, 0))), 0);
     Insert(cnr, a, nullptr);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(keep), MPFROM2SHORT(1, 0))), 0);
-    PRECORDCORE both[] = {reinterpret_cast<PRECORDCORE>(a), reinterpret_cast<PRECORDCORE>(stranger)};
+    PRECORDCORE both[] = {reinterpret_cast<PRECORDCORE>(a),
+                          reinterpret_cast<PRECORDCORE>(stranger)};
     EXPECT_TRUE(WinSendMsg(cnr, CM_FREERECORD, MPFROMP(both), MPFROMLONG(2)));
     EXPECT_EQ(plat::cnr::LiveRecords(), before);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, 0x80))), -1)
@@ -220,8 +219,8 @@ TEST_F(ContainerMessages, EmphasisBelongsToOneContainerAndWalksTheWholeTree) {
     std::vector<void*> walk;
     for (void* r = PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST),
                                           MPFROMSHORT(CRA_SELECTED)));
-         r; r = PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(r),
-                                       MPFROMSHORT(CRA_SELECTED)))) {
+         r; r = PVOIDFROMMR(
+                WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(r), MPFROMSHORT(CRA_SELECTED)))) {
       ASSERT_NE(r, static_cast<void*>(kMinusOne));
       walk.push_back(r);
       ASSERT_LT(walk.size(), 10u);
@@ -238,17 +237,16 @@ TEST_F(ContainerMessages, EmphasisBelongsToOneContainerAndWalksTheWholeTree) {
     EXPECT_EQ(PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST),
                                      MPFROMSHORT(CRA_SOURCE))),
               nullptr);
-    EXPECT_TRUE(WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(b),
-                           MPFROM2SHORT(TRUE, CRA_SOURCE)));
+    EXPECT_TRUE(WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(b), MPFROM2SHORT(TRUE, CRA_SOURCE)));
     EXPECT_EQ(PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST),
                                      MPFROMSHORT(CRA_SOURCE))),
               b);
     // Deselecting shortens the walk; a record not held is an error.
-    EXPECT_TRUE(WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(b1),
-                           MPFROM2SHORT(FALSE, CRA_SELECTED)));
-    EXPECT_EQ(PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(a),
-                                     MPFROMSHORT(CRA_SELECTED))),
-              c);
+    EXPECT_TRUE(
+        WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(b1), MPFROM2SHORT(FALSE, CRA_SELECTED)));
+    EXPECT_EQ(
+        PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(a), MPFROMSHORT(CRA_SELECTED))),
+        c);
     Item* stranger = Alloc(cnr, "s");
     EXPECT_FALSE(WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(stranger), selOn));
     EXPECT_EQ(PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(stranger),
@@ -301,8 +299,8 @@ TEST_F(ContainerMessages, SetCnrInfoChangesOnlyTheSelectedFields) {
     ci.flWindowAttr = CV_DETAIL | CA_CONTAINERTITLE;
     ci.xVertSplitbar = 150;
     ci.cyLineSpacing = 7;
-    EXPECT_TRUE(WinSendMsg(cnr, CM_SETCNRINFO, MPFROMP(&ci),
-                           MPFROMLONG(CMA_CNRTITLE | CMA_FLWINDOWATTR)));
+    EXPECT_TRUE(
+        WinSendMsg(cnr, CM_SETCNRINFO, MPFROMP(&ci), MPFROMLONG(CMA_CNRTITLE | CMA_FLWINDOWATTR)));
     CNRINFO q{};
     EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_QUERYCNRINFO, MPFROMP(&q), MPFROMSHORT(sizeof q))),
               LONG{sizeof q});
@@ -346,8 +344,8 @@ TEST_F(ContainerMessages, DetailColumnsAreAllocatedInsertedQueriedAndFreed) {
         PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYDETAILFIELDINFO, MPVOID, MPFROMSHORT(CMA_FIRST))));
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(static_cast<char*>(first->pTitleData), "Icon");
-    EXPECT_EQ(PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYDETAILFIELDINFO, MPFROMP(first),
-                                     MPFROMSHORT(CMA_NEXT))),
+    EXPECT_EQ(PVOIDFROMMR(
+                  WinSendMsg(cnr, CM_QUERYDETAILFIELDINFO, MPFROMP(first), MPFROMSHORT(CMA_NEXT))),
               nameColumn);
     // A column given twice is refused.
     FIELDINFOINSERT fii{sizeof(FIELDINFOINSERT), reinterpret_cast<PFIELDINFO>(CMA_END), TRUE, 1};
@@ -363,9 +361,9 @@ TEST_F(ContainerMessages, DetailColumnsAreAllocatedInsertedQueriedAndFreed) {
               -1);
     EXPECT_TRUE(WinSendMsg(cnr, CM_FREEDETAILFIELDINFO, MPFROMP(loose), MPFROMSHORT(1)));
     // All removed and freed; the split bar's column is forgotten with them.
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVEDETAILFIELDINFO, MPVOID,
-                                    MPFROM2SHORT(0, CMA_FREE))),
-              0);
+    EXPECT_EQ(
+        LONGFROMMR(WinSendMsg(cnr, CM_REMOVEDETAILFIELDINFO, MPVOID, MPFROM2SHORT(0, CMA_FREE))),
+        0);
     CNRINFO q{};
     WinSendMsg(cnr, CM_QUERYCNRINFO, MPFROMP(&q), MPFROMSHORT(sizeof q));
     EXPECT_EQ(q.pFieldInfoLast, nullptr);
@@ -379,8 +377,8 @@ TEST_F(ContainerMessages, InvalidateIsHarmlessForRecordsItDoesNotHold) {
     const HWND other = MakeContainer(CCS_MINIRECORDCORE);
     Item* mine = Add("mine", nullptr, other);
     PRECORDCORE list[] = {reinterpret_cast<PRECORDCORE>(mine)};
-    EXPECT_TRUE(WinSendMsg(cnr, CM_INVALIDATERECORD, MPFROMP(list),
-                           MPFROM2SHORT(1, CMA_TEXTCHANGED)));
+    EXPECT_TRUE(
+        WinSendMsg(cnr, CM_INVALIDATERECORD, MPFROMP(list), MPFROM2SHORT(1, CMA_TEXTCHANGED)));
     EXPECT_TRUE(WinSendMsg(cnr, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(0, 0)));
     EXPECT_FALSE(WinSendMsg(cnr, CM_INVALIDATERECORD, MPVOID, MPFROM2SHORT(1, 0)));
     WinDestroyWindow(other);
@@ -427,6 +425,46 @@ TEST_F(ContainerMessages, FailpointsFailWithTheirErrorAndChangeNothing) {
       WinSendMsg(cnr, CM_FREERECORD, MPFROMP(fb), MPFROMLONG(1));
     });
   }
+}
+
+TEST_F(ContainerMessages, AnotherThreadGetsItsAnswersAndErrorsInItsOwnAnchorBlock) {
+  Item* a = nullptr;
+  Item* stranger = nullptr;
+  Ui([&] {
+    a = Add("a");
+    stranger = Alloc(cnr, "s");
+  });
+  struct Seen {
+    void* first = nullptr;
+    void* bad = nullptr;
+    ERRORID badError = 0;
+    MRESULT dup = nullptr;
+    ERRORID dupError = 0;
+  } seen;
+  std::thread t([&] {
+    const HAB hab = WinInitialize(0);
+    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    seen.first = PVOIDFROMMR(
+        WinSendMsg(cnr, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER)));
+    seen.bad = PVOIDFROMMR(
+        WinSendMsg(cnr, CM_QUERYRECORD, MPFROMP(stranger), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)));
+    seen.badError = WinGetLastError(hab);
+    RECORDINSERT ri{sizeof(RECORDINSERT), (PRECORDCORE)CMA_END, nullptr, TRUE, CMA_TOP, 1};
+    seen.dup = WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(a), MPFROMP(&ri));
+    seen.dupError = WinGetLastError(hab);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  t.join();
+  EXPECT_EQ(seen.first, a);
+  EXPECT_EQ(seen.bad, static_cast<void*>(kMinusOne));
+  EXPECT_EQ(seen.badError & 0xFFFF, ULONG{PMERR_INVALID_RECORD});
+  EXPECT_EQ(seen.dup, nullptr);
+  EXPECT_EQ(seen.dupError & 0xFFFF, ULONG{PMERR_RECORD_IN_USE});
+  Ui([&] {
+    PRECORDCORE s1[] = {reinterpret_cast<PRECORDCORE>(stranger)};
+    EXPECT_TRUE(WinSendMsg(cnr, CM_FREERECORD, MPFROMP(s1), MPFROMLONG(1)));
+  });
 }
 
 }  // namespace

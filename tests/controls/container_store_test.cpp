@@ -1,6 +1,8 @@
 // The container's record store on its own: order of insertion, walks, all-or-nothing insertion,
 // removal of subtrees, one record held by two stores, stable sorting of every level, and the
 // rule that a record is freed once, when its last holder lets go of a record asked to be freed.
+#include "controls/container_store.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "controls/container_record.h"
-#include "controls/container_store.h"
 
 namespace {
 

@@ -97,6 +97,27 @@ TEST_F(ContainerViews, TreeViewShowsMarkersLinesAndExpandedChildren) {
             "\n");
 }
 
+TEST_F(ContainerViews, RecordsArrivingWhileShownGoToTheirPlaceInTheTree) {
+  Tree();
+  Ui([&] {
+    SetView(CV_TREE | CV_ICON);
+    WinSendMsg(cnr, CM_EXPANDTREE, MPFROMP(readme), MPVOID);
+  });
+  // Appended at the top level behind an expanded record, and below a collapsed one.
+  Ui([&] { Add("late", readme); });
+  Ui([&] { WinSendMsg(cnr, CM_EXPANDTREE, MPFROMP(readme), MPVOID); });
+  Ui([&] {
+    Add("last");
+    Add("hidden", sub);
+  });
+  EXPECT_EQ(Screen(5),
+            "+ / docs\n"
+            "- ? readme\n"
+            "     ? late\n"
+            "  ? last\n"
+            "\n");
+}
+
 TEST_F(ContainerViews, OtherViewsShowTheTopLevelOnly) {
   Tree();
   Ui([&] { SetView(CV_NAME); });
@@ -163,6 +184,30 @@ TEST_F(ContainerViews, DetailsViewShowsColumnsSeparatorsAndTheSplitBar) {
             "    |          |          |\n");
 }
 
+TEST_F(ContainerViews, TheTwoDetailPanesScrollSidewaysOnTheirOwn) {
+  Ui([&] {
+    AddColumns();
+    Item* a = Add("alpha");
+    a->cbFile = 1234;
+    a->date = CDATE{31, 12, 2000};
+    SetView(CV_DETAIL | CA_DETAILSVIEWTITLES);
+  });
+  desk.Click(6, 2);
+  ASSERT_TRUE(desk.WaitIdle());
+  desk.Key(VK_RIGHT);  // the right pane: Size goes out of view, Date comes first
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(Screen(3),
+            "Icon|   Name   |   Date\n"
+            "----|----------|----------\n"
+            " ?  |alpha     |2000-12-31\n");
+  desk.Key(VK_RIGHT, KC_CTRL);  // the left pane: its last column fills it
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(Screen(3),
+            "     Name      |   Date\n"
+            "---------------|----------\n"
+            "alpha          |2000-12-31\n");
+}
+
 TEST_F(ContainerViews, EmphasisIsDrawnWithItsRoles) {
   Ui([&] {
     Item* a = Add("alpha");
@@ -179,9 +224,7 @@ TEST_F(ContainerViews, EmphasisIsDrawnWithItsRoles) {
   EXPECT_EQ(Row(1).substr(0, 6), "beta] ");
   EXPECT_EQ(CellAt(0, 2).role, plat::Role::Window);
   // Source emphasis on the container itself frames it.
-  Ui([&] {
-    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPVOID, MPFROM2SHORT(TRUE, CRA_SOURCE));
-  });
+  Ui([&] { WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPVOID, MPFROM2SHORT(TRUE, CRA_SOURCE)); });
   EXPECT_EQ(Row(kRows - 1).substr(0, 3), "+--");
   EXPECT_EQ(CellAt(kCols - 1, 5).role, plat::Role::Source);
 }

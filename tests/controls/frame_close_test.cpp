@@ -60,6 +60,36 @@ TEST_F(FrameClose, EveryRouteSendsWmCloseToTheClientAndNothingElse) {
   }
 }
 
+// The frame's keys pass through the container, which keeps only the keys it uses; each case is
+// the first key a fresh window gets.
+TEST_F(FrameClose, FrameKeysPassThroughTheContainer) {
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+    bool closes;  // else it opens the system menu or the window list
+  };
+  const std::vector<Case> cases = {
+      {"Alt+F4", [&] { desk.Key(VK_F4, KC_ALT); }, true},
+      {"Ctrl+W", [&] { desk.Char(U'w', KC_CTRL); }, true},
+      {"Alt+Space", [&] { desk.Key(VK_SPACE, KC_ALT); }, false},
+      {"F9", [&] { desk.Key(VK_F9); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFrame t = MakeFrameWithContainer(c.name);
+    ASSERT_EQ(Focus(), t.child);
+    c.press();
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(Closes(t.client), c.closes ? 1 : 0);
+    // "Window list" is an item of the system menu and the list's caption.
+    EXPECT_EQ(desk.ScreenContains("Window list"), !c.closes) << desk.ScreenText();
+    desk.Key(VK_ESC);
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_FALSE(desk.ScreenContains("Window list"));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+  }
+}
+
 TEST_F(FrameClose, WmCloseToTheFrameGoesToTheClientAndAFrameWithoutClientStays) {
   TestFrame t = MakeFrame("target");
   OnUi([&] { WinSendMsg(t.frame, WM_CLOSE, MPVOID, MPVOID); });

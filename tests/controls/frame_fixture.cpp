@@ -121,6 +121,15 @@ void FrameDesktop::OnUi(const std::function<void()>& fn) {
 }
 
 TestFrame FrameDesktop::MakeFrame(const std::string& title, ULONG flags) {
+  return Make(title, flags, kChildClass, WS_VISIBLE);
+}
+
+TestFrame FrameDesktop::MakeFrameWithContainer(const std::string& title) {
+  return Make(title, kProgramFlags, WC_CONTAINER, WS_VISIBLE | CCS_MINIRECORDCORE | CCS_EXTENDSEL);
+}
+
+TestFrame FrameDesktop::Make(const std::string& title, ULONG flags, PCSZ childClass,
+                             ULONG childStyle) {
   TestFrame t;
   const ULONG id = nextId_++;
   OnUi([&] {
@@ -134,7 +143,7 @@ TestFrame FrameDesktop::MakeFrame(const std::string& title, ULONG flags) {
                                FID_CLIENT, nullptr, nullptr);
     t.child2 = WinCreateWindow(t.client, kChildClass, nullptr, WS_VISIBLE, 0, 0, 0, 0, t.client,
                                HWND_TOP, 31, nullptr, nullptr);
-    t.child = WinCreateWindow(t.client, kChildClass, nullptr, WS_VISIBLE, 0, 0, 0, 0, t.client,
+    t.child = WinCreateWindow(t.client, childClass, nullptr, childStyle, 0, 0, 0, 0, t.client,
                               HWND_TOP, 30, nullptr, nullptr);
     WinSetWindowText(t.frame, title.c_str());
     WinSetWindowPos(t.frame, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_SHOW | SWP_ACTIVATE);

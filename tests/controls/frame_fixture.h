@@ -31,7 +31,7 @@ Seen& Observed();
 struct TestFrame {
   HWND frame = NULLHANDLE;
   HWND client = NULLHANDLE;
-  HWND child = NULLHANDLE;   // the client's first child (focusable)
+  HWND child = NULLHANDLE;   // the client's first child (focusable): a test window or a container
   HWND child2 = NULLHANDLE;  // a second focusable child
 };
 
@@ -46,6 +46,8 @@ class FrameDesktop : public ::testing::Test {
   // Runs fn on the UI thread and waits for it.
   void OnUi(const std::function<void()>& fn);
   TestFrame MakeFrame(const std::string& title, ULONG flags = kProgramFlags);
+  // The same with the platform's container as the client's first child, as in the program.
+  TestFrame MakeFrameWithContainer(const std::string& title);
 
   // A drag at a person's pace: each event is handled before the next one comes. (A quick
   // drag, all events queued at once, is the test desktop's own Drag.)
@@ -63,6 +65,9 @@ class FrameDesktop : public ::testing::Test {
   plat::testing::TestDesktop desk{kCols, kRows};
   HWND runner_ = NULLHANDLE;  // written once on the UI thread before SetUp returns
   ULONG nextId_ = 1;
+
+ private:
+  TestFrame Make(const std::string& title, ULONG flags, PCSZ childClass, ULONG childStyle);
 };
 
 bool SameRect(const plat::CellRect& a, const plat::CellRect& b);

@@ -193,6 +193,16 @@ TEST_F(MleDesk, HostileNameShowsPlaceholdersButKeepsItsBytes) {
   EXPECT_EQ(TextOf(field), name);
 }
 
+TEST_F(MleDesk, ClickPlacesTheCursor) {
+  MakeField("a日b");
+  desk.Click(kFieldCol + 1, kFieldRow);  // on the left half of 日
+  desk.Char(U'x');
+  EXPECT_EQ(TextOf(field), "ax日b");
+  desk.Click(kFieldCol + 10, kFieldRow);  // past the end of the text
+  desk.Char(U'!');
+  EXPECT_EQ(TextOf(field), "ax日b!");
+}
+
 TEST_F(MleDesk, LongTextScrollsToKeepTheCursorShown) {
   MakeField("abcdefghij", 0, 6);
   EXPECT_EQ(Shown(6), "fghij") << "the end, with room for the cursor";

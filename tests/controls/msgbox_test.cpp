@@ -123,6 +123,19 @@ TEST_F(BoxDesk, OpenBoxesAreListedOldestFirst) {
   EXPECT_EQ(Answer(), static_cast<ULONG>(MBID_OK));
 }
 
+TEST_F(BoxDesk, PressOnOkReleasedElsewhereChoosesNothing) {
+  OpenOnSecondThread("Careful");
+  int okCol = 0;
+  int okRow = 0;
+  ASSERT_TRUE(Find(U"[ OK ]", &okCol, &okRow));
+  desk.Drag(okCol + 2, okRow, okCol + 2, okRow - 2);
+  desk.Click(okCol - 3, okRow);  // beside the button, inside the box
+  EXPECT_EQ(result.load(), kNoAnswer);
+  EXPECT_EQ(plat::OpenMessageBoxes().size(), 1u);
+  desk.Click(okCol + 2, okRow);
+  EXPECT_EQ(Answer(), static_cast<ULONG>(MBID_OK));
+}
+
 TEST_F(BoxDesk, DismissalKeys) {
   struct {
     const char* what;

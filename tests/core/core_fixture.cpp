@@ -29,9 +29,15 @@ MRESULT EXPENTRY RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                                ? std::string(static_cast<PCREATESTRUCT>(PVOIDFROMMP(mp2))->pszText)
                                : NameOf(hwnd);
   switch (msg) {
-    case WM_CREATE: TheLog().Add(name + ":create"); break;
-    case WM_DESTROY: TheLog().Add(name + ":destroy"); break;
-    case WM_PAINT: TheLog().Add(name + ":paint"); break;
+    case WM_CREATE:
+      TheLog().Add(name + ":create");
+      break;
+    case WM_DESTROY:
+      TheLog().Add(name + ":destroy");
+      break;
+    case WM_PAINT:
+      TheLog().Add(name + ":paint");
+      break;
     case WM_SIZE:
       TheLog().Add(name + ":size:" + std::to_string(SHORT1FROMMP(mp2)) + "x" +
                    std::to_string(SHORT2FROMMP(mp2)));
@@ -43,8 +49,10 @@ MRESULT EXPENTRY RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       TheLog().Add(name + ":down:" + std::to_string(static_cast<SHORT>(SHORT1FROMMP(mp1))) + "," +
                    std::to_string(static_cast<SHORT>(SHORT2FROMMP(mp1))));
       return MRFROMLONG(TRUE);
-    case kMsgEcho: return MRFROMLONG(LONGFROMMP(mp1) + 1);
-    default: break;
+    case kMsgEcho:
+      return MRFROMLONG(LONGFROMMP(mp1) + 1);
+    default:
+      break;
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -97,7 +105,7 @@ UiThread::UiThread() {
   };
   std::promise<Ready> ready;
   auto started = ready.get_future();
-  thread_ = std::thread([this, &ready] {
+  thread_ = std::thread([&ready] {
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, kRunnerClass, RunnerProc, 0, 0);
@@ -145,8 +153,8 @@ void UiThread::Run(const std::function<void()>& task) {
 
 HWND UiThread::MakeWindow(const std::string& name, HWND parent, ULONG style, ULONG id) {
   return Get<HWND>([&] {
-    return WinCreateWindow(parent, kRecorder, name.c_str(), style, 0, 0, 0, 0, NULLHANDLE,
-                           HWND_TOP, id, nullptr, nullptr);
+    return WinCreateWindow(parent, kRecorder, name.c_str(), style, 0, 0, 0, 0, NULLHANDLE, HWND_TOP,
+                           id, nullptr, nullptr);
   });
 }
 

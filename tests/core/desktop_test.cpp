@@ -35,7 +35,8 @@ MRESULT EXPENTRY LabelProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       TheLog().Add("termsize:" + std::to_string(SHORT1FROMMP(mp1)) + "x" +
                    std::to_string(SHORT2FROMMP(mp1)));
       return 0;
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -46,9 +47,9 @@ int LabelProgram(const char* text, int col, int row, int cols, std::atomic<HWND>
   const HMQ hmq = WinCreateMsgQueue(hab, 0);
   WinRegisterClass(hab, kLabelClass, LabelProc, 0, 0);
   const LONG y = (plat::ScreenRows() - row - 1) * plat::kCellH;
-  const HWND w = WinCreateWindow(HWND_DESKTOP, kLabelClass, text, WS_VISIBLE, col * plat::kCellW,
-                                 y, cols * plat::kCellW, plat::kCellH, NULLHANDLE, HWND_TOP, 9,
-                                 nullptr, nullptr);
+  const HWND w =
+      WinCreateWindow(HWND_DESKTOP, kLabelClass, text, WS_VISIBLE, col * plat::kCellW, y,
+                      cols * plat::kCellW, plat::kCellH, NULLHANDLE, HWND_TOP, 9, nullptr, nullptr);
   WinSetFocus(HWND_DESKTOP, w);
   *out = w;
   QMSG q;

@@ -43,7 +43,9 @@ TEST_F(Paint, AnInvalidWindowIsPaintedEvenUnderAStreamOfSends) {
 TEST_F(Paint, DefaultPaintingBlanksTheWindowAndValidatesIt) {
   UiThread ui;
   const HWND w = ui.MakeWindow("w");
-  ui.Run([&] { WinSetWindowPos(w, NULLHANDLE, 8 * 2, 16 * 20, 8 * 5, 16 * 2, SWP_MOVE | SWP_SIZE | SWP_SHOW); });
+  ui.Run([&] {
+    WinSetWindowPos(w, NULLHANDLE, 8 * 2, 16 * 20, 8 * 5, 16 * 2, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  });
   ASSERT_TRUE(desk.WaitIdle());
   const plat::Surface s = desk.Screen();
   // 25 rows: y = 320 is row 20 from the bottom, so the two rows are 3 and 4 from the top.

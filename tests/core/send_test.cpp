@@ -178,8 +178,8 @@ TEST_F(Sends, PostedMessagesKeepTheirOrderAndWmQuitEndsTheLoop) {
   std::promise<HWND> made;
   std::thread loop([&] {
     Peer p;
-    const HWND w = WinCreateWindow(HWND_OBJECT, WC_FRAME, "", 0, 0, 0, 0, 0, NULLHANDLE,
-                                   HWND_TOP, 0, nullptr, nullptr);
+    const HWND w = WinCreateWindow(HWND_OBJECT, WC_FRAME, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP,
+                                   0, nullptr, nullptr);
     for (ULONG i = 0; i < 50; ++i) WinPostMsg(NULLHANDLE, WM_USER + 100 + i, 0, 0);
     made.set_value(w);
     QMSG q{};

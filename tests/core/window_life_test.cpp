@@ -62,7 +62,8 @@ TEST_F(WindowLife, DestroyTellsTheWindowThenItsChildrenWhileAllStillWork) {
   SetHook([&](HWND hwnd, ULONG msg, MPARAM, MPARAM, MRESULT*) {
     // In its WM_DESTROY the parent can still talk to its children.
     if (msg == WM_DESTROY && hwnd == parent) {
-      TheLog().Add("echo " + std::to_string(LONGFROMMR(WinSendMsg(kid1, kMsgEcho, MPFROMLONG(1), 0))));
+      TheLog().Add("echo " +
+                   std::to_string(LONGFROMMR(WinSendMsg(kid1, kMsgEcho, MPFROMLONG(1), 0))));
     }
     return false;
   });

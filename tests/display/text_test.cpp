@@ -69,6 +69,7 @@ const NameCase kNames[] = {
     {"word joiner", "\u2060", "<U+2060>", "PPPPPPPP"},
     {"tag character", "\U000E0041", "<U+E0041>", "PPPPPPPPP"},
     {"noncharacter", "\xef\xbf\xbf", "<U+FFFF>", "PPPPPPPP"},
+    {"private use (fonts show nothing)", "\ue000", "<U+E000>", "PPPPPPPP"},
     {"backslash stand-in", std::string("a") + kBackslashStandInUtf8 + "b", "a\\b", "nnn"},
     {"wide characters", "日本", "日本", "n-n-"},
     {"emoji", "\U0001F600!", "\U0001F600!", "n-n"},

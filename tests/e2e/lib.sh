@@ -11,12 +11,12 @@ command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/talvero-e2e.XXXXXX")
 chmod 755 "$E2E_TMP"
-E2E_SOCKET="talvero-e2e-$$-$RANDOM"
+E2E_SOCKET="$E2E_TMP/tmux.sock"  # the test's own tmux server, removed with the directory
 E2E_COLS=120
 E2E_ROWS=40
 E2E_PANE="e2e:0.0"
 
-tm() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+tm() { tmux -S "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
   tm kill-server >/dev/null 2>&1
@@ -62,9 +62,20 @@ start_talvero() {
   {
     echo '#!/usr/bin/env bash'
     echo "cd '$E2E_TMP'"
+    # With job control the program runs as a job of its own that Ctrl+Z can stop; the runner
+    # then says so and waits for the file "go" before bringing it back with fg.
+    [ "${E2E_JOB_CONTROL:-0}" = 1 ] && echo 'set -m'
     printf 'bash -c '\''echo $$ >"%s/pid"; exec env "$@"'\'' talvero ' "$E2E_TMP"
     printf '%q ' "${envs[@]}" "$TALVERO" "$@"
+    # E2E_REDIRECT=1: standard output and standard error go to files, as in `talvero >out 2>err`.
+    [ "${E2E_REDIRECT:-0}" = 1 ] && printf '>%q 2>%q' "$E2E_TMP/stdout" "$E2E_TMP/stderr"
     echo
+    if [ "${E2E_JOB_CONTROL:-0}" = 1 ]; then
+      echo 'echo "TALVERO-STOPPED=$?"'
+      echo "stty -a >'$E2E_TMP/stty-stopped.txt' 2>&1"
+      echo "while [ ! -e '$E2E_TMP/go' ]; do sleep 0.05; done"
+      echo 'fg >/dev/null'
+    fi
     echo 'status=$?'
     echo "stty -a >'$E2E_TMP/stty.txt' 2>&1"
     echo 'echo "TALVERO-EXIT=$status"'
@@ -95,6 +106,16 @@ wait_screen() {
   local pattern=$1 limit=${2:-200} i
   for i in $(seq 1 "$limit"); do
     screen_text | grep -Eq -- "$pattern" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits until screen row N (1 = top) matches.
+wait_row() {
+  local n=$1 pattern=$2 i
+  for i in $(seq 1 200); do
+    screen_text | sed -n "${n}p" | grep -Eq -- "$pattern" && return 0
     sleep 0.05
   done
   return 1

@@ -25,6 +25,7 @@ keys C-w
 wait_exit
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 expect_terminal_restored
-screen_text | grep -q "DosMove of .*alpha.txt.* to .*beta.log.* failed!" ||
+# (-J: the report has no line end of its own and may run on into the runner's next line)
+tm capture-pane -p -J -t "$E2E_PANE" | grep -q "DosMove of .*alpha.txt.* to .*beta.log.* failed!" ||
   fail "the held report did not appear after exit"
 pass "standard error held during the run and written after exit"

@@ -198,17 +198,26 @@ TEST(Lifecycle, OverlongDirectoryArgumentIsRefusedWithoutAWindow) {
   EXPECT_EQ(run.Join(), 0);
 }
 
-TEST(Lifecycle, MissingDirectoryGivesAnEmptyFilledWindowWithoutReport) {
+// Directories that cannot be read give an empty window that fills and closes like any other.
+TEST(Lifecycle, UnreadableStartingDirectoryGivesAnEmptyFilledWindowWithoutReport) {
   TempTree t;
-  const std::string dir = ProgramPath(t.Path("does-not-exist"));
-  ProgramRun run({dir});
-  DirWindow w = run.WaitTitle(Filled(dir));
-  ASSERT_NE(w.hwndFrame, NULLHANDLE);
-  EXPECT_TRUE(Children(w.hwndCnr, nullptr).empty());
-  EXPECT_TRUE(run.desk().MessageBoxes().empty());
-  run.PostClose(w);
-  EXPECT_EQ(run.Join(), 0);
-  EXPECT_EQ(run.desk().TakeStderr(), "");
+  t.File("plain");
+  const std::string cases[] = {
+      ProgramPath(t.Path("does-not-exist")),
+      ProgramPath(t.Path("plain")) + "\\below-a-file",
+      "D:\\no-such-drive",
+  };
+  for (const std::string& dir : cases) {
+    SCOPED_TRACE(dir);
+    ProgramRun run({dir});
+    DirWindow w = run.WaitTitle(Filled(dir));
+    ASSERT_NE(w.hwndFrame, NULLHANDLE);
+    EXPECT_TRUE(Children(w.hwndCnr, nullptr).empty());
+    EXPECT_TRUE(run.desk().MessageBoxes().empty());
+    run.PostClose(w);
+    EXPECT_EQ(run.Join(), 0);
+    EXPECT_EQ(run.desk().TakeStderr(), "");
+  }
 }
 
 TEST(Lifecycle, RefusedClientLeavesCountAndOtherWindowsAlone) {

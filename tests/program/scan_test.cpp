@@ -285,14 +285,25 @@ TEST_F(ScanTest, UnreadableDirectoryIsShownEmptyWithoutReport) {
   char arg0[] = "setpriv", arg1[] = "--reuid=65534", arg2[] = "--regid=65534",
        arg3[] = "--clear-groups", arg5[] = "--gtest_filter=UnreadableChild.Scenario";
   char* argv[] = {arg0, arg1, arg2, arg3, szExe, arg5, nullptr};
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
     execve("/usr/bin/setpriv", argv, envp.data());
     _exit(127);
   }
+  close(fds[1]);
+  std::string output;
+  char buf[4096];
+  for (ssize_t cb; (cb = read(fds[0], buf, sizeof buf)) > 0;) output.append(buf, (size_t)cb);
+  close(fds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged run failed";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  // A child that skipped would end well too: it must have run the scenario.
+  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }

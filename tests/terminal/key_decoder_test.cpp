@@ -96,6 +96,7 @@ TEST(KeyDecoder, SequencesGiveTheirKeys) {
       {"alt+x", "\x1bx", K(0, U'x', KC_ALT)},
       {"alt+space (esc space)", "\x1b ", K(VK_SPACE, U' ', KC_ALT)},
       {"alt+esc", "\x1b\x1b", K(VK_ESC, 0, KC_ALT)},
+      {"esc esc esc", "\x1b\x1b\x1b", K(VK_ESC) + K(VK_ESC, 0, KC_ALT)},
       {"alt+enter", "\x1b\r", K(VK_NEWLINE, 0, KC_ALT)},
       {"esc 1 is f1",
        "\x1b"
@@ -161,6 +162,13 @@ TEST(KeyDecoder, AnInvalidByteNeverSwallowsTheKeysAfterIt) {
   }
   InputDecoder d;
   EXPECT_EQ(Show(Decode(d, bytes)), want);
+}
+
+TEST(KeyDecoder, ALongRunOfEscIsDecodedWithoutDeepRecursion) {
+  InputDecoder d;
+  const auto out = Decode(d, std::string(100000, '\x1b') + "q");
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(Show({out.back()}), K(0, U'q', KC_ALT));
 }
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "display/compositor.h"
 #include "vt_model.h"
 
 namespace {
@@ -159,6 +160,36 @@ TEST_F(ScreenWriterTest, WideCharacterChangesRewriteBothHalves) {
   s.Put(6, 3, U'\u6587', Role::Selected);
   Show(s);
   ExpectShows(s);
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<plat::SurfaceBox> Box(int cols, int rows, std::string_view text) {
+  auto box = std::make_shared<plat::SurfaceBox>();
+  box->surface.Resize(cols, rows, Cell{U' ', Role::Window, 0});
+  for (int r = 0; r < rows; ++r) plat::DrawText(box->surface, 0, r, text, Role::Window, cols);
+  return box;
+}
+
+TEST_F(ScreenWriterTest, OverlappingWindowsShowOnTheTerminalAsComposed) {
+  // A lower window full of wide characters, half covered by an upper one that shows a name
+  // with an escape sequence: the terminal shows exactly the composed screen, the cut wide
+  // characters as blanks, the escape as its placeholder.
+  SetUpWriter(ColourMode::Full256, true);
+  plat::Layer lower{Box(30, 8, "\u4e2d\u6587\u540d\u5b57\u4e2d\u6587\u540d\u5b57\u4e2d\u6587"),
+                    {1, 1, 30, 8},
+                    {1, 1, 30, 8}};
+  plat::Layer upper{Box(20, 5, "x\x1b[31mred\xff"), {6, 3, 20, 5}, {6, 3, 20, 5}};
+  const Surface screen = plat::display::ComposeLayers({lower, upper}, 40, 12);
+  Show(screen);
+  EXPECT_EQ(vt_.leaks(), 0);
+  const std::string want = screen.ToText();
+  std::string got;
+  for (int r = 0; r < 12; ++r) got += vt_.RowText(r) + "\n";
+  EXPECT_EQ(got, want);
+  EXPECT_NE(want.find("x^[[31mred\\xFF"), std::string::npos) << want;
 }
 
 }  // namespace

@@ -80,13 +80,13 @@ TEST_F(TerminalDriverTest, OpenTakesTheTerminalAndCloseGivesItBack) {
 
 TEST_F(TerminalDriverTest, BadTerminalTypeFailsWithAReasonAndTouchesNothing) {
   const termios before = pty_.Settings();
-  for (const char* term : {"no-such-terminal-type", ""}) {
+  for (const char* term : {"no-such-terminal-type", "", "dumb", "evil\x1b]2;x\a\n"}) {
     setenv("TERM", term, 1);
     auto d = plat::MakeTerminalDriverOn(pty_.path());
     std::string why;
-    EXPECT_FALSE(d->Open(why));
+    EXPECT_FALSE(d->Open(why)) << term;
     EXPECT_NE(why.find("TERM"), std::string::npos) << why;
-    EXPECT_EQ(why.find('\n'), std::string::npos);
+    for (unsigned char c : why) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "one plain line: " << why;
   }
   std::string why;
   EXPECT_FALSE(plat::MakeTerminalDriverOn("/nonexistent/tty")->Open(why));
@@ -171,6 +171,7 @@ void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wa
   ASSERT_EQ(pipe(ready), 0);
   const pid_t pid = fork();
   if (pid == 0) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGABRT}) signal(sig, SIG_DFL);  // whatever ctest left
     dup2(pty.slave(), STDERR_FILENO);
     auto d = plat::MakeTerminalDriverOn(pty.path());
     std::string why;
@@ -243,6 +244,28 @@ TEST_F(TerminalDriverTest, FatalSignalsRestoreTheTerminal) {
   }
 }
 
+TEST_F(TerminalDriverTest, AnIgnoredSignalStaysIgnored) {
+  // Started with SIGINT ignored (nohup, a background job): SIGINT neither ends the program nor
+  // takes the terminal from it.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGINT, SIG_IGN);
+    auto d = plat::MakeTerminalDriverOn(pty_.path());
+    std::string why;
+    if (!d->Open(why)) _exit(3);
+    raise(SIGINT);
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    const bool stillIgnored = now.sa_handler == SIG_IGN;
+    d->Close();
+    _exit(stillIgnored ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(TerminalDriverTest, ACrashRestoresTheTerminal) {
   // SIGABRT stands for a crash; the same handler serves SIGSEGV, SIGBUS, SIGFPE and SIGILL.
   ExpectRestoredAfter(
@@ -281,6 +304,30 @@ TEST_F(TerminalDriverTest, CtrlZSuspendsAndContinueTakesTheTerminalAgain) {
   kill(pid, SIGTERM);
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(SameSettings(pty_.Settings(), before));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Locale, Utf8IsTakenFromTheEnvironmentAsSetlocaleWould) {
+  struct Case {
+    const char *all, *ctype, *lang;
+    bool utf8;
+  } cases[] = {
+      {"", "", "C.UTF-8", true},
+      {"", "", "C", false},
+      {"C", "", "C.UTF-8", false},          // LC_ALL wins
+      {"", "C.UTF-8", "C", true},           // then LC_CTYPE
+      {"", "", "", false},                  // nothing set: the C locale
+      {"", "", "xx_NOWHERE.UTF-8", false},  // not installed: falls back to C, as setlocale does
+  };
+  for (const Case& c : cases) {
+    setenv("LC_ALL", c.all, 1);
+    setenv("LC_CTYPE", c.ctype, 1);
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(plat::LocaleIsUtf8(), c.utf8) << c.all << "/" << c.ctype << "/" << c.lang;
+  }
 }
 
 }  // namespace

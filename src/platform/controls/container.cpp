@@ -75,7 +75,11 @@ void NoteInserted(CnrData& d, uint32_t parent, Where where, const std::vector<ui
                       (tree && Shown(d, parent) && (d.store.at(parent).state & CRA_EXPANDED));
   if (!listed) {
     ix.storeVersion = d.store.version();  // nothing it lists has moved
-  } else if (parent == Store::kRoot && where == Where::End && !tree) {
+  } else if (parent == Store::kRoot && where == Where::End) {
+    // Behind everything: in the tree too, the last top-level record's subtree ends the list.
+    // Grown by a quarter at a time: the index costs 4 bytes a record, not 8.
+    const size_t need = ix.rows.size() + added.size();
+    if (need > ix.rows.capacity()) ix.rows.reserve(need + need / 4 + 64);
     ix.rows.insert(ix.rows.end(), added.begin(), added.end());
     ix.storeVersion = d.store.version();
   } else {
@@ -116,9 +120,7 @@ MRESULT InsertRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
   if (const HMQ sender = CurrentSenderQueue()) {
     for (uint32_t n : added) EndLease(sender, d.store.at(n).rec);
   }
-  if (parent == Store::kRoot) {
-    for (uint32_t n : added) PlaceIcon(d, n);
-  }
+  if (parent == Store::kRoot) PlaceIcons(d, added, before);
   if (d.info.pSortRecord) {
     d.store.SortLevel(parent, reinterpret_cast<PFNCNRSORT>(d.info.pSortRecord), nullptr);
   }
@@ -201,12 +203,23 @@ MRESULT QueryRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
     const uint32_t n = s.FindRecord(PVOIDFROMMP(mp1));
     if (!n) return Fail(PMERR_INVALID_RECORD, kMinusOne);
     switch (cmd) {
-      case CMA_NEXT: result = s.Next(n); break;
-      case CMA_PREV: result = s.Prev(n); break;
-      case CMA_FIRSTCHILD: result = s.FirstChild(n); break;
-      case CMA_LASTCHILD: result = s.LastChild(n); break;
-      case CMA_PARENT: result = s.Parent(n); break;
-      default: return Fail(PMERR_INVALID_FLAG, kMinusOne);
+      case CMA_NEXT:
+        result = s.Next(n);
+        break;
+      case CMA_PREV:
+        result = s.Prev(n);
+        break;
+      case CMA_FIRSTCHILD:
+        result = s.FirstChild(n);
+        break;
+      case CMA_LASTCHILD:
+        result = s.LastChild(n);
+        break;
+      case CMA_PARENT:
+        result = s.Parent(n);
+        break;
+      default:
+        return Fail(PMERR_INVALID_FLAG, kMinusOne);
     }
   }
   LeaseToSender(result ? s.at(result).rec : nullptr);
@@ -350,26 +363,42 @@ MRESULT QueryViewport(CnrData& d, MPARAM mp1) {
 MRESULT RecordMessage(HWND hwnd, CnrData& d, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled) {
   *handled = true;
   switch (msg) {
-    case CM_ALLOCRECORD: return AllocRecord(d, mp1, mp2);
-    case CM_FREERECORD: return FreeRecord(mp1, mp2);
-    case CM_INSERTRECORD: return InsertRecord(d, mp1, mp2);
-    case CM_REMOVERECORD: return RemoveRecord(d, mp1, mp2);
-    case CM_QUERYRECORD: return QueryRecord(d, mp1, mp2);
-    case CM_QUERYRECORDEMPHASIS: return QueryEmphasis(d, mp1, mp2);
-    case CM_SETRECORDEMPHASIS: return SetRecordEmphasis(d, mp1, mp2);
-    case CM_INVALIDATERECORD: return InvalidateRecord(d, mp1, mp2);
-    case CM_SORTRECORD: return SortRecord(d, mp1, mp2);
+    case CM_ALLOCRECORD:
+      return AllocRecord(d, mp1, mp2);
+    case CM_FREERECORD:
+      return FreeRecord(mp1, mp2);
+    case CM_INSERTRECORD:
+      return InsertRecord(d, mp1, mp2);
+    case CM_REMOVERECORD:
+      return RemoveRecord(d, mp1, mp2);
+    case CM_QUERYRECORD:
+      return QueryRecord(d, mp1, mp2);
+    case CM_QUERYRECORDEMPHASIS:
+      return QueryEmphasis(d, mp1, mp2);
+    case CM_SETRECORDEMPHASIS:
+      return SetRecordEmphasis(d, mp1, mp2);
+    case CM_INVALIDATERECORD:
+      return InvalidateRecord(d, mp1, mp2);
+    case CM_SORTRECORD:
+      return SortRecord(d, mp1, mp2);
     case CM_ARRANGE:
       if (Failpoint("CM_ARRANGE")) return MRFROMLONG(FALSE);
       Arrange(d);
       Redraw(d);
       return MRFROMLONG(TRUE);
-    case CM_EXPANDTREE: return ExpandOrCollapse(hwnd, d, mp1, true);
-    case CM_COLLAPSETREE: return ExpandOrCollapse(hwnd, d, mp1, false);
-    case CM_OPENEDIT: return OpenEditMessage(hwnd, d, mp1);
-    case CM_CLOSEEDIT: return MRFROMLONG(CloseEdit(hwnd, true));
-    case CM_QUERYVIEWPORTRECT: return QueryViewport(d, mp1);
-    default: *handled = false; return nullptr;
+    case CM_EXPANDTREE:
+      return ExpandOrCollapse(hwnd, d, mp1, true);
+    case CM_COLLAPSETREE:
+      return ExpandOrCollapse(hwnd, d, mp1, false);
+    case CM_OPENEDIT:
+      return OpenEditMessage(hwnd, d, mp1);
+    case CM_CLOSEEDIT:
+      return MRFROMLONG(CloseEdit(hwnd, true));
+    case CM_QUERYVIEWPORTRECT:
+      return QueryViewport(d, mp1);
+    default:
+      *handled = false;
+      return nullptr;
   }
 }
 
@@ -455,21 +484,24 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       d->focused = SHORT1FROMMP(mp2) != 0;
       Redraw(*d);
       return nullptr;
-    case WM_CHAR: return OnChar(hwnd, mp1, mp2);
+    case WM_CHAR:
+      return OnChar(hwnd, mp1, mp2);
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK:
     case WM_BUTTON2DOWN:
     case WM_BUTTON1UP:
     case WM_BUTTON2UP:
       return OnButton(hwnd, msg, mp1, mp2);
-    case WM_MOUSEWHEEL: return OnWheel(hwnd, mp1, mp2);
+    case WM_MOUSEWHEEL:
+      return OnWheel(hwnd, mp1, mp2);
     case WM_CONTROL:
       if (SHORT1FROMMP(mp1) == CID_MLE) {
         OnEditNotify(hwnd, SHORT2FROMMP(mp1));
         return nullptr;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

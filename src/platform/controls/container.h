@@ -35,8 +35,8 @@ inline bool Flowed(ULONG fl) { return (fl & CV_FLOW) != 0; }
 // Sizes of the views, in cells.
 constexpr int kIconSlotCols = 16;  // one icon-view place: the glyph above, the name below
 constexpr int kIconSlotRows = 2;
-constexpr int kTreeIndent = 3;     // per level: a line, a marker or blanks
-constexpr int kScrollStep = 3;     // rows per wheel notch
+constexpr int kTreeIndent = 3;  // per level: a line, a marker or blanks
+constexpr int kScrollStep = 3;  // rows per wheel notch
 
 // What a cell of the container shows, for the mouse.
 enum class Part { None, Text, Icon, Marker, Heading, Title };
@@ -58,8 +58,17 @@ struct Body {
 // details views: the top level; tree view: every record whose parents are all expanded).
 struct RowIndex {
   std::vector<uint32_t> rows;
-  uint64_t storeVersion = 0;  // built from this store version ...
-  uint64_t layoutVersion = 0; // ... and this expansion/view state
+  uint64_t storeVersion = 0;   // built from this store version ...
+  uint64_t layoutVersion = 0;  // ... and this expansion/view state
+  bool valid = false;
+};
+
+// The icon view's top-level records by grid row, kept lazily like the row index, so that a
+// frame and a hit test look at the visible grid rows only.
+struct IconIndex {
+  std::vector<std::vector<uint32_t>> rows;
+  uint64_t storeVersion = 0;
+  uint64_t placeVersion = 0;
   bool valid = false;
 };
 
@@ -77,7 +86,7 @@ struct CnrData : ControlData {
   HWND hwnd;
   ULONG style;  // CCS_* bits
   Store store;
-  CNRINFO info{};  // pszCnrTitle is the caller's pointer, read again at every paint
+  CNRINFO info{};                  // pszCnrTitle is the caller's pointer, read again at every paint
   std::vector<PFIELDINFO> fields;  // the detail-view columns in display order
 
   bool focused = false;
@@ -100,11 +109,13 @@ struct CnrData : ControlData {
   // Layout state.
   uint64_t layoutVersion = 1;  // bumped by view changes and tree expansion
   RowIndex index;
-  int top = 0;          // first row shown (list views, details, tree) or first icon row
-  int left = 0;         // first flowed column shown, or icon columns scrolled
+  int top = 0;               // first row shown (list views, details, tree) or first icon row
+  int left = 0;              // first flowed column shown, or icon columns scrolled
   int paneLeft[2] = {0, 0};  // details view: each pane's sideways scroll, in cells
-  int iconNextX = 0;    // the next free place of the icon grid
+  int iconNextX = 0;         // the next free place of the icon grid
   int iconNextY = 0;
+  uint64_t placeVersion = 1;  // bumped when icon places are laid out again
+  IconIndex icons;
 
   EditState edit;
 };
@@ -159,8 +170,11 @@ std::vector<ColumnPlace> DetailColumns(CnrData& d, int* splitCol);
 void ScrollTo(CnrData& d, uint32_t node);
 // Keeps the scroll positions inside the content.
 void ClampScroll(CnrData& d);
-// Places a new top-level record on the next free place of the icon grid.
-void PlaceIcon(CnrData& d, uint32_t node);
+// Places new top-level records on the next free places of the icon grid; `before` is the store
+// version before they were inserted (the icon index then grows in place).
+void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before);
+// The icon view's records by grid row.
+const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d);
 // Lays all top-level records out again in item order (CM_ARRANGE).
 void Arrange(CnrData& d);
 // Icon view: how many places per grid row.

@@ -92,7 +92,8 @@ BOOL OpenEdit(HWND hwnd, uint32_t node, PFIELDINFO asked) {
   Retain(h);
   d->edit = EditState{mle, h, field, false};
   Redraw(*d);
-  CNREDITDATA ced = EditData(hwnd, rec, field, text ? static_cast<ULONG>(std::strlen(text)) + 1 : 0);
+  CNREDITDATA ced =
+      EditData(hwnd, rec, field, text ? static_cast<ULONG>(std::strlen(text)) + 1 : 0);
   Notify(hwnd, CN_BEGINEDIT, &ced);
   d = Data(hwnd);
   if (d && d->edit.mle == mle && !d->edit.ending) WinSetFocus(HWND_DESKTOP, mle);
@@ -138,9 +139,14 @@ void OnEditNotify(HWND hwnd, USHORT code) {
   if (!d || !d->edit.mle || d->edit.ending) return;
   switch (code) {
     case MLN_KEYENTER:
-    case MLN_KILLFOCUS: CloseEdit(hwnd, true); break;
-    case MLN_KEYESCAPE: CloseEdit(hwnd, false); break;
-    default: break;
+    case MLN_KILLFOCUS:
+      CloseEdit(hwnd, true);
+      break;
+    case MLN_KEYESCAPE:
+      CloseEdit(hwnd, false);
+      break;
+    default:
+      break;
   }
 }
 

@@ -1,9 +1,10 @@
 // Icon glyphs and line characters of the container, in UTF-8 or, when the terminal's character
 // set is not UTF-8, in plain ASCII.
+#include <langinfo.h>
+
 #include <atomic>
 #include <clocale>
 #include <cstring>
-#include <langinfo.h>
 
 #include "controls/container.h"
 
@@ -31,13 +32,19 @@ bool Utf8Glyphs() {
 Glyph IconGlyph(HPOINTER hptr) {
   const bool u = Utf8Glyphs();
   switch (IconKindOf(hptr)) {
-    case IconKind::Directory: return {u ? "\u25A0" : "/", Role::IconDir};
+    case IconKind::Directory:
+      return {u ? "\u25A0" : "/", Role::IconDir};
     case IconKind::Executable:
-    case IconKind::Program: return {u ? "\u25C6" : "*", Role::IconExe};
-    case IconKind::Link: return {u ? "\u2197" : "@", Role::IconLink};
-    case IconKind::File: return {u ? "\u25A1" : "-", Role::IconFile};
-    case IconKind::Question: return {"?", Role::IconUnknown};
-    case IconKind::None: break;
+    case IconKind::Program:
+      return {u ? "\u25C6" : "*", Role::IconExe};
+    case IconKind::Link:
+      return {u ? "\u2197" : "@", Role::IconLink};
+    case IconKind::File:
+      return {u ? "\u25A1" : "-", Role::IconFile};
+    case IconKind::Question:
+      return {"?", Role::IconUnknown};
+    case IconKind::None:
+      break;
   }
   return {hptr ? "?" : " ", Role::IconUnknown};
 }

@@ -34,10 +34,10 @@ bool Holds(const CnrData& d, const FIELDINFO* f) {
   return IsOurField(f) && FieldHeaderOf(f)->cnr == d.store.id();
 }
 
-constexpr ULONG kSelectors = CMA_CNRTITLE | CMA_PSORTRECORD | CMA_FLWINDOWATTR |
-                             CMA_LINESPACING | CMA_XVERTSPLITBAR | CMA_PTLORIGIN | CMA_DELTA |
-                             CMA_CXTREEINDENT | CMA_PFIELDINFOLAST | CMA_PFIELDINFOOBJECT |
-                             CMA_CXTREELINE | CMA_SLBITMAPORICON;
+constexpr ULONG kSelectors = CMA_CNRTITLE | CMA_PSORTRECORD | CMA_FLWINDOWATTR | CMA_LINESPACING |
+                             CMA_XVERTSPLITBAR | CMA_PTLORIGIN | CMA_DELTA | CMA_CXTREEINDENT |
+                             CMA_PFIELDINFOLAST | CMA_PFIELDINFOOBJECT | CMA_CXTREELINE |
+                             CMA_SLBITMAPORICON;
 
 MRESULT SetCnrInfo(CnrData& d, MPARAM mp1, MPARAM mp2) {
   if (Failpoint("CM_SETCNRINFO")) return MRFROMLONG(FALSE);
@@ -62,6 +62,10 @@ MRESULT SetCnrInfo(CnrData& d, MPARAM mp1, MPARAM mp2) {
     }
     i.flWindowAttr = ci->flWindowAttr;
     ++d.layoutVersion;
+    if (ViewOf(i.flWindowAttr) != View::Icon) {  // the icon index is kept for the icon view only
+      d.icons.valid = false;
+      std::vector<std::vector<uint32_t>>().swap(d.icons.rows);
+    }
   }
   if (sel & CMA_LINESPACING) i.cyLineSpacing = ci->cyLineSpacing;
   if (sel & CMA_XVERTSPLITBAR) i.xVertSplitbar = ci->xVertSplitbar;
@@ -197,15 +201,26 @@ MRESULT QueryFieldInfo(CnrData& d, MPARAM mp1, MPARAM mp2) {
 MRESULT InfoMessage(CnrData& d, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled) {
   *handled = true;
   switch (msg) {
-    case CM_SETCNRINFO: return SetCnrInfo(d, mp1, mp2);
-    case CM_QUERYCNRINFO: return QueryCnrInfo(d, mp1, mp2);
-    case CM_ALLOCDETAILFIELDINFO: return AllocFieldInfo(mp1);
-    case CM_INSERTDETAILFIELDINFO: return InsertFieldInfo(d, mp1, mp2);
-    case CM_REMOVEDETAILFIELDINFO: return RemoveFieldInfo(d, mp1, mp2);
-    case CM_FREEDETAILFIELDINFO: return FreeFieldInfo(mp1, mp2);
-    case CM_QUERYDETAILFIELDINFO: return QueryFieldInfo(d, mp1, mp2);
-    case CM_INVALIDATEDETAILFIELDINFO: Redraw(d); return MRFROMLONG(TRUE);
-    default: *handled = false; return nullptr;
+    case CM_SETCNRINFO:
+      return SetCnrInfo(d, mp1, mp2);
+    case CM_QUERYCNRINFO:
+      return QueryCnrInfo(d, mp1, mp2);
+    case CM_ALLOCDETAILFIELDINFO:
+      return AllocFieldInfo(mp1);
+    case CM_INSERTDETAILFIELDINFO:
+      return InsertFieldInfo(d, mp1, mp2);
+    case CM_REMOVEDETAILFIELDINFO:
+      return RemoveFieldInfo(d, mp1, mp2);
+    case CM_FREEDETAILFIELDINFO:
+      return FreeFieldInfo(mp1, mp2);
+    case CM_QUERYDETAILFIELDINFO:
+      return QueryFieldInfo(d, mp1, mp2);
+    case CM_INVALIDATEDETAILFIELDINFO:
+      Redraw(d);
+      return MRFROMLONG(TRUE);
+    default:
+      *handled = false;
+      return nullptr;
   }
 }
 

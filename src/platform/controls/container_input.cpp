@@ -16,7 +16,8 @@ namespace {
 bool ExtendSel(const CnrData& d) { return (d.style & (CCS_EXTENDSEL | CCS_MULTIPLESEL)) != 0; }
 
 void ClearSelection(CnrData& d, uint32_t keep) {
-  for (uint32_t m = d.store.FirstChild(Store::kRoot); m && d.selected; m = d.store.PreorderNext(m)) {
+  for (uint32_t m = d.store.FirstChild(Store::kRoot); m && d.selected;
+       m = d.store.PreorderNext(m)) {
     if (m != keep && (d.store.at(m).state & CRA_SELECTED)) SetEmphasis(d, m, CRA_SELECTED, false);
   }
 }
@@ -72,8 +73,8 @@ uint32_t IconNeighbour(CnrData& d, uint32_t node, int dx, int dy) {
     const Node& n = d.store.at(m);
     const int ex = n.x - from.x;
     const int ey = n.y - from.y;
-    const bool ahead = (dx > 0 && ex > 0) || (dx < 0 && ex < 0) || (dy > 0 && ey > 0) ||
-                       (dy < 0 && ey < 0);
+    const bool ahead =
+        (dx > 0 && ex > 0) || (dx < 0 && ex < 0) || (dy > 0 && ey > 0) || (dy < 0 && ey < 0);
     if (m == node || !ahead) continue;
     // Along the direction first, then the least sideways offset.
     const long along = dx ? std::abs(ex) : std::abs(ey);
@@ -87,9 +88,27 @@ uint32_t IconNeighbour(CnrData& d, uint32_t node, int dx, int dy) {
   return best;
 }
 
-// Where a movement key takes the cursor; 0 when it does not move it.
+bool MoveKey(USHORT vk) {
+  switch (vk) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_PAGEUP:
+    case VK_PAGEDOWN:
+    case VK_HOME:
+    case VK_END:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Where a movement key takes the cursor; 0 when it does not move it. *used is false for a key
+// that is no movement here.
 uint32_t Target(CnrData& d, USHORT vk, bool* used) {
-  *used = true;
+  *used = MoveKey(vk);
+  if (!*used) return 0;
   const View v = CurrentView(d);
   const Body b = BodyOf(d);
   uint32_t cur = d.cursor;
@@ -98,12 +117,18 @@ uint32_t Target(CnrData& d, USHORT vk, bool* used) {
   if (v == View::Icon) {
     const int page = std::max(1, b.rows / kIconSlotRows);
     switch (vk) {
-      case VK_LEFT: return IconNeighbour(d, cur, -1, 0);
-      case VK_RIGHT: return IconNeighbour(d, cur, 1, 0);
-      case VK_UP: return IconNeighbour(d, cur, 0, -1);
-      case VK_DOWN: return IconNeighbour(d, cur, 0, 1);
-      case VK_HOME: return d.store.FirstChild(Store::kRoot);
-      case VK_END: return d.store.LastChild(Store::kRoot);
+      case VK_LEFT:
+        return IconNeighbour(d, cur, -1, 0);
+      case VK_RIGHT:
+        return IconNeighbour(d, cur, 1, 0);
+      case VK_UP:
+        return IconNeighbour(d, cur, 0, -1);
+      case VK_DOWN:
+        return IconNeighbour(d, cur, 0, 1);
+      case VK_HOME:
+        return d.store.FirstChild(Store::kRoot);
+      case VK_END:
+        return d.store.LastChild(Store::kRoot);
       case VK_PAGEUP:
       case VK_PAGEDOWN: {
         uint32_t n = cur;
@@ -114,24 +139,33 @@ uint32_t Target(CnrData& d, USHORT vk, bool* used) {
         }
         return n;
       }
-      default: *used = false; return 0;
+      default:
+        *used = false;
+        return 0;
     }
   }
   const int r = RowOf(d, cur);
   const bool flowed = (v == View::Name || v == View::Text) && Flowed(d.info.flWindowAttr);
   const int page = flowed ? FlowRows(d) : std::max(1, b.rows - 1);
   switch (vk) {
-    case VK_UP: return RowNode(d, r - 1);
-    case VK_DOWN: return RowNode(d, r + 1);
-    case VK_PAGEUP: return RowNode(d, r - page);
-    case VK_PAGEDOWN: return RowNode(d, r + page);
-    case VK_HOME: return RowNode(d, 0);
-    case VK_END: return RowNode(d, static_cast<int>(rows.size()) - 1);
+    case VK_UP:
+      return RowNode(d, r - 1);
+    case VK_DOWN:
+      return RowNode(d, r + 1);
+    case VK_PAGEUP:
+      return RowNode(d, r - page);
+    case VK_PAGEDOWN:
+      return RowNode(d, r + page);
+    case VK_HOME:
+      return RowNode(d, 0);
+    case VK_END:
+      return RowNode(d, static_cast<int>(rows.size()) - 1);
     case VK_LEFT:
     case VK_RIGHT:
       if (flowed) return RowNode(d, r + (vk == VK_LEFT ? -1 : 1) * FlowRows(d));
       break;
-    default: break;
+    default:
+      break;
   }
   *used = false;
   return 0;
@@ -215,7 +249,9 @@ void SetExpanded(HWND hwnd, uint32_t node, bool expand) {
 MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   CnrData* d = Data(hwnd);
   const USHORT fs = CHARMSG_FS(mp1);
-  if (!d || (fs & KC_KEYUP)) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+  // Alt combinations belong to the frame (Alt+F4, Alt+Space, ...); pasted text to text fields.
+  if (!d || (fs & (KC_KEYUP | KC_ALT | KC_PASTED)))
+    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
   const USHORT vk = (fs & KC_VIRTUALKEY) ? CHARMSG_VKEY(mp1) : 0;
   const char32_t ch = (fs & KC_CHAR) ? static_cast<char32_t>(CHARMSG_CHR(mp2)) : 0;
   const bool shift = (fs & KC_SHIFT) != 0;

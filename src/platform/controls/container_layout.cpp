@@ -60,6 +60,7 @@ const std::vector<uint32_t>& Rows(CnrData& d) {
   }
   ix.rows.clear();
   const Store& s = d.store;
+  ix.rows.reserve(s.topLevel() + s.topLevel() / 4);
   if (CurrentView(d) == View::Tree) {
     // Walk the tree, going below a record only when it is expanded.
     uint32_t n = s.FirstChild(Store::kRoot);
@@ -73,7 +74,6 @@ const std::vector<uint32_t>& Rows(CnrData& d) {
       if (n) n = s.Next(n);
     }
   } else {
-    ix.rows.reserve(s.topLevel());
     for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n)) ix.rows.push_back(n);
   }
   ix.storeVersion = s.version();
@@ -100,10 +100,17 @@ std::string_view TextOf(const CnrData& d, PRECORDCORE rec) {
   const char* text = rec->pszIcon;
   if (!(d.style & CCS_MINIRECORDCORE) && rec->cb >= sizeof(RECORDCORE)) {
     switch (CurrentView(d)) {
-      case View::Name: text = rec->pszName ? rec->pszName : text; break;
-      case View::Text: text = rec->pszText ? rec->pszText : text; break;
-      case View::Tree: text = rec->pszTree ? rec->pszTree : text; break;
-      default: break;
+      case View::Name:
+        text = rec->pszName ? rec->pszName : text;
+        break;
+      case View::Text:
+        text = rec->pszText ? rec->pszText : text;
+        break;
+      case View::Tree:
+        text = rec->pszTree ? rec->pszTree : text;
+        break;
+      default:
+        break;
     }
   }
   return text ? std::string_view(text) : std::string_view();
@@ -113,9 +120,7 @@ int FlowRows(const CnrData& d) { return std::max(1, BodyOf(d).rows); }
 
 int IconsPerRow(const CnrData& d) { return std::max(1, BodyOf(d).cols / kIconSlotCols); }
 
-int TreeIndentCols(const CnrData& d, uint32_t node) {
-  return d.store.Depth(node) * kTreeIndent;
-}
+int TreeIndentCols(const CnrData& d, uint32_t node) { return d.store.Depth(node) * kTreeIndent; }
 
 namespace {
 
@@ -150,9 +155,11 @@ int FlowCols(CnrData& d) {
 }
 
 // Icon view: the top-level record at a grid place, 0 for none.
-uint32_t IconAt(const CnrData& d, int gx, int gy) {
-  for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) {
-    if (d.store.at(n).x == gx && d.store.at(n).y == gy) return n;
+uint32_t IconAt(CnrData& d, int gx, int gy) {
+  const auto& rows = IconRows(d);
+  if (gy < 0 || static_cast<size_t>(gy) >= rows.size()) return 0;
+  for (uint32_t n : rows[static_cast<size_t>(gy)]) {
+    if (d.store.at(n).x == gx) return n;
   }
   return 0;
 }
@@ -337,10 +344,7 @@ void ClampScroll(CnrData& d) {
   const View v = CurrentView(d);
   int maxTop = 0;
   if (v == View::Icon) {
-    int last = 0;
-    for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) {
-      last = std::max(last, d.store.at(n).y);
-    }
+    const int last = static_cast<int>(IconRows(d).size()) - 1;
     maxTop = std::max(0, last + 1 - std::max(1, b.rows / kIconSlotRows));
   } else if (ListLike(d)) {
     maxTop = std::max(0, static_cast<int>(Rows(d).size()) - std::max(1, b.rows));
@@ -351,12 +355,14 @@ void ClampScroll(CnrData& d) {
   } else {
     d.left = 0;
   }
-  for (int& p : d.paneLeft) p = std::clamp(p, 0, std::max(0, static_cast<int>(d.fields.size()) - 1));
+  for (int& p : d.paneLeft)
+    p = std::clamp(p, 0, std::max(0, static_cast<int>(d.fields.size()) - 1));
 }
 
-void PlaceIcon(CnrData& d, uint32_t node) {
+namespace {
+
+void Place(CnrData& d, uint32_t node, int per) {
   Node& n = d.store.at(node);
-  const int per = IconsPerRow(d);
   if (d.iconNextX >= per) {
     d.iconNextX = 0;
     ++d.iconNextY;
@@ -369,10 +375,52 @@ void PlaceIcon(CnrData& d, uint32_t node) {
   }
 }
 
+}  // namespace
+
+void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before) {
+  IconIndex& ix = d.icons;
+  const bool grow = ix.valid && ix.storeVersion == before && ix.placeVersion == d.placeVersion &&
+                    CurrentView(d) == View::Icon;
+  const int per = IconsPerRow(d);  // asked once: it looks at the window's size
+  for (uint32_t node : nodes) {
+    Place(d, node, per);
+    if (grow) {
+      const size_t y = static_cast<size_t>(d.store.at(node).y);
+      if (ix.rows.size() <= y) ix.rows.resize(y + 1);
+      ix.rows[y].push_back(node);
+    }
+  }
+  if (grow) {
+    ix.storeVersion = d.store.version();
+  } else if (ix.valid) {
+    ix.valid = false;
+    std::vector<std::vector<uint32_t>>().swap(ix.rows);  // built again when next looked at
+  }
+}
+
 void Arrange(CnrData& d) {
   d.iconNextX = d.iconNextY = 0;
-  for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) PlaceIcon(d, n);
+  const int per = IconsPerRow(d);
+  for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) Place(d, n, per);
+  ++d.placeVersion;
   d.top = 0;
+}
+
+const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d) {
+  IconIndex& ix = d.icons;
+  if (ix.valid && ix.storeVersion == d.store.version() && ix.placeVersion == d.placeVersion) {
+    return ix.rows;
+  }
+  ix.rows.clear();
+  for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) {
+    const size_t y = static_cast<size_t>(std::max(0, d.store.at(n).y));
+    if (ix.rows.size() <= y) ix.rows.resize(y + 1);
+    ix.rows[y].push_back(n);
+  }
+  ix.storeVersion = d.store.version();
+  ix.placeVersion = d.placeVersion;
+  ix.valid = true;
+  return ix.rows;
 }
 
 }  // namespace plat::cnr

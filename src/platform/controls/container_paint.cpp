@@ -67,20 +67,22 @@ void Title(Surface& s, const CnrData& d) {
 // ---------------------------------------------------------------- icon view
 void IconView(Surface& s, CnrData& d, const Body& b) {
   const int slots = (b.rows + kIconSlotRows - 1) / kIconSlotRows;
-  for (uint32_t m = d.store.FirstChild(Store::kRoot); m; m = d.store.Next(m)) {
-    const Node& n = d.store.at(m);
-    if (n.y < d.top || n.y >= d.top + slots) continue;
-    const int col = n.x * kIconSlotCols;
-    const int row = b.row + (n.y - d.top) * kIconSlotRows;
-    if (col >= b.cols) continue;
-    PRECORDCORE rec = d.store.RecordAt(m);
-    const Glyph g = IconGlyph(rec->hptrIcon);
-    const int slotCols = std::min(kIconSlotCols - 1, b.cols - col);
-    Aligned(s, col, row, slotCols, g.text, CFA_CENTER, g.role);
-    if (row + 1 < b.row + b.rows) {
-      const std::string_view text = TextOf(d, rec);
-      const int w = std::min(TextCells(text), slotCols);
-      RecordText(s, d, n, col + (slotCols - w) / 2, row + 1, slotCols - (slotCols - w) / 2, text);
+  const auto& grid = IconRows(d);
+  for (int y = std::max(0, d.top); y < d.top + slots && static_cast<size_t>(y) < grid.size(); ++y) {
+    for (uint32_t m : grid[static_cast<size_t>(y)]) {
+      const Node& n = d.store.at(m);
+      const int col = n.x * kIconSlotCols;
+      const int row = b.row + (n.y - d.top) * kIconSlotRows;
+      if (col >= b.cols) continue;
+      PRECORDCORE rec = d.store.RecordAt(m);
+      const Glyph g = IconGlyph(rec->hptrIcon);
+      const int slotCols = std::min(kIconSlotCols - 1, b.cols - col);
+      Aligned(s, col, row, slotCols, g.text, CFA_CENTER, g.role);
+      if (row + 1 < b.row + b.rows) {
+        const std::string_view text = TextOf(d, rec);
+        const int w = std::min(TextCells(text), slotCols);
+        RecordText(s, d, n, col + (slotCols - w) / 2, row + 1, slotCols - (slotCols - w) / 2, text);
+      }
     }
   }
 }
@@ -250,11 +252,19 @@ void Paint(HWND hwnd, CnrData& d) {
   Title(s, d);
   const Body b = BodyOf(d);
   switch (CurrentView(d)) {
-    case View::Icon: IconView(s, d, b); break;
+    case View::Icon:
+      IconView(s, d, b);
+      break;
     case View::Name:
-    case View::Text: ListView(s, d, b); break;
-    case View::Tree: TreeView(s, d, b); break;
-    case View::Detail: DetailView(s, d, b); break;
+    case View::Text:
+      ListView(s, d, b);
+      break;
+    case View::Tree:
+      TreeView(s, d, b);
+      break;
+    case View::Detail:
+      DetailView(s, d, b);
+      break;
   }
   if (d.sourceOnSelf) Frame(s);
 }

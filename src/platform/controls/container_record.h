@@ -75,8 +75,8 @@ struct FieldHeader {
 static_assert(sizeof(FieldHeader) % alignof(FIELDINFO) == 0, "FIELDINFO follows the header");
 
 inline FieldHeader* FieldHeaderOf(const FIELDINFO* f) {
-  return reinterpret_cast<FieldHeader*>(
-      const_cast<char*>(reinterpret_cast<const char*>(f)) - sizeof(FieldHeader));
+  return reinterpret_cast<FieldHeader*>(const_cast<char*>(reinterpret_cast<const char*>(f)) -
+                                        sizeof(FieldHeader));
 }
 bool IsOurField(const FIELDINFO* f);
 // A zero-filled chain of `count` FIELDINFO, cb set, chained by pNextFieldInfo; nullptr when

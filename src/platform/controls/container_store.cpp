@@ -156,8 +156,8 @@ void Store::Unlink(uint32_t n) {
   node.next = node.prev = 0;
 }
 
-bool Store::Insert(PRECORDCORE first, ULONG count, uint32_t parent, Where where,
-                   uint32_t sibling, ERRORID* err, std::vector<uint32_t>* added) {
+bool Store::Insert(PRECORDCORE first, ULONG count, uint32_t parent, Where where, uint32_t sibling,
+                   ERRORID* err, std::vector<uint32_t>* added) {
   std::vector<uint32_t> mine;
   mine.reserve(count);
   uint32_t behind = sibling;
@@ -225,6 +225,7 @@ void Store::SortLevel(uint32_t parent, PFNCNRSORT fn, PVOID storage) {
   if (!at(parent).first || !at(at(parent).first).next) return;
   // Each record with its node, so nothing has to be looked up again after sorting.
   std::vector<std::pair<PRECORDCORE, uint32_t>> items;
+  if (parent == kRoot) items.reserve(top_);
   for (uint32_t c = at(parent).first; c; c = at(c).next) items.emplace_back(RecordOf(at(c).rec), c);
   std::stable_sort(items.begin(), items.end(), [fn, storage](const auto& a, const auto& b) {
     return static_cast<SHORT>(fn(a.first, b.first, storage)) < 0;
@@ -240,11 +241,12 @@ void Store::SortLevel(uint32_t parent, PFNCNRSORT fn, PVOID storage) {
 }
 
 void Store::Sort(PFNCNRSORT fn, PVOID storage) {
-  // The parents are collected first: sorting a level does not change which records have
-  // children, and no level is sorted twice.
+  // The parents are collected first, in node order (a walk through memory, not along the
+  // links): sorting a level does not change which records have children.
   std::vector<uint32_t> parents{kRoot};
-  for (uint32_t n = at(kRoot).first; n; n = PreorderNext(n)) {
-    if (at(n).first) parents.push_back(n);
+  for (uint32_t n = 1; n < used_; ++n) {
+    const Node& node = at(n);
+    if (node.rec && node.first) parents.push_back(n);
   }
   for (uint32_t p : parents) SortLevel(p, fn, storage);
 }

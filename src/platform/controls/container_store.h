@@ -47,9 +47,7 @@ class Store {
   uint32_t id() const { return id_; }
   // The node of a record in this container, 0 when this container does not hold it.
   uint32_t Find(const RecordHeader* h) const;
-  uint32_t FindRecord(const void* rec) const {
-    return IsOurRecord(rec) ? Find(HeaderOf(rec)) : 0;
-  }
+  uint32_t FindRecord(const void* rec) const { return IsOurRecord(rec) ? Find(HeaderOf(rec)) : 0; }
 
   Node& at(uint32_t i) { return chunks_[i >> kChunkBits][i & kChunkMask]; }
   const Node& at(uint32_t i) const { return chunks_[i >> kChunkBits][i & kChunkMask]; }

@@ -10,8 +10,6 @@
 namespace plat::frame {
 namespace {
 
-constexpr ULONG kStateFlags = SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE;
-
 void SetRect(PSWP pswp, const CellRect& r) {
   CellsToDesktopPixels(r, &pswp->x, &pswp->y, &pswp->cx, &pswp->cy);
   pswp->fl |= SWP_MOVE | SWP_SIZE;
@@ -46,21 +44,9 @@ bool ChoosesShellPosition(HWND frame, const FrameData& d, const SWP& swp) {
   return !sized && !sizing;
 }
 
-// Carries out a state change the core did not ask us to adjust.
-void ApplyDirectly(HWND frame, ULONG fl) {
-  SWP swp{};
-  swp.fl = fl;
-  swp.hwnd = frame;
-  AdjustWindowPos(frame, &swp);
-  WinSetWindowPos(frame, NULLHANDLE, swp.x, swp.y, swp.cx, swp.cy, swp.fl & ~kStateFlags);
-}
-
-void ChangeState(HWND frame, ULONG fl, State expected) {
-  FrameData* d = Data(frame);
-  if (!d) return;
+void ChangeState(HWND frame, ULONG fl) {
+  // The rectangle is chosen in WM_ADJUSTWINDOWPOS, which the core sends first.
   WinSetWindowPos(frame, NULLHANDLE, 0, 0, 0, 0, fl);
-  d = Data(frame);
-  if (d && d->state != expected) ApplyDirectly(frame, fl);
 }
 
 }  // namespace
@@ -97,16 +83,10 @@ void AdjustWindowPos(HWND frame, PSWP pswp) {
   }
 }
 
-void Minimize(HWND frame) { ChangeState(frame, SWP_MINIMIZE, State::Minimized); }
-void Maximize(HWND frame) { ChangeState(frame, SWP_MAXIMIZE, State::Maximized); }
+void Minimize(HWND frame) { ChangeState(frame, SWP_MINIMIZE); }
+void Maximize(HWND frame) { ChangeState(frame, SWP_MAXIMIZE); }
 
-void Restore(HWND frame) {
-  FrameData* d = Data(frame);
-  if (!d || d->state == State::Normal) return;
-  const State expected =
-      d->state == State::Minimized && d->restoreToMax ? State::Maximized : State::Normal;
-  ChangeState(frame, SWP_RESTORE, expected);
-}
+void Restore(HWND frame) { ChangeState(frame, SWP_RESTORE); }
 
 void FollowScreenSize(HWND frame) {
   FrameData* d = Data(frame);

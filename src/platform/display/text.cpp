@@ -5,7 +5,7 @@
 //   C0 control or DEL      ^@ .. ^_, ^?          (ESC is ^[, so an escape sequence shows as text)
 //   byte that is not UTF-8 \xFF                  (two upper-case hex digits per byte)
 //   C1 control, bidi control, invisible or zero-width format character, noncharacter,
-//   variation selector, combining mark with nothing to combine with
+//   variation selector, private-use character, combining mark with nothing to combine with
 //                          <U+200B>              (four to six upper-case hex digits)
 // The platform's stand-in for a backslash inside a host name is drawn as a plain backslash.
 // A combining mark that follows a Latin letter it has a precomposed form with is drawn as that
@@ -29,25 +29,27 @@ struct Range {
 // Characters that show nothing, or change how other characters show, and so could make two
 // names look alike or make a name look like another: always drawn as <U+XXXX>.
 constexpr Range kInvisible[] = {
-    {0x0080, 0x009F},    // C1 controls
-    {0x00AD, 0x00AD},    // soft hyphen
-    {0x034F, 0x034F},    // combining grapheme joiner
-    {0x061C, 0x061C},    // Arabic letter mark
-    {0x115F, 0x1160},    // Hangul fillers
-    {0x17B4, 0x17B5},    // Khmer inherent vowels
-    {0x180B, 0x180F},    // Mongolian variation selectors and vowel separator
-    {0x200B, 0x200F},    // zero-width space, joiners, directional marks
-    {0x2028, 0x202E},    // line and paragraph separators, bidi embeddings and overrides
-    {0x2060, 0x206F},    // word joiner, invisible operators, bidi isolates, deprecated formats
-    {0x3164, 0x3164},    // Hangul filler
-    {0xFDD0, 0xFDEF},    // noncharacters
-    {0xFE00, 0xFE0F},    // variation selectors
-    {0xFEFF, 0xFEFF},    // zero-width no-break space (byte order mark)
-    {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
-    {0xFFF0, 0xFFFB},    // unassigned specials, interlinear annotation
-    {0x1BCA0, 0x1BCA3},  // shorthand format controls
-    {0x1D173, 0x1D17A},  // musical format controls
-    {0xE0000, 0xE0FFF},  // tags, variation selectors supplement
+    {0x0080, 0x009F},     // C1 controls
+    {0x00AD, 0x00AD},     // soft hyphen
+    {0x034F, 0x034F},     // combining grapheme joiner
+    {0x061C, 0x061C},     // Arabic letter mark
+    {0x115F, 0x1160},     // Hangul fillers
+    {0x17B4, 0x17B5},     // Khmer inherent vowels
+    {0x180B, 0x180F},     // Mongolian variation selectors and vowel separator
+    {0x200B, 0x200F},     // zero-width space, joiners, directional marks
+    {0x2028, 0x202E},     // line and paragraph separators, bidi embeddings and overrides
+    {0x2060, 0x206F},     // word joiner, invisible operators, bidi isolates, deprecated formats
+    {0x3164, 0x3164},     // Hangul filler
+    {0xE000, 0xF8FF},     // private use: most fonts show nothing (the backslash stand-in aside)
+    {0xFDD0, 0xFDEF},     // noncharacters
+    {0xFE00, 0xFE0F},     // variation selectors
+    {0xFEFF, 0xFEFF},     // zero-width no-break space (byte order mark)
+    {0xFFA0, 0xFFA0},     // halfwidth Hangul filler
+    {0xFFF0, 0xFFFB},     // unassigned specials, interlinear annotation
+    {0x1BCA0, 0x1BCA3},   // shorthand format controls
+    {0x1D173, 0x1D17A},   // musical format controls
+    {0xE0000, 0xE0FFF},   // tags, variation selectors supplement
+    {0xF0000, 0x10FFFF},  // supplementary private use planes
 };
 
 bool IsInvisible(char32_t cp) {

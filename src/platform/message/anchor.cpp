@@ -125,7 +125,7 @@ HAB WinInitialize(ULONG flOptions) {
     Desktop& d = D();
     std::lock_guard desk(d.mutex);
     d.pointerSet = false;  // a new screen: the pointer starts in its centre
-    d.focus = d.active = d.capture = NULLHANDLE;
+    d.focus = d.active = d.capture = d.pressed = NULLHANDLE;
   }
   auto ab = std::make_shared<AnchorBlock>();
   ab->hab = r.nextHab++;

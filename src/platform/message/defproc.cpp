@@ -5,7 +5,8 @@ using namespace plat::core;
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_CREATE: return MRFROMLONG(FALSE);  // creation goes on
+    case WM_CREATE:
+      return MRFROMLONG(FALSE);  // creation goes on
     case WM_CLOSE: {
       // Ends the loop of the window's own thread.
       std::shared_ptr<Queue> q = QueueOf(hwnd);
@@ -32,8 +33,11 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (paint.ok()) paint.surface().Fill(plat::Cell{U' ', plat::Role::Window, plat::kAttrNone});
       return MRFROMLONG(0);
     }
-    case WM_ERASEBACKGROUND: return MRFROMLONG(FALSE);
-    case WM_CONTROL: return MRFROMLONG(0);  // so CN_REALLOCPSZ is refused
-    default: return MRFROMLONG(0);
+    case WM_ERASEBACKGROUND:
+      return MRFROMLONG(FALSE);
+    case WM_CONTROL:
+      return MRFROMLONG(0);  // so CN_REALLOCPSZ is refused
+    default:
+      return MRFROMLONG(0);
   }
 }

@@ -138,9 +138,8 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULO
   Queue* q = OwnQueue(hab);
   if (!q) return Fail(Ctx().ab ? PMERR_NO_MSG_QUEUE : PMERR_INVALID_HAB, FALSE);
   const Filter f{hwndFilter, msgFilterFirst, msgFilterLast};
-  return NextMessage(*q, f, (fl & PM_REMOVE) != 0, false, pqmsg, nullptr) == Got::Message
-             ? TRUE
-             : FALSE;
+  return NextMessage(*q, f, (fl & PM_REMOVE) != 0, false, pqmsg, nullptr) == Got::Message ? TRUE
+                                                                                          : FALSE;
 }
 
 MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg) {

@@ -144,9 +144,15 @@ namespace plat {
 
 void DeliverInput(const InputEvent& ev) {
   switch (ev.kind) {
-    case InputEvent::Kind::Key: core::DeliverKey(ev); break;
-    case InputEvent::Kind::Mouse: core::DeliverMouse(ev); break;
-    case InputEvent::Kind::Resize: core::DeliverResize(ev); break;
+    case InputEvent::Kind::Key:
+      core::DeliverKey(ev);
+      break;
+    case InputEvent::Kind::Mouse:
+      core::DeliverMouse(ev);
+      break;
+    case InputEvent::Kind::Resize:
+      core::DeliverResize(ev);
+      break;
   }
 }
 

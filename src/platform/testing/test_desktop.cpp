@@ -56,10 +56,27 @@ InputEvent MouseEvent(InputEvent::MouseKind kind, int col, int row, int button, 
 InputEvent CharEvent(char32_t cp, USHORT kc) {
   switch (cp) {
     case U'\n':
-    case U'\r': return KeyEvent(VK_NEWLINE, (kc & KC_PASTED) ? cp : 0, kc);
-    case U'\t': return KeyEvent(VK_TAB, (kc & KC_PASTED) ? cp : 0, kc);
-    case U' ': return KeyEvent(VK_SPACE, U' ', kc);
-    default: return KeyEvent(0, cp, kc);
+    case U'\r':
+      return KeyEvent(VK_NEWLINE, (kc & KC_PASTED) ? cp : 0, kc);
+    case U'\t':
+      return KeyEvent(VK_TAB, (kc & KC_PASTED) ? cp : 0, kc);
+    case U' ':
+      return KeyEvent(VK_SPACE, U' ', kc);
+    default:
+      return KeyEvent(0, cp, kc);
+  }
+}
+
+constexpr auto kQuitInterval = std::chrono::milliseconds(100);
+
+// Posts WM_QUIT to the queue of every top-level and object window.
+void PostQuitEverywhere() {
+  for (HWND root : {HWND_DESKTOP, HWND_OBJECT}) {
+    const HENUM henum = WinBeginEnumWindows(root);
+    for (HWND h = WinGetNextWindow(henum); h != NULLHANDLE; h = WinGetNextWindow(henum)) {
+      WinPostMsg(h, WM_QUIT, MPVOID, MPVOID);
+    }
+    WinEndEnumWindows(henum);
   }
 }
 
@@ -117,10 +134,19 @@ TestDesktop::TestDesktop(int cols, int rows) : impl_(new Impl) {
 
 TestDesktop::~TestDesktop() {
   if (impl_->ui.joinable()) {
+    // A test that failed early leaves the program running: ask every loop to end, again and
+    // again (a modal loop hands WM_QUIT on to the loop around it), until the thread is done.
+    const auto deadline = Clock::now() + kJoinGuard;
     std::unique_lock lock(impl_->mutex);
-    if (!impl_->cv.wait_for(lock, kJoinGuard, [&] { return impl_->finished; })) {
-      std::fprintf(stderr, "test desktop: the user-interface thread did not end; aborting\n");
-      std::abort();
+    while (!impl_->finished) {
+      if (Clock::now() >= deadline) {
+        std::fprintf(stderr, "test desktop: the user-interface thread did not end; aborting\n");
+        std::abort();
+      }
+      lock.unlock();
+      PostQuitEverywhere();
+      lock.lock();
+      impl_->cv.wait_for(lock, kQuitInterval, [&] { return impl_->finished; });
     }
     lock.unlock();
     impl_->ui.join();
@@ -161,9 +187,7 @@ void TestDesktop::StartMain(int (*mainFn)(int, char**), std::vector<std::string>
   for (std::string& a : impl_->args) impl_->argv.push_back(a.data());
   impl_->argv.push_back(nullptr);
   Impl* impl = impl_;
-  Start([impl, mainFn] {
-    return mainFn(static_cast<int>(impl->args.size()), impl->argv.data());
-  });
+  Start([impl, mainFn] { return mainFn(static_cast<int>(impl->args.size()), impl->argv.data()); });
 }
 
 bool TestDesktop::Join(int* status, int timeoutMs) {

@@ -37,7 +37,9 @@ class TestDesktop {
  public:
   // Installs a headless display of the given size for the platform's next start.
   explicit TestDesktop(int cols = 120, int rows = 40);
-  ~TestDesktop();  // joins a UI thread still running (after its time limit it aborts the test run)
+  // Asks a UI thread still running to end (WM_QUIT to every window's queue, repeated) and joins
+  // it; after its time limit it aborts the test run.
+  ~TestDesktop();
   TestDesktop(const TestDesktop&) = delete;
   TestDesktop& operator=(const TestDesktop&) = delete;
 

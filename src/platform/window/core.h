@@ -126,8 +126,8 @@ struct Window {
   USHORT id = 0;
   LONG x = 0, y = 0, cx = 0, cy = 0;  // pixels, relative to the parent's lower-left corner
   std::string text;
-  uintptr_t user = 0;          // QWL_USER
-  std::vector<ULONG> words;    // window-data slots after QWL_USER, 4 bytes each
+  uintptr_t user = 0;        // QWL_USER
+  std::vector<ULONG> words;  // window-data slots after QWL_USER, 4 bytes each
   std::shared_ptr<SurfaceBox> surface;
   std::unique_ptr<ControlData> control;  // the pointer under the desktop lock; the object is the
                                          // window thread's
@@ -168,7 +168,7 @@ struct Desktop {
 Desktop& D();
 
 // Handle table; the desktop lock must be held.
-Window* Find(HWND hwnd);  // also HWND_DESKTOP and HWND_OBJECT; nullptr for a stale handle
+Window* Find(HWND hwnd);      // also HWND_DESKTOP and HWND_OBJECT; nullptr for a stale handle
 Window* FindReal(HWND hwnd);  // only windows of the table
 HWND Allocate(std::unique_ptr<Window> w);
 std::unique_ptr<Window> Release(HWND hwnd);
@@ -247,7 +247,9 @@ T Fail(ERRORID err, T value) {
 void Discard(HWND hwnd);
 
 // Activation and focus (window/focus.cpp).
-void Activate(HWND top);
+// Activates a top-level window; unless the focus lies inside it afterwards, it goes to
+// `focusTo` (the window itself when 0).
+void Activate(HWND top, HWND focusTo = NULLHANDLE);
 void AfterDestroy(bool activeGone);
 
 // Milliseconds since the core started, for QMSG.time.

@@ -68,8 +68,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
   if (!Ctx().queue) return Fail(PMERR_NO_MSG_QUEUE, NULLHANDLE);
   WindowClass wc;
   if (!LookupClass(pszClass, &wc)) return Fail(PMERR_CLASS_NOT_FOUND, NULLHANDLE);
-  const HWND hwnd = Insert(NewWindow(wc, pszName, flStyle, x, y, cx, cy, id), hwndParent,
-                           hwndOwner, hwndInsertBehind);
+  const HWND hwnd = Insert(NewWindow(wc, pszName, flStyle, x, y, cx, cy, id), hwndParent, hwndOwner,
+                           hwndInsertBehind);
   if (hwnd == NULLHANDLE) return NULLHANDLE;
 
   CREATESTRUCT cs{};

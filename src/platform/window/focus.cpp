@@ -31,7 +31,7 @@ bool FocusInside(HWND top) {
 
 }  // namespace
 
-void Activate(HWND top) {
+void Activate(HWND top, HWND focusTo) {
   HWND old = NULLHANDLE;
   {
     Desktop& d = D();
@@ -47,7 +47,7 @@ void Activate(HWND top) {
     if (old != NULLHANDLE) Notify(old, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(top));
     Notify(top, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(old));
   }
-  if (!FocusInside(top)) SetFocusTo(top);
+  if (!FocusInside(top)) SetFocusTo(focusTo != NULLHANDLE ? focusTo : top);
 }
 
 void AfterDestroy(bool activeGone) {
@@ -91,7 +91,7 @@ BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
     active = D().active;
     overlay = InOverlay(*w);
   }
-  if (!overlay && top != NULLHANDLE && top != active) Activate(top);
+  if (!overlay && top != NULLHANDLE && top != active) Activate(top, hwndNewFocus);
   if (hwndNewFocus == top && !overlay) {
     if (!FocusInside(top)) SetFocusTo(top);
     return TRUE;

@@ -55,9 +55,8 @@ std::vector<const Window*> ShownOverlays(const ScreenSize& s) {
     }
     overlays.insert(overlays.end(), inner.begin(), inner.end());
   }
-  std::stable_sort(overlays.begin(), overlays.end(), [](const Window* a, const Window* b) {
-    return a->overlaySeq < b->overlaySeq;
-  });
+  std::stable_sort(overlays.begin(), overlays.end(),
+                   [](const Window* a, const Window* b) { return a->overlaySeq < b->overlaySeq; });
   return overlays;
 }
 

@@ -97,7 +97,8 @@ BOOL WinUpdateWindow(HWND hwnd) {
       const HWND h = todo.back();
       todo.pop_back();
       subtree.push_back(h);
-      if (Window* cur = FindReal(h)) todo.insert(todo.end(), cur->children.begin(), cur->children.end());
+      if (Window* cur = FindReal(h))
+        todo.insert(todo.end(), cur->children.begin(), cur->children.end());
     }
   }
   std::shared_ptr<Queue> q = Ctx().queue;

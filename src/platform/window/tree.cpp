@@ -96,19 +96,27 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
   Window* w = Find(hwnd);
   if (!w) return Fail(PMERR_INVALID_HWND, NULLHANDLE);
   switch (cmd) {
-    case QW_PARENT: return IsRoot(hwnd) ? NULLHANDLE : w->parent;
-    case QW_OWNER: return FindReal(w->owner) ? w->owner : NULLHANDLE;
-    case QW_TOP: return w->children.empty() ? NULLHANDLE : w->children.back();
-    case QW_BOTTOM: return w->children.empty() ? NULLHANDLE : w->children.front();
-    case QW_NEXT: return Sibling(*w, -1);
-    case QW_PREV: return Sibling(*w, +1);
+    case QW_PARENT:
+      return IsRoot(hwnd) ? NULLHANDLE : w->parent;
+    case QW_OWNER:
+      return FindReal(w->owner) ? w->owner : NULLHANDLE;
+    case QW_TOP:
+      return w->children.empty() ? NULLHANDLE : w->children.back();
+    case QW_BOTTOM:
+      return w->children.empty() ? NULLHANDLE : w->children.front();
+    case QW_NEXT:
+      return Sibling(*w, -1);
+    case QW_PREV:
+      return Sibling(*w, +1);
     case QW_NEXTTOP:
     case QW_PREVTOP: {
       Window* top = FindReal(TopLevelOf(hwnd));
       return top ? Sibling(*top, cmd == QW_NEXTTOP ? -1 : +1) : NULLHANDLE;
     }
-    case QW_FRAMEOWNER: return FrameOwner(*w);
-    default: return Fail(PMERR_INVALID_PARAMETER, NULLHANDLE);
+    case QW_FRAMEOWNER:
+      return FrameOwner(*w);
+    default:
+      return Fail(PMERR_INVALID_PARAMETER, NULLHANDLE);
   }
 }
 

@@ -377,10 +377,10 @@ InputDecoder::Step InputDecoder::SequenceLength(size_t pos, size_t& len) const {
   return Step::NeedMore;
 }
 
-bool InputDecoder::Interpret(std::string_view seq, int64_t nowMs, std::vector<InputEvent>& out) {
+void InputDecoder::Interpret(std::string_view seq, int64_t nowMs, std::vector<InputEvent>& out) {
   if (auto it = table_.find(std::string(seq)); it != table_.end()) {
     out.push_back(FromSpec(it->second));
-    return true;
+    return;
   }
   const char final = seq.back();
   const bool csi = seq[1] == '[';
@@ -391,20 +391,20 @@ bool InputDecoder::Interpret(std::string_view seq, int64_t nowMs, std::vector<In
       clicks_.Stamp(*ev, nowMs);
       out.push_back(*ev);
     }
-    return true;
+    return;
   }
   if (csi && params == "200" && final == '~') {
     pasting_ = true;
-    return true;
+    return;
   }
   if (csi && seq.size() == 4 && seq[2] == '[') {
     if (final >= 'A' && final <= 'E') out.push_back(Key(FunctionKey(final - 'A' + 1), 0, 0));
-    return true;
+    return;
   }
   if (csi ? CsiKey(params, final, k) : Ss3Key(params, final, k)) {
     out.push_back(FromSpec(k));
   }
-  return true;  // an unknown sequence is swallowed whole: none of its bytes become keys
+  // An unknown sequence is swallowed whole: none of its bytes become keys.
 }
 
 InputDecoder::Step InputDecoder::DecodeEscape(size_t& pos, bool final, int64_t nowMs,
@@ -429,6 +429,11 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t& pos, bool final, int64_t n
     }
     Interpret(std::string_view(buf_).substr(pos, len), nowMs, out);
     pos += len;
+    return Step::Done;
+  }
+  if (next == 0x1B && pos + 2 < buf_.size() && buf_[pos + 2] == kEsc) {
+    out.push_back(Key(VK_ESC, 0, 0));  // a run of Esc: the first is plain Esc
+    ++pos;
     return Step::Done;
   }
   if (next == 0x1B) {

@@ -57,7 +57,8 @@ class InputDecoder {
   Step DecodePaste(size_t& pos, bool final, std::vector<InputEvent>& out);
   // The length of a CSI or SS3 sequence at pos (which holds ESC), 0 if malformed, or NeedMore.
   Step SequenceLength(size_t pos, size_t& len) const;
-  bool Interpret(std::string_view seq, int64_t nowMs, std::vector<InputEvent>& out);
+  // Turns a complete sequence into its event(s); an unknown one gives none.
+  void Interpret(std::string_view seq, int64_t nowMs, std::vector<InputEvent>& out);
 
   std::map<std::string, KeySpec> table_;
   std::string buf_;

@@ -177,6 +177,10 @@ bool ArmRestore(const RestoreSetup& setup) {
   g_record.notifyFd.store(setup.notifyFd);
   g_record.armed.store(true);
   for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    // A signal the process was started with ignored (nohup, a background job) stays ignored:
+    // it cannot end the program, so there is nothing to restore for it.
+    sigaction(kFatalSignals[i], nullptr, &g_record.oldFatal[i]);
+    if (g_record.oldFatal[i].sa_handler == SIG_IGN) continue;
     Install(kFatalSignals[i], OnFatal, &g_record.oldFatal[i]);
   }
   Install(SIGTSTP, OnStop, &g_record.oldTstp);

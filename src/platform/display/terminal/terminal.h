@@ -16,8 +16,9 @@ std::unique_ptr<DisplayDriver> MakeTerminalDriver();
 // inherited; standard error is left alone unless it is that very terminal.
 std::unique_ptr<DisplayDriver> MakeTerminalDriverOn(const std::string& ttyPath);
 
-// True when the locale's character set (LC_ALL, else LC_CTYPE, else LANG) is UTF-8. When it is
-// not, the screen shows ASCII stand-ins for every other character.
+// True when the user's locale (LC_ALL, else LC_CTYPE, else LANG, as setlocale would take it)
+// has the UTF-8 character set. When it has not, the screen shows ASCII stand-ins for every other
+// character.
 bool LocaleIsUtf8();
 
 }  // namespace plat

@@ -3,6 +3,8 @@
 // diff, and decodes input. Everything here runs on the display thread, except Wake(), which
 // only writes one byte to the notify pipe.
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -327,18 +329,15 @@ void TerminalDriver::WaitInput(int timeoutMs, std::vector<InputEvent>& out) {
 }  // namespace
 
 bool LocaleIsUtf8() {
-  const char* value = nullptr;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) {
-      value = v;
-      break;
-    }
-  }
-  if (!value) return false;
-  std::string s(value);
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
+  // The user's locale as setlocale(LC_CTYPE, "") would make it (so the screen agrees with the
+  // container's choice of glyphs), without changing the process's locale. A locale that is not
+  // installed falls back to "C", as setlocale would.
+  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (loc == static_cast<locale_t>(0)) return false;
+  const char* cs = nl_langinfo_l(CODESET, loc);
+  const bool utf8 = cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+  freelocale(loc);
+  return utf8;
 }
 
 std::unique_ptr<DisplayDriver> MakeTerminalDriver() {

@@ -33,6 +33,15 @@ const char* const kKeyCaps[] = {
     "kf17",  "kf18",  "kf19",  "kf20",  "kf21",  "kf22", "kf23", "kf24", "kHOM",  "kEND",
 };
 
+// TERM as it may be shown in a message: control bytes and non-ASCII become '?'.
+std::string Shown(const std::string& term) {
+  std::string s = term.substr(0, 64);
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  }
+  return s;
+}
+
 }  // namespace
 
 bool LoadTermCaps(const std::string& term, int fd, TermCaps& caps, std::string& why) {
@@ -42,14 +51,16 @@ bool LoadTermCaps(const std::string& term, int fd, TermCaps& caps, std::string& 
   }
   int err = 0;
   if (setupterm(term.c_str(), fd, &err) != OK) {
-    why = "the terminal type '" + term + "' (TERM) is not known to terminfo";
+    ReleaseTermCaps();
+    why = "the terminal type '" + Shown(term) + "' (TERM) is not known to terminfo";
     return false;
   }
   caps = TermCaps{};
   caps.name = term;
   const std::string cup = Str("cup");
   if (cup.empty() || tigetflag(const_cast<char*>("hc")) > 0) {
-    why = "the terminal type '" + term + "' (TERM) cannot address the cursor";
+    ReleaseTermCaps();
+    why = "the terminal type '" + Shown(term) + "' (TERM) cannot address the cursor";
     return false;
   }
   caps.cursorTo = [cup](int row, int col) {

@@ -1,0 +1,104 @@
+// Focus and activation: who is told what, in which order, and what a click activates.
+#include "core_fixture.h"
+
+namespace core_test {
+namespace {
+
+class Focus : public CoreTest {
+ protected:
+  Focus() {
+    SetHook([](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT*) {
+      char name[16] = {};
+      WinQueryWindowText(hwnd, sizeof name, name);
+      if (msg == WM_ACTIVATE)
+        TheLog().Add(std::string(name) + ":activate:" + std::to_string(SHORT1FROMMP(mp1)));
+      if (msg == WM_SETFOCUS)
+        TheLog().Add(std::string(name) + ":focus:" + std::to_string(SHORT1FROMMP(mp2)));
+      return false;
+    });
+  }
+  using Lines = std::vector<std::string>;
+};
+
+TEST_F(Focus, SettingTheFocusActivatesItsFrameAndTellsBothSides) {
+  UiThread ui;
+  const HWND f1 = ui.MakeWindow("f1");
+  const HWND c1 = ui.MakeWindow("c1", f1);
+  const HWND f2 = ui.MakeWindow("f2");
+  ASSERT_TRUE(desk.WaitIdle());  // the new windows' paints are done
+  TheLog().Take();
+  struct Step {
+    HWND to;
+    Lines told;
+    HWND active;
+    HWND focus;
+  } steps[] = {
+      {f1, {"f1:activate:1", "f1:focus:1"}, f1, f1},
+      {c1, {"f1:focus:0", "c1:focus:1"}, f1, c1},
+      {f2, {"f1:activate:0", "f2:activate:1", "c1:focus:0", "f2:focus:1"}, f2, f2},
+      {c1, {"f2:activate:0", "f1:activate:1", "f2:focus:0", "c1:focus:1"}, f1, c1},
+  };
+  for (const Step& s : steps) {
+    ui.Run([&] { EXPECT_TRUE(WinSetFocus(HWND_DESKTOP, s.to)); });
+    EXPECT_EQ(TheLog().Take(), s.told);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), s.active);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), s.focus);
+    EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), s.active) << "the active frame is on top";
+  }
+}
+
+TEST_F(Focus, AnOverlayTakesTheFocusWithoutChangingTheActiveFrame) {
+  UiThread ui;
+  const HWND frame = ui.MakeWindow("frame");
+  const HWND menu = ui.MakeWindow("menu");
+  ui.Run([&] {
+    plat::SetOverlay(menu, true);
+    WinSetFocus(HWND_DESKTOP, frame);
+  });
+  ASSERT_TRUE(desk.WaitIdle());
+  TheLog().Take();
+  ui.Run([&] { WinSetFocus(HWND_DESKTOP, menu); });
+  EXPECT_EQ(TheLog().Take(), (Lines{"frame:focus:0", "menu:focus:1"}));
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame);
+}
+
+TEST_F(Focus, AFrameOfAnotherThreadIsToldByPostAndTheActiveFrameGoingHandsOver) {
+  UiThread a, b;
+  const HWND fa = a.MakeWindow("fa");
+  const HWND fb = b.MakeWindow("fb");
+  a.Run([&] { WinSetWindowPos(fa, NULLHANDLE, 0, 0, 80, 32, SWP_SIZE | SWP_SHOW); });
+  b.Run([&] { WinSetFocus(HWND_DESKTOP, fb); });
+  a.Run([&] { WinSetFocus(HWND_DESKTOP, fa); });  // fb hears of it later, on its own thread
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_TRUE(TheLog().Has("fb:activate:0"));
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), fa);
+  // When the active frame is destroyed, the topmost shown one left takes over.
+  b.Run([&] { WinShowWindow(fb, TRUE); });
+  a.Run([&] { WinDestroyWindow(fa); });
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), fb);
+}
+
+TEST_F(Focus, APressOnAnInactiveFrameActivatesItBeforeTheButtonArrives) {
+  UiThread ui;
+  const HWND left = ui.MakeWindow("left");
+  const HWND right = ui.MakeWindow("right");
+  // Two windows of 10 x 5 cells side by side at the top of the 25-row screen.
+  ui.Run([&] {
+    WinSetWindowPos(left, NULLHANDLE, 0, 16 * 20, 80, 80, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    WinSetWindowPos(right, NULLHANDLE, 80, 16 * 20, 80, 80, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    WinSetFocus(HWND_DESKTOP, left);
+  });
+  ASSERT_TRUE(desk.WaitIdle());
+  TheLog().Take();
+  desk.Click(12, 1);
+  ASSERT_TRUE(desk.WaitIdle());
+  const Lines log = TheLog().Take();
+  const Lines want = {"left:activate:0", "right:activate:1", "left:focus:0", "right:focus:1",
+                      "right:down:20,56"};
+  EXPECT_EQ(log, want);
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), right);
+}
+
+}  // namespace
+}  // namespace core_test

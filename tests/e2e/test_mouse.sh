@@ -1,0 +1,35 @@
+# The mouse as the terminal reports it (SGR reports, written into the pane as a terminal would):
+# dragging the title bar moves the window, a double click on it maximizes the window.
+source "$(dirname "$0")/lib.sh" "$1"
+
+tree=$(make_fixture)
+start_talvero -- "$tree"
+wait_title "$tree"
+[ "$(pane_flag mouse_sgr_flag)" = 1 ] || fail "SGR mouse reporting is off"
+[ "$(pane_flag mouse_button_flag)" = 1 ] || fail "drag (button-motion) reporting is off"
+row0=$(screen_text | grep -n "TALVERO \[" | head -1 | cut -d: -f1)
+col0=$(screen_text | sed -n "${row0}p" | sed 's/TALVERO.*//' | wc -m)
+
+# Press on the title, move 4 rows down and 6 columns right with the button held, release.
+x=$((col0 + 8)) y=$row0
+raw_keys $'\e[<0;'"$x;$y"'M'
+sleep 0.1
+raw_keys $'\e[<32;'"$((x + 6));$((y + 4))"'M'
+sleep 0.1
+raw_keys $'\e[<0;'"$((x + 6));$((y + 4))"'m'
+wait_screen "^ {6,}.*TALVERO \[" || fail "dragging the title did not move the window"
+row1=$(screen_text | grep -n "TALVERO \[" | head -1 | cut -d: -f1)
+[ "$row1" = $((row0 + 4)) ] || fail "the title moved to row $row1, want $((row0 + 4))"
+pass "dragging the title bar moves the window"
+
+# Two quick clicks on the title: a double click maximizes (the frame fills the screen).
+x=$((x + 6)) y=$row1
+raw_keys $'\e[<0;'"$x;$y"'M'$'\e[<0;'"$x;$y"'m'$'\e[<0;'"$x;$y"'M'$'\e[<0;'"$x;$y"'m'
+wait_screen "^\S.*TALVERO \[" || fail "a double click on the title did not maximize the window"
+wait_row "$E2E_ROWS" "^└" || fail "the maximized frame does not reach the bottom"
+pass "a double click on the title maximizes"
+
+keys C-w
+wait_exit
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+expect_terminal_restored
