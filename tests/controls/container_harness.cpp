@@ -129,7 +129,7 @@ void CnrDesk::TearDown() {
   EXPECT_TRUE(desk.Join(&status));
 }
 
-void CnrDesk::Ui(const std::function<void()>& fn) {
+void CnrDesk::Ui(const std::function<void()>& fn, bool waitIdle) {
   auto task = std::make_shared<Task>();
   task->fn = fn;
   std::future<void> done = task->done.get_future();
@@ -139,7 +139,7 @@ void CnrDesk::Ui(const std::function<void()>& fn) {
     FAIL() << "could not reach the UI thread";
   }
   ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  ASSERT_TRUE(desk.WaitIdle());
+  if (waitIdle) ASSERT_TRUE(desk.WaitIdle());
 }
 
 HWND CnrDesk::MakeContainer(ULONG style) {

@@ -48,7 +48,9 @@ class CnrDesk : public ::testing::Test {
   void TearDown() override;
 
   // Runs fn on the UI thread and waits for it (and for the desktop to settle).
-  void Ui(const std::function<void()>& fn);
+  // Runs fn on the UI thread; then, unless told not to (another thread is busy on purpose),
+  // waits until the desktop is idle.
+  void Ui(const std::function<void()>& fn, bool waitIdle = true);
   // A second container, on the UI thread, beside the first (not visible).
   HWND MakeContainer(ULONG style);
 

@@ -102,17 +102,19 @@ TEST_F(ContainerLeaseAcrossThreads, ADestroyedSourceNeverFreesTheRecordUnderTheF
   });
   w.queried.get_future().wait();
   ASSERT_EQ(got.load(), rec);
-  if (plat::cnr::LeaseCount() == leases) {
+  if (plat::cnr::LeaseCount() != leases + 1) {
     w.mayGoOn.set_value();
     w.thread.join();
-    GTEST_SKIP() << "the window core does not report the sender of a message yet "
-                    "(plat::CurrentSenderQueue), so no lease is taken";
+    FAIL() << "the query answered to another thread took no lease";
   }
   const size_t live = LiveRecords();
-  Ui([&] {
-    WinSendMsg(src, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
-    WinDestroyWindow(src);
-  });
+  // The worker waits outside any message loop here, so the desktop is not idle.
+  Ui(
+      [&] {
+        WinSendMsg(src, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
+        WinDestroyWindow(src);
+      },
+      /*waitIdle=*/false);
   EXPECT_EQ(LiveRecords(), live) << "the lease keeps the record";
   w.mayGoOn.set_value();
   EXPECT_TRUE(w.inserted.get_future().get());

@@ -183,12 +183,6 @@ TEST_F(Defaults, WithoutADisplayWinInitializeFailsAndLaterSucceeds) {
   });
 }
 
-}  // namespace
-}  // namespace core_test
-
-namespace core_test {
-namespace {
-
 TEST_F(Defaults, AModalLoopRunsUntilDoneAndHandsWmQuitOnToTheLoopAroundIt) {
   UiThread ui;
   const HWND w = ui.MakeWindow("w");
@@ -207,6 +201,19 @@ TEST_F(Defaults, AModalLoopRunsUntilDoneAndHandsWmQuitOnToTheLoopAroundIt) {
     EXPECT_FALSE(plat::RunModalLoop(ui.hab(), [&] { return done; }));
     QMSG q{};
     EXPECT_TRUE(WinPeekMsg(ui.hab(), &q, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE));
+  });
+}
+
+TEST_F(Defaults, ThePointerStartsInTheMiddleOfTheScreenAndGoesWhereItIsPut) {
+  OnPeer([](HAB) {
+    POINTL pt{};
+    ASSERT_TRUE(WinQueryPointerPos(HWND_DESKTOP, &pt));
+    EXPECT_EQ(pt.x, 80 * 8 / 2);
+    EXPECT_EQ(pt.y, 25 * 16 / 2);
+    ASSERT_TRUE(WinSetPointerPos(HWND_DESKTOP, 17, 33));
+    ASSERT_TRUE(WinQueryPointerPos(HWND_DESKTOP, &pt));
+    EXPECT_EQ(pt.x, 17);
+    EXPECT_EQ(pt.y, 33);
   });
 }
 

@@ -219,5 +219,69 @@ TEST_F(Sends, AnErrorWhileServingASendLandsInTheSendersAnchorBlock) {
             static_cast<ERRORID>(PMERR_INVALID_HWND));
 }
 
+TEST_F(Sends, WinGetMsgServesSendsFirstThenPostedThenInputThenPaint) {
+  UiThread ui;
+  const HWND w = ui.MakeWindow("w");
+  ui.Run([&] { WinSetFocus(HWND_DESKTOP, w); });
+  ASSERT_TRUE(desk.WaitIdle());
+  SetHook([&](HWND, ULONG msg, MPARAM, MPARAM, MRESULT*) {
+    if (msg == WM_USER + 7) TheLog().Add("sent served");
+    return false;
+  });
+  std::thread sender;
+  std::vector<std::string> taken;
+  ui.Run([&] {
+    // Input first, then a post, then a send from another thread: the order they arrived in is
+    // not the order they are taken in.
+    plat::InputEvent key;
+    key.ch = U'k';
+    plat::DeliverInput(key);
+    WinPostMsg(w, WM_USER + 6, 0, 0);
+    sender = std::thread([&] { OnPeer([&](HAB) { WinSendMsg(w, WM_USER + 7, 0, 0); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the send gets queued
+    WinInvalidateRect(w, nullptr, FALSE);
+    QMSG q{};
+    for (int i = 0; i < 3; ++i) {
+      WinGetMsg(ui.hab(), &q, NULLHANDLE, 0, 0);
+      taken.push_back(TheLog().Has("sent served") ? "after send: " + std::to_string(q.msg)
+                                                  : std::to_string(q.msg));
+    }
+  });
+  sender.join();
+  const std::vector<std::string> want = {"after send: " + std::to_string(WM_USER + 6),
+                                         "after send: " + std::to_string(WM_CHAR),
+                                         "after send: " + std::to_string(WM_PAINT)};
+  EXPECT_EQ(taken, want);
+}
+
+TEST_F(Sends, SendsRacingTheirWindowsDestructionEachEndOneWayOrTheOther) {
+  UiThread ui;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const HWND w = ui.MakeWindow("w");
+    std::atomic<int> answered{0}, refused{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 4; ++i) {
+      senders.emplace_back([&] {
+        OnPeer([&](HAB hab) {
+          for (int n = 0; n < 50; ++n) {
+            if (LONGFROMMR(WinSendMsg(w, kMsgEcho, MPFROMLONG(n), 0)) == n + 1) {
+              ++answered;
+              continue;
+            }
+            const ERRORID err = WinGetLastError(hab);
+            EXPECT_TRUE(err == PMERR_WINDOW_DESTROYED || err == PMERR_INVALID_HWND) << err;
+            ++refused;
+          }
+        });
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 3));
+    ui.Run([&] { WinDestroyWindow(w); });
+    for (std::thread& t : senders) t.join();
+    EXPECT_EQ(answered + refused, 200);
+  }
+}
+
 }  // namespace
 }  // namespace core_test

@@ -4,13 +4,6 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace plat {
-
-// Until the window core tells who sent the current message, no lease is taken.
-__attribute__((weak)) HMQ CurrentSenderQueue() { return NULLHANDLE; }
-
-}  // namespace plat
-
 namespace plat::cnr {
 
 namespace {

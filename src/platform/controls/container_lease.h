@@ -12,7 +12,7 @@
 
 namespace plat {
 
-// ---- from the window core (weak fallbacks in container_lease.cpp until the core has them)
+// ---- from the window core
 // The queue of the thread whose cross-thread WinSendMsg the calling thread is serving right
 // now, or NULLHANDLE when the message being handled did not come from another thread.
 HMQ CurrentSenderQueue();

@@ -95,7 +95,7 @@ void DeliverMouse(const InputEvent& ev) {
     std::lock_guard lock(D().mutex);
     if (Window* w = FindReal(target)) {
       LONG ox = 0, oy = 0;
-      AbsoluteOrigin(*w, s, &ox, &oy);
+      AbsoluteOrigin(*w, &ox, &oy);
       rel.x -= ox;
       rel.y -= oy;
     }

@@ -41,9 +41,12 @@ void Serve(SendPacket* p) {
   }
   ThreadCtx& ctx = Ctx();
   std::atomic<ERRORID>* saved = ctx.sink;
+  const HMQ savedSender = ctx.servingFor;
   ctx.sink = p->errorSink;
+  ctx.servingFor = p->senderQueue;
   const MRESULT r = proc(p->hwnd, p->msg, p->mp1, p->mp2);
   ctx.sink = saved;
+  ctx.servingFor = savedSender;
   CompleteSend(p, r, 0);
 }
 
@@ -82,6 +85,7 @@ MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, M
   p.mp2 = mp2;
   p.waiter = ctx.queue ? &ctx.queue->sig : &ctx.waiter;
   p.errorSink = ctx.sink ? ctx.sink : ctx.OwnSink();
+  p.senderQueue = ctx.queue ? ctx.queue->hmq : NULLHANDLE;
   if (!target->PushSent(&p)) return Fail(PMERR_THREAD_ENDED, MRESULT{nullptr});
   AwaitReply(ctx, p);
   if (p.error != 0) return Fail(p.error, MRESULT{nullptr});
@@ -101,7 +105,13 @@ MRESULT SendInternal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     proc = w->proc;
   }
   if (target->owner == std::this_thread::get_id()) {
-    return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
+    // A direct call made while serving another thread's send is this thread's own request.
+    ThreadCtx& ctx = Ctx();
+    const HMQ savedSender = ctx.servingFor;
+    ctx.servingFor = NULLHANDLE;
+    const MRESULT r = proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
+    ctx.servingFor = savedSender;
+    return r;
   }
   return SendAcross(target, hwnd, msg, mp1, mp2);
 }
@@ -156,3 +166,9 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (!target->Post(m, false)) return Fail(PMERR_THREAD_ENDED, FALSE);
   return TRUE;
 }
+
+namespace plat {
+
+HMQ CurrentSenderQueue() { return Ctx().servingFor; }
+
+}  // namespace plat

@@ -63,6 +63,7 @@ struct SendPacket {
   bool done = false;
   Waiter* waiter = nullptr;
   std::atomic<ERRORID>* errorSink = nullptr;  // the sender's: errors while serving land here
+  HMQ senderQueue = NULLHANDLE;               // the sender's queue (container record leases)
   SendPacket* next = nullptr;
 };
 
@@ -182,13 +183,13 @@ HWND TopLevelOf(HWND hwnd);                   // the ancestor whose parent is th
 bool IsShown(const Window& w);                // visible, and every ancestor too
 bool InOverlay(const Window& w);              // w or an ancestor is an overlay
 
-// Geometry; the desktop lock must be held. Screen size passed in (read before locking).
+// Geometry; the desktop lock must be held. The screen size is read before locking.
 struct ScreenSize {
   int cols;
   int rows;
 };
 ScreenSize CurrentScreen();  // reads the display; call without the desktop lock
-void AbsoluteOrigin(const Window& w, const ScreenSize& s, LONG* x, LONG* y);
+void AbsoluteOrigin(const Window& w, LONG* x, LONG* y);  // desktop pixels
 CellRect ScreenCellsOf(const Window& w, const ScreenSize& s);
 
 // ---------------------------------------------------------------- threads
@@ -198,6 +199,7 @@ struct ThreadCtx {
   std::shared_ptr<Queue> queue;
   std::atomic<ERRORID> looseError{0};    // errors of a thread without an anchor block
   std::atomic<ERRORID>* sink = nullptr;  // where SetLastError writes now
+  HMQ servingFor = NULLHANDLE;           // the sender whose message the procedure serves now
   Waiter waiter;                         // for sends from a thread without a queue
   bool begun = false;                    // inside ThreadBegin/ThreadEnd
   bool countedBusy = false;              // counted by AllIdle as a busy thread without a queue
@@ -208,8 +210,8 @@ ThreadCtx& Ctx();
 
 // Calls the window's procedure on this thread (nothing when the window is gone).
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-// Sends to a window of this thread directly, to another thread's through its queue.
-// A notification sent by the core itself (the same as WinSendMsg without its failpoint).
+// WinSendMsg without its failpoint, for the core's own notifications: a direct call for a window
+// of this thread, a send through the queue for another thread's.
 MRESULT SendInternal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Sends to a window of this thread, posts to a window of another thread.
 void Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -250,6 +252,7 @@ void Discard(HWND hwnd);
 // Activates a top-level window; unless the focus lies inside it afterwards, it goes to
 // `focusTo` (the window itself when 0).
 void Activate(HWND top, HWND focusTo = NULLHANDLE);
+// After a destruction: when the active window went, the topmost shown frame left takes over.
 void AfterDestroy(bool activeGone);
 
 // Milliseconds since the core started, for QMSG.time.

@@ -14,8 +14,7 @@ LONG FloorDiv(LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 ScreenSize CurrentScreen() { return ScreenSize{display::Cols(), display::Rows()}; }
 
-void AbsoluteOrigin(const Window& w, const ScreenSize& s, LONG* x, LONG* y) {
-  (void)s;
+void AbsoluteOrigin(const Window& w, LONG* x, LONG* y) {
   LONG ax = 0, ay = 0;
   for (const Window* cur = &w; cur && !IsRoot(cur->hwnd); cur = Find(cur->parent)) {
     ax += cur->x;
@@ -28,7 +27,7 @@ void AbsoluteOrigin(const Window& w, const ScreenSize& s, LONG* x, LONG* y) {
 CellRect ScreenCellsOf(const Window& w, const ScreenSize& s) {
   if (IsRoot(w.hwnd)) return CellRect{0, 0, s.cols, s.rows};
   LONG ax = 0, ay = 0;
-  AbsoluteOrigin(w, s, &ax, &ay);
+  AbsoluteOrigin(w, &ax, &ay);
   CellRect r;
   r.col = static_cast<int>(FloorDiv(ax, kCellW));
   r.cols = static_cast<int>(w.cx > 0 ? w.cx / kCellW : 0);
@@ -113,7 +112,6 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest) {
 BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
   if (WinFail("WinMapWindowPoints")) return FALSE;
   if (!prgptl && cwpt > 0) return Fail(PMERR_INVALID_PARAMETER, FALSE);
-  const ScreenSize s = CurrentScreen();
   LONG fx = 0, fy = 0, tx = 0, ty = 0;
   {
     std::lock_guard lock(D().mutex);
@@ -121,8 +119,8 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
     Window* from = Find(hwndFrom ? hwndFrom : HWND_DESKTOP);
     Window* to = Find(hwndTo ? hwndTo : HWND_DESKTOP);
     if (!from || !to) return Fail(PMERR_INVALID_HWND, FALSE);
-    AbsoluteOrigin(*from, s, &fx, &fy);
-    AbsoluteOrigin(*to, s, &tx, &ty);
+    AbsoluteOrigin(*from, &fx, &fy);
+    AbsoluteOrigin(*to, &tx, &ty);
   }
   for (LONG i = 0; i < cwpt; ++i) {
     prgptl[i].x += fx - tx;
