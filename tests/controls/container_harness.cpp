@@ -1,8 +1,8 @@
 #include "container_harness.h"
 
-#include <chrono>
 #include <cstring>
-#include <future>
+
+#include "desk_ui.h"
 
 namespace cnr_test {
 
@@ -18,11 +18,6 @@ namespace {
 
 constexpr ULONG kMsgRun = WM_USER + 1;
 constexpr PCSZ kOwnerClass = "CnrTestOwner";
-
-struct Task {
-  std::function<void()> fn;
-  std::promise<void> done;
-};
 
 std::string EditText(HWND cnr) {
   const HWND mle = WinWindowFromID(cnr, CID_MLE);
@@ -61,10 +56,7 @@ Note Describe(HWND cnr, USHORT code, MPARAM mp2) {
 
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == kMsgRun) {
-    std::unique_ptr<std::shared_ptr<Task>> task(
-        static_cast<std::shared_ptr<Task>*>(PVOIDFROMMP(mp1)));
-    (*task)->fn();
-    (*task)->done.set_value();
+    desk_ui::RunPostedJob(mp1);
     return MRFROMLONG(0);
   }
   if (msg == WM_CHAR) {
@@ -93,32 +85,20 @@ MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 CnrDesk::CnrDesk(ULONG style) : log_(std::make_shared<Log>()), style_(style) {}
 
 void CnrDesk::SetUp() {
-  auto ready = std::make_shared<std::promise<std::pair<HWND, HWND>>>();
-  auto got = ready->get_future();
   const ULONG style = style_;
   Log* log = log_.get();
-  desk.Start([ready, style, log] {
-    const HAB hab = WinInitialize(0);
-    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+  owner = desk_ui::StartUiThread(desk, [style, log](HAB hab) {
     WinRegisterClass(hab, kOwnerClass, OwnerProc, 0, 0);
     const HWND own =
         WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, kCols * plat::kCellW,
                         kRows * plat::kCellH, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
     WinSetWindowPtr(own, QWL_USER, log);
-    const HWND c =
-        WinCreateWindow(own, WC_CONTAINER, "", WS_VISIBLE | style, 0, 0, kCols * plat::kCellW,
-                        kRows * plat::kCellH, own, HWND_TOP, kCnrId, nullptr, nullptr);
-    ready->set_value({own, c});
-    QMSG q;
-    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &q);
-    WinDestroyWindow(own);
-    if (hmq != NULLHANDLE) WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    return 0;
+    WinCreateWindow(own, WC_CONTAINER, "", WS_VISIBLE | style, 0, 0, kCols * plat::kCellW,
+                    kRows * plat::kCellH, own, HWND_TOP, kCnrId, nullptr, nullptr);
+    return own;
   });
-  ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  std::tie(owner, cnr) = got.get();
   ASSERT_NE(owner, NULLHANDLE);
+  cnr = WinWindowFromID(owner, kCnrId);
   ASSERT_NE(cnr, NULLHANDLE);
   ASSERT_TRUE(desk.WaitIdle());
 }
@@ -130,16 +110,10 @@ void CnrDesk::TearDown() {
 }
 
 void CnrDesk::Ui(const std::function<void()>& fn, bool waitIdle) {
-  auto task = std::make_shared<Task>();
-  task->fn = fn;
-  std::future<void> done = task->done.get_future();
-  auto* handle = new std::shared_ptr<Task>(task);  // the UI thread deletes it
-  if (!WinPostMsg(owner, kMsgRun, MPFROMP(handle), MPVOID)) {
-    delete handle;
-    FAIL() << "could not reach the UI thread";
+  ASSERT_TRUE(desk_ui::RunJob(owner, kMsgRun, fn));
+  if (waitIdle) {
+    ASSERT_TRUE(desk.WaitIdle());
   }
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  if (waitIdle) ASSERT_TRUE(desk.WaitIdle());
 }
 
 HWND CnrDesk::MakeContainer(ULONG style) {
@@ -195,26 +169,26 @@ void CnrDesk::AddColumns() {
   ASSERT_NE(f, nullptr);
   PFIELDINFO first = f;
   static char icon[] = "Icon", name[] = "Name", size[] = "Size", date[] = "Date";
-  f->flData = CFA_BITMAPORICON | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_CENTER;
-  f->flTitle = CFA_FITITLEREADONLY | CFA_CENTER;
-  f->pTitleData = icon;
-  f->offStruct = offsetof(MINIRECORDCORE, hptrIcon);
-  f = f->pNextFieldInfo;
-  f->flData = CFA_STRING | CFA_HORZSEPARATOR | CFA_LEFT;
-  f->flTitle = CFA_FITITLEREADONLY | CFA_CENTER;
-  f->pTitleData = name;
-  f->offStruct = offsetof(MINIRECORDCORE, pszIcon);
-  nameColumn = f;
-  f = f->pNextFieldInfo;
-  f->flData = CFA_ULONG | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_RIGHT;
-  f->flTitle = CFA_FITITLEREADONLY | CFA_CENTER;
-  f->pTitleData = size;
-  f->offStruct = offsetof(Item, cbFile);
-  f = f->pNextFieldInfo;
-  f->flData = CFA_DATE | CFA_HORZSEPARATOR | CFA_RIGHT;
-  f->flTitle = CFA_FITITLEREADONLY | CFA_CENTER;
-  f->pTitleData = date;
-  f->offStruct = offsetof(Item, date);
+  struct Column {
+    ULONG flData;
+    char* title;
+    ULONG offStruct;
+  };
+  const Column columns[] = {
+      {CFA_BITMAPORICON | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_CENTER, icon,
+       offsetof(MINIRECORDCORE, hptrIcon)},
+      {CFA_STRING | CFA_HORZSEPARATOR | CFA_LEFT, name, offsetof(MINIRECORDCORE, pszIcon)},
+      {CFA_ULONG | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_RIGHT, size, offsetof(Item, cbFile)},
+      {CFA_DATE | CFA_HORZSEPARATOR | CFA_RIGHT, date, offsetof(Item, date)},
+  };
+  for (const Column& c : columns) {
+    f->flData = c.flData;
+    f->flTitle = CFA_FITITLEREADONLY | CFA_CENTER;
+    f->pTitleData = c.title;
+    f->offStruct = c.offStruct;
+    if (c.title == name) nameColumn = f;
+    f = f->pNextFieldInfo;
+  }
   FIELDINFOINSERT fii{};
   fii.cb = sizeof fii;
   fii.pFieldInfoOrder = reinterpret_cast<PFIELDINFO>(CMA_FIRST);
@@ -257,19 +231,8 @@ void CnrDesk::HookOnce(USHORT code, std::function<void(const Note&)> fn) {
   log_->hook = std::move(fn);
 }
 
-plat::Cell CnrDesk::CellAt(int col, int row) { return desk.Screen().at(col, row); }
-
-bool CnrDesk::Find(const std::string& text, int* col, int* row) {
-  for (int r = 0; r < kRows; ++r) {
-    const std::string line = desk.Row(r);
-    const size_t at = line.find(text);
-    if (at != std::string::npos) {
-      *row = r;
-      *col = static_cast<int>(at);  // ASCII screens in these tests: bytes are cells
-      return true;
-    }
-  }
-  return false;
+plat::Cell CnrDesk::CellAt(int col, int row) {
+  return desk_ui::CellOnScreen(desk.Screen(), col, row);
 }
 
 }  // namespace cnr_test

@@ -47,7 +47,6 @@ class CnrDesk : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs fn on the UI thread and waits for it (and for the desktop to settle).
   // Runs fn on the UI thread; then, unless told not to (another thread is busy on purpose),
   // waits until the desktop is idle.
   void Ui(const std::function<void()>& fn, bool waitIdle = true);
@@ -74,7 +73,6 @@ class CnrDesk : public ::testing::Test {
   void HookOnce(USHORT code, std::function<void(const Note&)> fn);
   std::string Row(int row) { return desk.Row(row); }
   plat::Cell CellAt(int col, int row);
-  bool Find(const std::string& text, int* col, int* row);
 
   plat::testing::TestDesktop desk{kCols, kRows};
   std::shared_ptr<struct Log> log_;  // what the owner saw; guarded by its own mutex

@@ -1,8 +1,6 @@
 #include "frame_fixture.h"
 
-#include <chrono>
-#include <future>
-#include <memory>
+#include "desk_ui.h"
 
 namespace frame_test {
 namespace {
@@ -11,11 +9,6 @@ constexpr ULONG kMsgRun = WM_USER + 1;
 constexpr PCSZ kClientClass = "FrameTestClient";
 constexpr PCSZ kChildClass = "FrameTestChild";
 constexpr PCSZ kRunnerClass = "FrameTestRunner";
-
-struct Task {
-  std::function<void()> fn;
-  std::promise<void> done;
-};
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
@@ -47,10 +40,7 @@ MRESULT EXPENTRY ChildProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 MRESULT EXPENTRY RunnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == kMsgRun) {
-    std::unique_ptr<std::shared_ptr<Task>> task(
-        static_cast<std::shared_ptr<Task>*>(PVOIDFROMMP(mp1)));
-    (*task)->fn();
-    (*task)->done.set_value();
+    desk_ui::RunPostedJob(mp1);
     return MRFROMLONG(0);
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -78,24 +68,13 @@ void FrameDesktop::SetUp() {
     Observed().closes.clear();
     Observed().sizes.clear();
   }
-  auto ready = std::make_shared<std::promise<HWND>>();
-  std::future<HWND> runner = ready->get_future();
-  desk.Start([ready] {
-    const HAB hab = WinInitialize(0);
-    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+  runner_ = desk_ui::StartUiThread(desk, [](HAB hab) {
     WinRegisterClass(hab, kClientClass, ClientProc, 0, 0);
     WinRegisterClass(hab, kChildClass, ChildProc, 0, 0);
     WinRegisterClass(hab, kRunnerClass, RunnerProc, 0, 0);
-    ready->set_value(WinCreateWindow(HWND_DESKTOP, kRunnerClass, "", 0, 0, 0, 0, 0, NULLHANDLE,
-                                     HWND_BOTTOM, 0, nullptr, nullptr));
-    QMSG q;
-    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &q);
-    if (hmq != NULLHANDLE) WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    return 0;
+    return WinCreateWindow(HWND_DESKTOP, kRunnerClass, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
+                           0, nullptr, nullptr);
   });
-  ASSERT_EQ(runner.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  runner_ = runner.get();
   ASSERT_NE(runner_, NULLHANDLE);
   ASSERT_TRUE(desk.WaitIdle());
 }
@@ -107,16 +86,7 @@ void FrameDesktop::TearDown() {
 }
 
 void FrameDesktop::OnUi(const std::function<void()>& fn) {
-  auto task = std::make_shared<Task>();
-  task->fn = fn;
-  std::future<void> done = task->done.get_future();
-  // The UI thread owns the heap copy of the handle, so a timed-out wait leaves nothing dangling.
-  auto* handle = new std::shared_ptr<Task>(task);
-  if (!WinPostMsg(runner_, kMsgRun, MPFROMP(handle), MPVOID)) {
-    delete handle;
-    FAIL() << "could not reach the UI thread";
-  }
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_TRUE(desk_ui::RunJob(runner_, kMsgRun, fn));
   ASSERT_TRUE(desk.WaitIdle());
 }
 
@@ -187,20 +157,8 @@ HWND FrameDesktop::Active() { return WinQueryActiveWindow(HWND_DESKTOP); }
 HWND FrameDesktop::Focus() { return WinQueryFocus(HWND_DESKTOP); }
 
 bool FrameDesktop::Find(const std::string& text, int* col, int* row, int fromRow) {
-  const plat::Surface s = desk.Screen();
-  for (int r = fromRow; r < s.rows(); ++r) {
-    for (int c = 0; c + static_cast<int>(text.size()) <= s.cols(); ++c) {
-      bool match = true;
-      for (size_t i = 0; i < text.size() && match; ++i)
-        match = s.at(c + static_cast<int>(i), r).ch == static_cast<char32_t>(text[i]);
-      if (match) {
-        *col = c;
-        *row = r;
-        return true;
-      }
-    }
-  }
-  return false;
+  const std::u32string wide(text.begin(), text.end());  // the tests' texts are ASCII
+  return desk_ui::FindOnScreen(desk.Screen(), wide, col, row, fromRow);
 }
 
 plat::Role FrameDesktop::RoleAt(int col, int row) { return desk.Screen().at(col, row).role; }

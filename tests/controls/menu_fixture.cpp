@@ -1,14 +1,13 @@
 #include "menu_fixture.h"
 
-#include <condition_variable>
-#include <future>
-#include <memory>
 #include <ostream>
+
+#include "desk_ui.h"
 
 namespace menutest {
 namespace {
 
-constexpr ULONG kRunMsg = WM_USER + 1;  // mp1: the std::function to run on this thread
+constexpr ULONG kRunMsg = WM_USER + 1;  // mp1: a job of desk_ui::PostJob
 
 // The owner's record, filled on the user-interface thread and read by the test. Guarded by
 // `mutex`.
@@ -21,7 +20,7 @@ Log g_log;
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case kRunMsg:
-      (*static_cast<std::function<void()>*>(PVOIDFROMMP(mp1)))();
+      desk_ui::RunPostedJob(mp1);
       return MRFROMLONG(0);
     case WM_MENUEND: {
       {
@@ -65,26 +64,9 @@ MenuDesk::MenuDesk() {
     std::lock_guard lock(g_log.mutex);
     g_log.events.clear();
   }
-  // Shared with the user-interface thread, which outlives this constructor.
-  auto made = std::make_shared<std::promise<HWND>>();
-  std::future<HWND> owner = made->get_future();
-  desk.Start([made]() -> int {
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
-    WinRegisterClass(hab, "MenuTestOwner", OwnerProc, 0, sizeof(void*));
-    HWND w = WinCreateWindow(HWND_DESKTOP, "MenuTestOwner", "owner", WS_VISIBLE, 0, 0,
-                             kCols * plat::kCellW, kRows * plat::kCellH, NULLHANDLE, HWND_TOP, 1,
-                             nullptr, nullptr);
-    WinSetFocus(HWND_DESKTOP, w);
-    made->set_value(w);
-    QMSG qmsg;
-    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
-    WinDestroyWindow(w);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    return 0;
+  owner_ = desk_ui::StartUiThread(desk, [](HAB hab) {
+    return desk_ui::CreateOwner(hab, "MenuTestOwner", OwnerProc, sizeof(void*), kCols, kRows);
   });
-  if (owner.wait_for(std::chrono::seconds(10)) == std::future_status::ready) owner_ = owner.get();
   EXPECT_NE(owner_, NULLHANDLE) << "the owner window could not be made";
   desk.WaitIdle();
 }
@@ -96,19 +78,7 @@ MenuDesk::~MenuDesk() {
 }
 
 void MenuDesk::Ui(const std::function<void()>& fn) {
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  std::function<void()> job = [&] {
-    fn();
-    std::lock_guard lock(m);
-    done = true;
-    cv.notify_all();
-  };
-  ASSERT_TRUE(WinPostMsg(owner_, kRunMsg, MPFROMP(&job), MPVOID));
-  std::unique_lock lock(m);
-  ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
-      << "the user-interface thread did not run the job";
+  ASSERT_TRUE(desk_ui::RunJob(owner_, kRunMsg, fn));
 }
 
 HWND MenuDesk::PopupAt(ULONG id, int col, int row, ULONG fs, LONG idItem) {
@@ -142,24 +112,12 @@ void MenuDesk::ClearEvents() {
 
 bool MenuDesk::Find(std::u32string_view text, int* col, int* row) {
   desk.WaitIdle();
-  plat::Surface s = desk.Screen();
-  for (int r = 0; r < s.rows(); ++r) {
-    std::u32string line;
-    for (int c = 0; c < s.cols(); ++c) line += s.at(c, r).ch;
-    size_t at = line.find(text);
-    if (at != std::u32string::npos) {
-      *col = static_cast<int>(at);
-      *row = r;
-      return true;
-    }
-  }
-  return false;
+  return desk_ui::FindOnScreen(desk.Screen(), text, col, row);
 }
 
 plat::Cell MenuDesk::CellAt(int col, int row) {
   desk.WaitIdle();
-  plat::Surface s = desk.Screen();
-  return s.Contains(col, row) ? s.at(col, row) : plat::Cell{};
+  return desk_ui::CellOnScreen(desk.Screen(), col, row);
 }
 
 }  // namespace menutest

@@ -1,16 +1,15 @@
 #include "owner_desk.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <ostream>
 
+#include "desk_ui.h"
 #include "window/internal.h"
 
 namespace ownerdesk {
 namespace {
 
-constexpr ULONG kRunMsg = WM_USER + 7;  // mp1: the std::function<void()> to run on this thread
+constexpr ULONG kRunMsg = WM_USER + 7;  // mp1: a job of desk_ui::PostJob
 
 // What the owner saw, filled on the user-interface thread and read by the test.
 struct Log {
@@ -31,7 +30,7 @@ std::string WindowText(HWND hwnd) {
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case kRunMsg:
-      (*static_cast<std::function<void()>*>(PVOIDFROMMP(mp1)))();
+      desk_ui::RunPostedJob(mp1);
       return MRFROMLONG(0);
     case WM_CONTROL: {
       const HWND from = HWNDFROMMP(mp2);
@@ -69,34 +68,10 @@ OwnerDesk::OwnerDesk() {
     g_log.clicks = 0;
   }
   plat::HeadlessLog::Get().Clear();
-  std::mutex m;
-  std::condition_variable cv;
-  bool ready = false;
-  desk.Start([&, this]() -> int {
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
-    WinRegisterClass(hab, "OwnerDeskOwner", OwnerProc, 0, 0);
-    HWND w = WinCreateWindow(HWND_DESKTOP, "OwnerDeskOwner", "owner", WS_VISIBLE, 0, 0,
-                             kCols * plat::kCellW, kRows * plat::kCellH, NULLHANDLE, HWND_TOP, 1,
-                             nullptr, nullptr);
-    WinSetFocus(HWND_DESKTOP, w);
-    {
-      std::lock_guard<std::mutex> lock(m);
-      owner_ = w;
-      ready = true;
-    }
-    cv.notify_all();
-    QMSG qmsg;
-    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
-    WinDestroyWindow(w);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    return 0;
+  owner_ = desk_ui::StartUiThread(desk, [](HAB hab) {
+    return desk_ui::CreateOwner(hab, "OwnerDeskOwner", OwnerProc, 0, kCols, kRows);
   });
-  std::unique_lock<std::mutex> lock(m);
-  cv.wait_for(lock, std::chrono::seconds(10), [&] { return ready; });
   EXPECT_NE(owner_, NULLHANDLE) << "the owner window could not be made";
-  lock.unlock();
   desk.WaitIdle();
 }
 
@@ -109,23 +84,11 @@ OwnerDesk::~OwnerDesk() {
 void OwnerDesk::Ui(const std::function<void()>& fn) {
   // Posted jobs run before queued input: what the user did so far is handled first.
   desk.WaitIdle();
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  std::function<void()> job = [&] {
-    fn();
-    std::lock_guard<std::mutex> lock(m);
-    done = true;
-    cv.notify_all();
-  };
-  ASSERT_TRUE(WinPostMsg(owner_, kRunMsg, MPFROMP(&job), MPVOID));
-  std::unique_lock<std::mutex> lock(m);
-  ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
-      << "the user-interface thread did not run the job";
+  ASSERT_TRUE(desk_ui::RunJob(owner_, kRunMsg, fn));
 }
 
 void OwnerDesk::UiAsync(std::function<void()>* fn) {
-  ASSERT_TRUE(WinPostMsg(owner_, kRunMsg, MPFROMP(fn), MPVOID));
+  ASSERT_TRUE(desk_ui::PostJob(owner_, kRunMsg, [fn] { (*fn)(); }));
 }
 
 std::vector<Notice> OwnerDesk::Notices() {
@@ -142,29 +105,12 @@ int OwnerDesk::Clicks() {
 
 bool OwnerDesk::Find(std::u32string_view text, int* col, int* row) {
   desk.WaitIdle();
-  const plat::Surface s = desk.Screen();
-  for (int r = 0; r < s.rows(); ++r) {
-    std::u32string line;  // the row's characters, wide ones once
-    std::vector<int> cols;
-    for (int c = 0; c < s.cols(); ++c) {
-      if (s.at(c, r).ch == 0) continue;
-      line += s.at(c, r).ch;
-      cols.push_back(c);
-    }
-    const size_t at = line.find(text);
-    if (at != std::u32string::npos) {
-      *col = cols[at];
-      *row = r;
-      return true;
-    }
-  }
-  return false;
+  return desk_ui::FindOnScreen(desk.Screen(), text, col, row);
 }
 
 plat::Cell OwnerDesk::CellAt(int col, int row) {
   desk.WaitIdle();
-  const plat::Surface s = desk.Screen();
-  return s.Contains(col, row) ? s.at(col, row) : plat::Cell{};
+  return desk_ui::CellOnScreen(desk.Screen(), col, row);
 }
 
 std::string OwnerDesk::TextOf(HWND hwnd) {

@@ -62,6 +62,23 @@ TEST_F(Focus, AnOverlayTakesTheFocusWithoutChangingTheActiveFrame) {
   EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame);
 }
 
+// A menu opened over a frame is an overlay child of it: activating the frame again takes the
+// focus back from the menu.
+TEST_F(Focus, ActivatingAFrameTakesTheFocusBackFromItsOverlayChild) {
+  UiThread ui;
+  const HWND frame = ui.MakeWindow("frame");
+  const HWND menu = ui.MakeWindow("menu", frame);
+  ui.Run([&] {
+    plat::SetOverlay(menu, true);
+    WinSetFocus(HWND_DESKTOP, menu);
+  });
+  ASSERT_TRUE(desk.WaitIdle());
+  ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), menu);
+  ui.Run([&] { EXPECT_TRUE(WinSetFocus(HWND_DESKTOP, frame)); });
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), frame);
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame);
+}
+
 TEST_F(Focus, AFrameOfAnotherThreadIsToldByPostAndTheActiveFrameGoingHandsOver) {
   UiThread a, b;
   const HWND fa = a.MakeWindow("fa");

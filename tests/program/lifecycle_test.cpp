@@ -5,10 +5,12 @@
 #include "program_fixture.h"
 
 using namespace talvero_test;
+using plat::failpoint::Arm;
+using plat::failpoint::DisarmAll;
+
+using Lifecycle = FailpointTest;
 
 namespace {
-
-std::string Filled(const std::string& dir) { return "TALVERO [" + dir + "]"; }
 
 // A tree wide enough that its scan takes a while: every directory costs a 5 ms pause.
 void MakeSlowTree(const TempTree& t, int cDirs) {
@@ -17,13 +19,13 @@ void MakeSlowTree(const TempTree& t, int cDirs) {
 
 }  // namespace
 
-TEST(Lifecycle, FirstWindowFillsAndClosingItEndsTheProgramWithStatusZero) {
+TEST_F(Lifecycle, FirstWindowFillsAndClosingItEndsTheProgramWithStatusZero) {
   TempTree t;
   t.Files("", 3);
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir, "ignored-second-argument"});
 
-  DirWindow w = run.WaitTitle(Filled(dir));
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE)
       << "titles seen: " << ::testing::PrintToString(run.desk().Titles());
   EXPECT_EQ(w.id, 1u);
@@ -52,72 +54,57 @@ DirWindow HoldScanInABox(ProgramRun& run) {
   return windows.size() == 1 ? windows[0] : DirWindow();
 }
 
-TEST(Lifecycle, TitleShowsProcessingWhileFillingAndClosingTitleAtOnce) {
-  TempTree t;
-  MakeSlowTree(t, 20);
-  const std::string dir = ProgramPath(t.root());
-  plat::failpoint::Arm("CM_INSERTRECORD", PMERR_NO_MEMORY, 1, 5);
-  ProgramRun run({dir});
-  DirWindow w = HoldScanInABox(run);
-  ASSERT_NE(w.hwndFrame, NULLHANDLE);
-  EXPECT_EQ(w.title.rfind("TALVERO: Processing " + dir + "\\d", 0), 0u) << w.title;
+// A close while the window fills shows the closing title at once; the window is destroyed once,
+// when the fill ends, however often it was closed.
+TEST_F(Lifecycle, ClosingWhileFillingShowsClosingTitleAndDestroysOnceWhenTheFillEnds) {
+  for (int cCloses : {1, 2}) {
+    SCOPED_TRACE(cCloses);
+    TempTree t;
+    MakeSlowTree(t, 20);
+    const std::string dir = ProgramPath(t.root());
+    Arm("CM_INSERTRECORD", PMERR_NO_MEMORY, 1, 5);
+    ProgramRun run({dir});
+    DirWindow w = HoldScanInABox(run);
+    ASSERT_NE(w.hwndFrame, NULLHANDLE);
+    EXPECT_EQ(w.title.rfind("TALVERO: Processing " + dir + "\\d", 0), 0u) << w.title;
 
-  run.SendClose(w);  // returns once the client has handled it
-  EXPECT_EQ(run.TitleOf(w.hwndFrame), "TALVERO: CLOSING...");
-  run.desk().DismissMessageBox();
-  ASSERT_TRUE(run.desk().WaitFor([&] { return run.IsWindowGone(w.hwndFrame); }, kWaitMs));
-  EXPECT_EQ(run.Join(), 0);
-  plat::failpoint::DisarmAll();
+    for (int i = 0; i < cCloses; i++) run.SendClose(w);  // returns once the client handled it
+    EXPECT_EQ(run.TitleOf(w.hwndFrame), "TALVERO: CLOSING...");
+    EXPECT_FALSE(run.IsWindowGone(w.hwndFrame)) << "the fill has not ended yet";
+    run.desk().DismissMessageBox();
+    ASSERT_TRUE(run.desk().WaitFor([&] { return run.IsWindowGone(w.hwndFrame); }, kWaitMs));
+    EXPECT_EQ(run.Join(), 0);
+    // A second destruction would report a missing window state.
+    EXPECT_EQ(run.desk().TakeStderr(), "\nInsertRecords CM_INSERTRECORD RC(1008)");
+    DisarmAll();
+  }
 }
 
-TEST(Lifecycle, ClosingTwiceWhileFillingDestroysOnceWhenTheFillEnds) {
-  TempTree t;
-  MakeSlowTree(t, 20);
-  const std::string dir = ProgramPath(t.root());
-  plat::failpoint::Arm("CM_INSERTRECORD", PMERR_NO_MEMORY, 1, 5);
-  ProgramRun run({dir});
-  DirWindow w = HoldScanInABox(run);
-  ASSERT_NE(w.hwndFrame, NULLHANDLE);
-
-  run.SendClose(w);
-  run.SendClose(w);
-  EXPECT_EQ(run.TitleOf(w.hwndFrame), "TALVERO: CLOSING...");
-  EXPECT_FALSE(run.IsWindowGone(w.hwndFrame)) << "the fill has not ended yet";
-  run.desk().DismissMessageBox();
-  ASSERT_TRUE(run.desk().WaitFor([&] { return run.IsWindowGone(w.hwndFrame); }, kWaitMs));
-  EXPECT_EQ(run.Join(), 0);
-  // A second destruction would report a missing window state.
-  EXPECT_EQ(run.desk().TakeStderr(), "\nInsertRecords CM_INSERTRECORD RC(1008)");
-  plat::failpoint::DisarmAll();
-}
-
-TEST(Lifecycle, FilledWindowClosesAtOnce) {
+TEST_F(Lifecycle, FilledWindowClosesAtOnce) {
   TempTree t;
   t.Files("", 2);
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir});
-  DirWindow w = run.WaitTitle(Filled(dir));
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   run.SendClose(w);
   EXPECT_TRUE(run.IsWindowGone(w.hwndFrame));
   EXPECT_EQ(run.Join(), 0);
 }
 
-TEST(Lifecycle, ClosingOneOfSeveralWindowsKeepsTheProgramRunning) {
+TEST_F(Lifecycle, ClosingOneOfSeveralWindowsKeepsTheProgramRunning) {
   TempTree t;
   t.Files("a", 2);
   t.Files("b", 2);
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir});
-  DirWindow w1 = run.WaitTitle(Filled(dir));
+  DirWindow w1 = run.WaitFilled(dir);
   ASSERT_NE(w1.hwndFrame, NULLHANDLE);
 
-  run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, "a"));
-  DirWindow w2 = run.WaitTitle(Filled(dir + "\\a"));
+  DirWindow w2 = run.OpenChild(w1, "a");
   ASSERT_NE(w2.hwndFrame, NULLHANDLE);
   EXPECT_EQ(w2.id, 2u);
-  run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, "b"));
-  DirWindow w3 = run.WaitTitle(Filled(dir + "\\b"));
+  DirWindow w3 = run.OpenChild(w1, "b");
   ASSERT_NE(w3.hwndFrame, NULLHANDLE);
   EXPECT_EQ(w3.id, 3u) << "a window opened while two exist is numbered 3";
 
@@ -133,47 +120,44 @@ TEST(Lifecycle, ClosingOneOfSeveralWindowsKeepsTheProgramRunning) {
   EXPECT_EQ(run.Join(), 0);
 }
 
-TEST(Lifecycle, FrameIdentifiersFollowTheCountAndMayRepeat) {
+TEST_F(Lifecycle, FrameIdentifiersFollowTheCountAndMayRepeat) {
   TempTree t;
   t.Files("a", 1);
   t.Files("b", 1);
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir});
-  DirWindow w1 = run.WaitTitle(Filled(dir));
+  DirWindow w1 = run.WaitFilled(dir);
   ASSERT_NE(w1.hwndFrame, NULLHANDLE);
-  run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, "a"));
-  DirWindow wa = run.WaitTitle(Filled(dir + "\\a"));
+  DirWindow wa = run.OpenChild(w1, "a");
   ASSERT_NE(wa.hwndFrame, NULLHANDLE);
   run.SendClose(wa);
   ASSERT_TRUE(run.WaitWindowCount(1));
-  run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, "b"));
-  DirWindow wb = run.WaitTitle(Filled(dir + "\\b"));
+  DirWindow wb = run.OpenChild(w1, "b");
   ASSERT_NE(wb.hwndFrame, NULLHANDLE);
   EXPECT_EQ(wb.id, 2u);
 }
 
-TEST(Lifecycle, EnterOpensWindowsOnlyForOpenableDirectories) {
+TEST_F(Lifecycle, EnterOpensWindowsOnlyForOpenableDirectories) {
   TempTree t;
   t.Files("sub", 1);
   t.Files(".hidden", 1);
   t.File("plain");
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir});
-  DirWindow w1 = run.WaitTitle(Filled(dir));
+  DirWindow w1 = run.WaitFilled(dir);
   ASSERT_NE(w1.hwndFrame, NULLHANDLE);
 
   for (const char* name : {".", "..", ".hidden", "plain"}) {
     run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, name));
   }
   run.Enter(w1, nullptr);
-  run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, "sub"));
-  ASSERT_NE(run.WaitTitle(Filled(dir + "\\sub")).hwndFrame, NULLHANDLE);
+  ASSERT_NE(run.OpenChild(w1, "sub").hwndFrame, NULLHANDLE);
   ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
   EXPECT_EQ(run.Windows().size(), 2u);
 }
 
-TEST(Lifecycle, RefusedClassRegistrationShowsItsReportAndEndsWithStatusZero) {
-  plat::failpoint::Arm("WinRegisterClass", PMERR_CLASS_EXISTS, 1);
+TEST_F(Lifecycle, RefusedClassRegistrationShowsItsReportAndEndsWithStatusZero) {
+  Arm("WinRegisterClass", PMERR_CLASS_EXISTS, 1);
   TempTree t;
   ProgramRun run({ProgramPath(t.root())});
   ASSERT_TRUE(run.WaitMessageBox());
@@ -185,10 +169,9 @@ TEST(Lifecycle, RefusedClassRegistrationShowsItsReportAndEndsWithStatusZero) {
   run.desk().DismissMessageBox();
   EXPECT_EQ(run.Join(), 0);
   EXPECT_EQ(run.desk().TakeStderr(), "\nWinRegisterClass RC(100A)");
-  plat::failpoint::DisarmAll();
 }
 
-TEST(Lifecycle, OverlongDirectoryArgumentIsRefusedWithoutAWindow) {
+TEST_F(Lifecycle, OverlongDirectoryArgumentIsRefusedWithoutAWindow) {
   std::string dir = "C:\\" + std::string(300, 'x');
   ProgramRun run({dir});
   ASSERT_TRUE(run.WaitMessageBox());
@@ -199,7 +182,7 @@ TEST(Lifecycle, OverlongDirectoryArgumentIsRefusedWithoutAWindow) {
 }
 
 // Directories that cannot be read give an empty window that fills and closes like any other.
-TEST(Lifecycle, UnreadableStartingDirectoryGivesAnEmptyFilledWindowWithoutReport) {
+TEST_F(Lifecycle, UnreadableStartingDirectoryGivesAnEmptyFilledWindowWithoutReport) {
   TempTree t;
   t.File("plain");
   const std::string cases[] = {
@@ -210,7 +193,7 @@ TEST(Lifecycle, UnreadableStartingDirectoryGivesAnEmptyFilledWindowWithoutReport
   for (const std::string& dir : cases) {
     SCOPED_TRACE(dir);
     ProgramRun run({dir});
-    DirWindow w = run.WaitTitle(Filled(dir));
+    DirWindow w = run.WaitFilled(dir);
     ASSERT_NE(w.hwndFrame, NULLHANDLE);
     EXPECT_TRUE(Children(w.hwndCnr, nullptr).empty());
     EXPECT_TRUE(run.desk().MessageBoxes().empty());
@@ -220,22 +203,22 @@ TEST(Lifecycle, UnreadableStartingDirectoryGivesAnEmptyFilledWindowWithoutReport
   }
 }
 
-TEST(Lifecycle, RefusedClientLeavesCountAndOtherWindowsAlone) {
+TEST_F(Lifecycle, RefusedClientLeavesCountAndOtherWindowsAlone) {
   TempTree t;
   t.Files("a", 1);
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir});
-  DirWindow w1 = run.WaitTitle(Filled(dir));
+  DirWindow w1 = run.WaitFilled(dir);
   ASSERT_NE(w1.hwndFrame, NULLHANDLE);
   ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
 
   // The new window's allocations: its WINCREATE, then its INSTANCE, which fails.
-  plat::failpoint::Arm("DosAllocMem", ERROR_NOT_ENOUGH_MEMORY, 1, 1);
+  Arm("DosAllocMem", ERROR_NOT_ENOUGH_MEMORY, 1, 1);
   run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, "a"));
   ASSERT_TRUE(run.WaitMessageBox());
   EXPECT_EQ(run.BoxText(), "InitClient out of memory!");
   run.desk().DismissMessageBox();
-  plat::failpoint::DisarmAll();
+  DisarmAll();
   ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
 
   EXPECT_EQ(run.Windows().size(), 1u) << "no frame is left behind";
@@ -244,8 +227,8 @@ TEST(Lifecycle, RefusedClientLeavesCountAndOtherWindowsAlone) {
   EXPECT_EQ(run.Join(), 0) << "and it must not keep the program alive";
 }
 
-TEST(Lifecycle, ThreadThatCannotStartLeavesAClosableEmptyWindow) {
-  plat::failpoint::Arm("DosCreateThread", ERROR_MAX_THRDS_REACHED, 1);
+TEST_F(Lifecycle, ThreadThatCannotStartLeavesAClosableEmptyWindow) {
+  Arm("DosCreateThread", ERROR_MAX_THRDS_REACHED, 1);
   TempTree t;
   t.Files("", 2);
   const std::string dir = ProgramPath(t.root());
@@ -253,12 +236,11 @@ TEST(Lifecycle, ThreadThatCannotStartLeavesAClosableEmptyWindow) {
   ASSERT_TRUE(run.WaitMessageBox());
   EXPECT_EQ(run.BoxText(), "Cant start PopulateContainer thread!");
   run.desk().DismissMessageBox();
-  DirWindow w = run.WaitTitle(Filled(dir));
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   EXPECT_TRUE(Children(w.hwndCnr, nullptr).empty());
   run.SendClose(w);
   EXPECT_EQ(run.Join(), 0);
-  plat::failpoint::DisarmAll();
 }
 
 namespace {
@@ -284,7 +266,7 @@ std::string WithoutCodes(const std::string& s) {
 
 // Before a queue exists, reports go to standard error with a beep; each later step still
 // reports its own failure, and the program ends with status 0 without a window.
-TEST(Lifecycle, StartUpFailuresReportEachStepInOrder) {
+TEST_F(Lifecycle, StartUpFailuresReportEachStepInOrder) {
   struct Case {
     const char* failing;
     ULONG error;
@@ -299,7 +281,7 @@ TEST(Lifecycle, StartUpFailuresReportEachStepInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
-    plat::failpoint::Arm(c.failing, c.error, 1);
+    Arm(c.failing, c.error, 1);
     TempTree t;
     ProgramRun run({ProgramPath(t.root())});
     EXPECT_EQ(run.Join(), 0);
@@ -314,6 +296,6 @@ TEST(Lifecycle, StartUpFailuresReportEachStepInOrder) {
       cBeeps += s.kind == plat::SoundRecord::Kind::Beep && s.a == 1000 && s.b == 100;
     }
     EXPECT_GE(cBeeps, c.cBeeps);
-    plat::failpoint::DisarmAll();
+    DisarmAll();
   }
 }

@@ -1,6 +1,5 @@
 // The full path of a record, built from its parents in one container.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -12,16 +11,8 @@ using namespace talvero_test;
 using plat::failpoint::Arm;
 using plat::failpoint::DisarmAll;
 using plat::failpoint::Reached;
-using plat::testing::TestDesktop;
 
-namespace {
-
-class Path : public ::testing::Test {
- protected:
-  void TearDown() override { DisarmAll(); }
-};
-
-}  // namespace
+using Path = FailpointTest;
 
 namespace {
 
@@ -43,7 +34,7 @@ TEST_F(Path, FullPathOfARecordFromItsParents) {
   t.File("A/B/C/leaf");
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir});
-  DirWindow w = run.WaitTitle("TALVERO [" + dir + "]");
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   PCNRITEM a = ChildNamed(w.hwndCnr, nullptr, "A");
   PCNRITEM b = ChildNamed(w.hwndCnr, a, "B");
@@ -74,7 +65,7 @@ TEST_F(Path, FullPathOfARecordFromItsParents) {
   // A path that would not fit 260 characters is refused, never cut.
   std::string longBase = "C:\\" + std::string(252, 'l');
   std::thread th2([&] { result = Qualify(longBase, w.hwndCnr, c); });
-  ASSERT_TRUE(run.desk().WaitFor([&] { return !run.desk().MessageBoxes().empty(); }, kWaitMs));
+  ASSERT_TRUE(run.WaitMessageBox());
   EXPECT_EQ(run.BoxText(), "FullyQualify path longer than 260 characters for C");
   run.desk().DismissMessageBox();
   th2.join();

@@ -6,8 +6,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 namespace talvero_test {
 
@@ -63,6 +65,25 @@ std::string ProgramPath(const std::string& hostPath) {
   if (s == "C:\\") s = "C:";
   return s;
 }
+
+// A filled window's title holds its directory between these.
+constexpr std::string_view kFilledBefore = "TALVERO [";
+constexpr std::string_view kFilledAfter = "]";
+
+std::string FilledTitle(const std::string& dir) {
+  return std::string(kFilledBefore) + dir + std::string(kFilledAfter);
+}
+
+// The directory a filled title names, or "" for any other title.
+static std::string DirOfFilledTitle(std::string_view title) {
+  if (title.size() <= kFilledBefore.size() + kFilledAfter.size()) return "";
+  if (!title.starts_with(kFilledBefore) || !title.ends_with(kFilledAfter)) return "";
+  title.remove_prefix(kFilledBefore.size());
+  title.remove_suffix(kFilledAfter.size());
+  return std::string(title);
+}
+
+void CountCalls(const char* name) { plat::failpoint::Arm(name, ERROR_ACCESS_DENIED, 1, INT_MAX); }
 
 Peer::Peer() {
   hab_ = WinInitialize(0);
@@ -193,6 +214,7 @@ std::vector<DirWindow> ProgramRun::Windows() {
     w.hwndCnr = WinWindowFromID(hwndClient, CNR_DIRECTORY);
     w.id = tw.id;
     w.title = tw.title;
+    w.dir = DirOfFilledTitle(w.title);
     out.push_back(w);
   }
   return out;
@@ -216,6 +238,27 @@ DirWindow ProgramRun::WaitTitle(const std::string& title, int timeoutMs) {
       },
       timeoutMs);
   return found;
+}
+
+DirWindow ProgramRun::WaitFilled(const std::string& dir, int timeoutMs) {
+  return WaitTitle(FilledTitle(dir), timeoutMs);
+}
+
+DirWindow ProgramRun::OpenChild(const DirWindow& from, const std::string& name) {
+  if (from.dir.empty()) {
+    ADD_FAILURE() << "OpenChild from a window that is not filled: " << from.title;
+    return DirWindow();
+  }
+  Enter(from, ChildNamed(from.hwndCnr, nullptr, name));
+  return WaitFilled(from.dir + "\\" + name);
+}
+
+DirWindow ProgramRun::OtherWindow(const DirWindow& w) {
+  DirWindow other;
+  for (const auto& each : Windows()) {
+    if (each.hwndFrame != w.hwndFrame) other = each;
+  }
+  return other;
 }
 
 std::string ProgramRun::TitleOf(HWND hwndFrame) {

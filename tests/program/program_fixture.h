@@ -3,6 +3,7 @@
 // test desktop.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -19,6 +20,16 @@ namespace talvero_test {
 
 // Generous limits: they only guard against hangs (sanitizer builds are slow).
 constexpr int kWaitMs = 60000;
+
+// Tests that arm failpoints: whatever a test leaves armed is disarmed after it, also when a
+// failed assertion ends it early.
+class FailpointTest : public ::testing::Test {
+ protected:
+  void TearDown() override { plat::failpoint::DisarmAll(); }
+};
+
+// Arms the call name so that every call is counted (plat::failpoint::Reached) and none fails.
+void CountCalls(const char* name);
 
 // A private directory under $TMPDIR (or /tmp), removed with everything in it at the end.
 class TempTree {
@@ -41,6 +52,9 @@ class TempTree {
 
 // The program's own notation of a host path: drive C: is the host's root.
 std::string ProgramPath(const std::string& hostPath);
+
+// The title of a window on dir once its fill has ended.
+std::string FilledTitle(const std::string& dir);
 
 // Gives the calling test thread an anchor block and a message queue, so that it can send
 // messages to the program's windows.
@@ -91,6 +105,7 @@ struct DirWindow {
   HWND hwndCnr = NULLHANDLE;
   ULONG id = 0;
   std::string title;
+  std::string dir;  // the directory a filled title names; empty while the title names none
 };
 
 // The records below parent (NULL: the top level) in item order.
@@ -114,6 +129,13 @@ class ProgramRun {
   bool WaitWindowCount(size_t n, int timeoutMs = kWaitMs);
   // Waits for a window whose title is exactly this text; returns it (hwndFrame 0 on time-out).
   DirWindow WaitTitle(const std::string& title, int timeoutMs = kWaitMs);
+  // Waits for the window on dir whose fill has ended (hwndFrame 0 on time-out).
+  DirWindow WaitFilled(const std::string& dir, int timeoutMs = kWaitMs);
+  // Enter on the top-level record name of a filled window; waits for the window it opens on
+  // that directory to be filled (hwndFrame 0 on time-out).
+  DirWindow OpenChild(const DirWindow& from, const std::string& name);
+  // Of two windows, the one that is not w (of more, the last in the desktop's order).
+  DirWindow OtherWindow(const DirWindow& w);
   std::string TitleOf(HWND hwndFrame);
   bool IsWindowGone(HWND hwndFrame);
 

@@ -1,10 +1,7 @@
 // Filling a record from a directory search entry: name, date, time and icon.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstring>
-#include <thread>
 
 #include "program_fixture.h"
 
@@ -12,16 +9,8 @@ using namespace talvero_test;
 using plat::failpoint::Arm;
 using plat::failpoint::DisarmAll;
 using plat::failpoint::Reached;
-using plat::testing::TestDesktop;
 
-namespace {
-
-class Record : public ::testing::Test {
- protected:
-  void TearDown() override { DisarmAll(); }
-};
-
-}  // namespace
+using Record = FailpointTest;
 
 namespace {
 

@@ -1,25 +1,30 @@
 // Failure reports and window titles at their buffer limits.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "program_fixture.h"
 
 using namespace talvero_test;
 using plat::failpoint::Arm;
 using plat::failpoint::DisarmAll;
-using plat::failpoint::Reached;
 using plat::testing::TestDesktop;
+
+using Reports = FailpointTest;
 
 namespace {
 
-class Reports : public ::testing::Test {
- protected:
-  void TearDown() override { DisarmAll(); }
-};
+// A frame with a title bar and a plain client, whose title the program's calls set.
+HWND CreateTitledFrame(const char* pszTitle, HWND* phwndClient) {
+  FRAMECDATA fcd{sizeof(FRAMECDATA), FCF_TITLEBAR, 0, 0};
+  HWND hwndFrame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, pszTitle, 0, 0, 0, 0, 0, NULLHANDLE,
+                                   HWND_TOP, 1, &fcd, nullptr);
+  WinRegisterClass(WinQueryAnchorBlock(hwndFrame), "TestClient", WinDefWindowProc, 0, 4);
+  *phwndClient = WinCreateWindow(hwndFrame, "TestClient", nullptr, 0, 0, 0, 0, 0, NULLHANDLE,
+                                 HWND_TOP, FID_CLIENT, nullptr, nullptr);
+  return hwndFrame;
+}
 
 }  // namespace
 
@@ -76,12 +81,8 @@ TEST_F(Reports, WithoutMemoryAReportOrTitleIsOnlyAOneSecondBeep) {
   desk.CaptureStderr();
   std::string title;
   RunUi(desk, [&] {
-    FRAMECDATA fcd{sizeof(FRAMECDATA), FCF_TITLEBAR, 0, 0};
-    HWND hwndFrame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "before", 0, 0, 0, 0, 0, NULLHANDLE,
-                                     HWND_TOP, 1, &fcd, nullptr);
-    WinRegisterClass(WinQueryAnchorBlock(hwndFrame), "TestClient", WinDefWindowProc, 0, 4);
-    HWND hwndClient = WinCreateWindow(hwndFrame, "TestClient", nullptr, 0, 0, 0, 0, 0, NULLHANDLE,
-                                      HWND_TOP, FID_CLIENT, nullptr, nullptr);
+    HWND hwndClient = NULLHANDLE;
+    HWND hwndFrame = CreateTitledFrame("before", &hwndClient);
     Arm("DosAllocMem", ERROR_NOT_ENOUGH_MEMORY, 2);
     Msg("lost");
     SetWindowTitle(hwndClient, "%s", "lost too");
@@ -106,12 +107,8 @@ TEST_F(Reports, TitleIsCutAt309Characters) {
   TestDesktop desk;
   std::vector<size_t> got;
   RunUi(desk, [&] {
-    FRAMECDATA fcd{sizeof(FRAMECDATA), FCF_TITLEBAR, 0, 0};
-    HWND hwndFrame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "", 0, 0, 0, 0, 0, NULLHANDLE,
-                                     HWND_TOP, 1, &fcd, nullptr);
-    WinRegisterClass(WinQueryAnchorBlock(hwndFrame), "TestClient", WinDefWindowProc, 0, 4);
-    HWND hwndClient = WinCreateWindow(hwndFrame, "TestClient", nullptr, 0, 0, 0, 0, 0, NULLHANDLE,
-                                      HWND_TOP, FID_CLIENT, nullptr, nullptr);
+    HWND hwndClient = NULLHANDLE;
+    HWND hwndFrame = CreateTitledFrame("", &hwndClient);
     for (size_t cch : lengths) {
       SetWindowTitle(hwndClient, "%s: %s", "T", std::string(cch - 3, 't').c_str());
       char sz[512] = {0};

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <set>
 
@@ -15,19 +14,7 @@ using plat::failpoint::Arm;
 using plat::failpoint::DisarmAll;
 using plat::failpoint::Reached;
 
-namespace {
-
-std::string Filled(const std::string& dir) { return "TALVERO [" + dir + "]"; }
-
-// Counts a call without ever failing it.
-void Count(const char* name) { Arm(name, ERROR_ACCESS_DENIED, 1, INT_MAX); }
-
-class ScanTest : public ::testing::Test {
- protected:
-  void TearDown() override { DisarmAll(); }
-};
-
-}  // namespace
+using ScanTest = FailpointTest;
 
 // A holds B and E, B holds D. Making the k-th directory read fail empties exactly the directory
 // read k-th, which shows the order A, B, D, E: each directory's subtree before its next sibling.
@@ -45,7 +32,7 @@ TEST_F(ScanTest, DirectoriesAreReadDepthFirstInSearchOrder) {
     const std::string dir = ProgramPath(t.root());
     Arm("DosFindFirst", ERROR_ACCESS_DENIED, 1, c.skip);
     ProgramRun run({dir});
-    DirWindow w = run.WaitTitle(Filled(dir));
+    DirWindow w = run.WaitFilled(dir);
     ASSERT_NE(w.hwndFrame, NULLHANDLE);
 
     PCNRITEM b = ChildNamed(w.hwndCnr, nullptr, "B");
@@ -73,10 +60,10 @@ TEST_F(ScanTest, EntriesComeInBatchesOfAHundredNumberedPerDirectory) {
   t.Files("", 247);  // with ".", ".." and "sub": 250 entries
   t.Files("sub", 2);
   const std::string dir = ProgramPath(t.root());
-  Count("CM_INSERTRECORD");
-  Count("DosFindNext");
+  CountCalls("CM_INSERTRECORD");
+  CountCalls("DosFindNext");
   ProgramRun run({dir});
-  DirWindow w = run.WaitTitle(Filled(dir));
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
 
   std::vector<PCNRITEM> top = Children(w.hwndCnr, nullptr);
@@ -104,9 +91,9 @@ TEST_F(ScanTest, DotEntriesAndDotDirectoriesAreListedButNeverRead) {
   t.File("sub/x");
   t.File(".dotfile");
   const std::string dir = ProgramPath(t.root());
-  Count("DosFindFirst");
+  CountCalls("DosFindFirst");
   ProgramRun run({dir});
-  DirWindow w = run.WaitTitle(Filled(dir));
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
 
   EXPECT_EQ(ChildNames(w.hwndCnr, nullptr),
@@ -133,7 +120,7 @@ TEST_F(ScanTest, HostileNamesBecomeRecordsWithTheirOwnBytes) {
   t.File("back\\slash/inside");
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir});
-  DirWindow w = run.WaitTitle(Filled(dir));
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
 
   std::vector<PCNRITEM> top = Children(w.hwndCnr, nullptr);
@@ -160,7 +147,7 @@ TEST_F(ScanTest, ClosingDuringTheScanStopsReadingFurtherDirectories) {
   TempTree t;
   for (int i = 0; i < 400; i++) t.Files("d" + std::to_string(i), 2);
   const std::string dir = ProgramPath(t.root());
-  Count("DosFindFirst");
+  CountCalls("DosFindFirst");
   ProgramRun run({dir});
   ASSERT_TRUE(run.WaitWindowCount(1));
   DirWindow w = run.Windows()[0];
@@ -189,7 +176,7 @@ TEST_F(ScanTest, InsertionFailureInTheMiddleOfADirectory) {
   EXPECT_EQ(run.BoxText(), "InsertRecords CM_INSERTRECORD RC(1008)");
   run.desk().DismissMessageBox();
 
-  DirWindow w = run.WaitTitle(Filled(dir));
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   PCNRITEM p = ChildNamed(w.hwndCnr, nullptr, "P");
   ASSERT_NE(p, nullptr);
@@ -222,7 +209,7 @@ TEST_F(ScanTest, OverlongPathIsReportedAndTheScanGoesOn) {
       << run.BoxText();
   EXPECT_NE(run.BoxText().find(std::string(20, 'y')), std::string::npos);
   run.desk().DismissMessageBox();
-  DirWindow w = run.WaitTitle(Filled(dir));
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   EXPECT_EQ(ChildNames(w.hwndCnr, ChildNamed(w.hwndCnr, nullptr, "zz")),
             (std::vector<std::string>{".", "..", "z1"}));
@@ -238,7 +225,7 @@ namespace {
 int UnreadableScenario(const std::string& root) {
   const std::string dir = ProgramPath(root);
   ProgramRun run({dir});
-  DirWindow w = run.WaitTitle(Filled(dir));
+  DirWindow w = run.WaitFilled(dir);
   if (w.hwndFrame == NULLHANDLE) return 10;
   PCNRITEM locked = ChildNamed(w.hwndCnr, nullptr, "locked");
   if (locked == nullptr) return 11;

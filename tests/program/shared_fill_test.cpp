@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <climits>
 #include <cstring>
-#include <map>
 #include <set>
 #include <thread>
 
@@ -16,15 +14,9 @@ using plat::failpoint::Arm;
 using plat::failpoint::DisarmAll;
 using plat::failpoint::Reached;
 
+using SharedFill = FailpointTest;
+
 namespace {
-
-std::string Filled(const std::string& dir) { return "TALVERO [" + dir + "]"; }
-void Count(const char* name) { Arm(name, ERROR_ACCESS_DENIED, 1, INT_MAX); }
-
-class SharedFill : public ::testing::Test {
- protected:
-  void TearDown() override { DisarmAll(); }
-};
 
 // X holds Y (with y1, y2) and the file x1.
 void MakeXY(const TempTree& t) {
@@ -35,7 +27,7 @@ void MakeXY(const TempTree& t) {
 
 // The first window, filled from the disk.
 DirWindow OpenFirst(ProgramRun& run, const std::string& dir) {
-  DirWindow w = run.WaitTitle(Filled(dir));
+  DirWindow w = run.WaitFilled(dir);
   EXPECT_NE(w.hwndFrame, NULLHANDLE);
   return w;
 }
@@ -51,9 +43,8 @@ TEST_F(SharedFill, NewWindowHoldsTheSourcesOwnRecordsWithTheDotsAtTheTop) {
   PCNRITEM x = ChildNamed(w1.hwndCnr, nullptr, "X");
   ASSERT_NE(x, nullptr);
 
-  Count("DosFindFirst");
-  run.Enter(w1, x);
-  DirWindow w2 = run.WaitTitle(Filled(dir + "\\X"));
+  CountCalls("DosFindFirst");
+  DirWindow w2 = run.OpenChild(w1, "X");
   ASSERT_NE(w2.hwndFrame, NULLHANDLE);
   EXPECT_EQ(Reached("DosFindFirst"), 0) << "the disk is not read again";
 
@@ -89,13 +80,10 @@ TEST_F(SharedFill, TitleNamesTheLevelWithABackslashBeforeTheDots) {
     ASSERT_TRUE(run.WaitMessageBox());
     EXPECT_EQ(run.BoxText(), "InsertSharedRecs CM_INSERTRECORD for . RC(1008)");
     ASSERT_TRUE(run.WaitWindowCount(2));
-    DirWindow w2;
-    for (const auto& w : run.Windows()) {
-      if (w.hwndFrame != w1.hwndFrame) w2 = w;
-    }
+    DirWindow w2 = run.OtherWindow(w1);
     EXPECT_EQ(w2.title, "TALVERO: Processing " + dir + "\\X\\" + c.in + "...");
     run.desk().DismissMessageBox();
-    ASSERT_NE(run.WaitTitle(Filled(dir + "\\X")).hwndFrame, NULLHANDLE);
+    ASSERT_NE(run.WaitFilled(dir + "\\X").hwndFrame, NULLHANDLE);
     EXPECT_EQ(Children(w2.hwndCnr, nullptr).size(), (size_t)c.skip);
     DisarmAll();
   }
@@ -107,12 +95,11 @@ TEST_F(SharedFill, AWindowOpenedFromASharedWindowShowsRecordsHeldByThreeContaine
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir});
   DirWindow w1 = OpenFirst(run, dir);
-  run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, "X"));
-  DirWindow w2 = run.WaitTitle(Filled(dir + "\\X"));
+  DirWindow w2 = run.OpenChild(w1, "X");
   ASSERT_NE(w2.hwndFrame, NULLHANDLE);
-  run.Enter(w2, ChildNamed(w2.hwndCnr, nullptr, "Y"));
-  DirWindow w3 = run.WaitTitle(Filled(dir + "\\X\\Y"));
+  DirWindow w3 = run.OpenChild(w2, "Y");
   ASSERT_NE(w3.hwndFrame, NULLHANDLE);
+  EXPECT_EQ(w3.title, FilledTitle(dir + "\\X\\Y"));
 
   PCNRITEM y1 = ChildNamed(w3.hwndCnr, nullptr, "y1");
   ASSERT_NE(y1, nullptr);
@@ -140,16 +127,13 @@ TEST_F(SharedFill, ClosingTheNewWindowDuringTheFillEndsItAfterTheLevel) {
   DirWindow w1 = OpenFirst(run, dir);
   ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
 
-  Count("CM_INSERTRECORD");
+  CountCalls("CM_INSERTRECORD");
   Arm("CM_INVALIDATERECORD", PMERR_NO_MEMORY, 1);
   run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, "X"));
   ASSERT_TRUE(run.WaitMessageBox());
   EXPECT_EQ(run.BoxText(), "InsertSharedDir CM_INVALIDATERECORD RC(1008)");
   ASSERT_TRUE(run.WaitWindowCount(2));
-  DirWindow w2;
-  for (const auto& w : run.Windows()) {
-    if (w.hwndFrame != w1.hwndFrame) w2 = w;
-  }
+  DirWindow w2 = run.OtherWindow(w1);
   EXPECT_EQ(Children(w2.hwndCnr, nullptr).size(), 4u) << "the top level is complete";
 
   run.SendClose(w2);
@@ -175,16 +159,13 @@ TEST_F(SharedFill, ClosingTheSourceDuringTheFillIsSafe) {
     DirWindow w1 = OpenFirst(run, dir);
     run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, "X"));
     ASSERT_TRUE(run.WaitWindowCount(2));
-    DirWindow w2;
-    for (const auto& w : run.Windows()) {
-      if (w.hwndFrame != w1.hwndFrame) w2 = w;
-    }
+    DirWindow w2 = run.OtherWindow(w1);
     // Later rounds let the fill go further before the source goes away.
     size_t cWanted = (size_t)round * 50;
     run.desk().WaitFor([&] { return AllRecords(w2.hwndCnr).size() >= cWanted; }, kWaitMs);
     run.SendClose(w1);
 
-    ASSERT_NE(run.WaitTitle(Filled(dir + "\\X")).hwndFrame, NULLHANDLE);
+    ASSERT_NE(run.WaitFilled(dir + "\\X").hwndFrame, NULLHANDLE);
     std::vector<PCNRITEM> held = AllRecords(w2.hwndCnr);
     EXPECT_GE(held.size(), cWanted) << "what was inserted before the source closed stays";
     for (PCNRITEM pci : held) EXPECT_GT(strlen((const char*)pci->szFileName), 0u);
@@ -261,14 +242,14 @@ TEST_F(SharedFill, SortingTheSourceMeanwhileNeverSkipsNorRepeatsAChild) {
     t.Files(s + "/inner", 5);
   }
   const std::string dir = ProgramPath(t.root());
-  Count("DosFindFirst");
+  CountCalls("DosFindFirst");
   ProgramRun run({dir});
   ASSERT_TRUE(run.WaitWindowCount(1));
   DirWindow w1 = run.Windows()[0];
   {
     // The scan too walks its directories exactly once while its container is sorted.
     Sorter sorter(w1.hwndCnr);
-    ASSERT_NE(run.WaitTitle(Filled(dir)).hwndFrame, NULLHANDLE);
+    ASSERT_NE(run.WaitFilled(dir).hwndFrame, NULLHANDLE);
   }
   EXPECT_EQ(Reached("DosFindFirst"), 2 + 2 * cDirs);
   PCNRITEM x = ChildNamed(w1.hwndCnr, nullptr, "X");
@@ -282,7 +263,7 @@ TEST_F(SharedFill, SortingTheSourceMeanwhileNeverSkipsNorRepeatsAChild) {
     ASSERT_TRUE(run.desk().WaitFor(
         [&] {
           int cFilled = 0;
-          for (const auto& w : run.Windows()) cFilled += w.title == Filled(dir + "\\X");
+          for (const auto& w : run.Windows()) cFilled += w.title == FilledTitle(dir + "\\X");
           return cFilled == 2;
         },
         kWaitMs));

@@ -2,26 +2,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
-#include <thread>
 
 #include "program_fixture.h"
 
 using namespace talvero_test;
 using plat::failpoint::Arm;
 using plat::failpoint::DisarmAll;
-using plat::failpoint::Reached;
 using plat::testing::TestDesktop;
 
-namespace {
-
-class StartDirectory : public ::testing::Test {
- protected:
-  void TearDown() override { DisarmAll(); }
-};
-
-}  // namespace
+using StartDirectory = FailpointTest;
 
 TEST_F(StartDirectory, CommandLineDirectoryLosesOneTrailingBackslash) {
   const std::string s260 = "C:\\" + std::string(257, 'p');

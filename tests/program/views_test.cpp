@@ -41,7 +41,7 @@ TEST(Views, EachViewCommandSetsItsAttributesAndTitle) {
   ASSERT_TRUE(run.WaitMessageBox());
   EXPECT_EQ(run.BoxText(), "ProcessDirectory path too long, not read: " + dir);
   run.desk().DismissMessageBox();
-  DirWindow w = run.WaitTitle("TALVERO [" + dir + "]");
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
 
   for (const Case& c : cases) {
@@ -72,7 +72,7 @@ TEST(Views, ContainerCoversTheClientArea) {
   t.File("f");
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir});
-  DirWindow w = run.WaitTitle("TALVERO [" + dir + "]");
+  DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   RECTL rclClient{};
   SWP swpCnr{};

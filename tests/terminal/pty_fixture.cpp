@@ -33,6 +33,11 @@ Pty::Pty(int cols, int rows) {
   });
 }
 
+pid_t Pty::Fork() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fork();
+}
+
 Pty::~Pty() {
   stop_.store(true);
   reader_.join();

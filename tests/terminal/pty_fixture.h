@@ -3,6 +3,7 @@
 // by a reader thread (so the driver never blocks on a full pty).
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <atomic>
@@ -25,6 +26,9 @@ class Pty {
   void Type(const std::string& bytes);
   void SetSize(int cols, int rows);
   termios Settings() const;
+  // fork() while the reader thread is outside the allocator: a child of a threaded process must
+  // not inherit a heap lock held by another thread. The child must not use this Pty's output.
+  pid_t Fork();
   // What the driver wrote so far.
   std::string Output();
   // Waits (hang guard only) until the output holds `text`.

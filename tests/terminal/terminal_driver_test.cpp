@@ -99,7 +99,7 @@ TEST_F(TerminalDriverTest, BadTerminalTypeFailsWithAReasonAndTouchesNothing) {
 TEST_F(TerminalDriverTest, WithoutAControllingTerminalOpenFails) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
+  const pid_t pid = pty_.Fork();
   if (pid == 0) {
     setsid();  // a new session has no controlling terminal
     std::string why;
@@ -169,7 +169,7 @@ void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wa
   const termios before = pty.Settings();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t pid = fork();
+  const pid_t pid = pty.Fork();
   if (pid == 0) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGABRT}) signal(sig, SIG_DFL);  // whatever ctest left
     dup2(pty.slave(), STDERR_FILENO);
@@ -208,7 +208,7 @@ void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wa
 }
 
 TEST_F(TerminalDriverTest, HeldStandardErrorComesOutAfterClose) {
-  const pid_t pid = fork();
+  const pid_t pid = pty_.Fork();
   if (pid == 0) {
     dup2(pty_.slave(), STDERR_FILENO);
     auto d = plat::MakeTerminalDriverOn(pty_.path());
@@ -247,7 +247,7 @@ TEST_F(TerminalDriverTest, FatalSignalsRestoreTheTerminal) {
 TEST_F(TerminalDriverTest, AnIgnoredSignalStaysIgnored) {
   // Started with SIGINT ignored (nohup, a background job): SIGINT neither ends the program nor
   // takes the terminal from it.
-  const pid_t pid = fork();
+  const pid_t pid = pty_.Fork();
   if (pid == 0) {
     signal(SIGINT, SIG_IGN);
     auto d = plat::MakeTerminalDriverOn(pty_.path());
@@ -274,7 +274,7 @@ TEST_F(TerminalDriverTest, ACrashRestoresTheTerminal) {
 
 TEST_F(TerminalDriverTest, CtrlZSuspendsAndContinueTakesTheTerminalAgain) {
   const termios before = pty_.Settings();
-  const pid_t pid = fork();
+  const pid_t pid = pty_.Fork();
   if (pid == 0) {
     auto d = plat::MakeTerminalDriverOn(pty_.path());
     std::string why;

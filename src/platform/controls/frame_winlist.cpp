@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/box.h"
 #include "controls/frame.h"
 
 namespace plat::frame {
@@ -108,18 +109,7 @@ void Paint(HWND list) {
   const int cols = s.cols();
   const int rows = s.rows();
   s.Fill(Cell{U' ', Role::Menu, kAttrNone});
-  for (int c = 1; c < cols - 1; ++c) {
-    s.Put(c, 0, U'\u2500', Role::Menu);
-    s.Put(c, rows - 1, U'\u2500', Role::Menu);
-  }
-  for (int r = 1; r < rows - 1; ++r) {
-    s.Put(0, r, U'\u2502', Role::Menu);
-    s.Put(cols - 1, r, U'\u2502', Role::Menu);
-  }
-  s.Put(0, 0, U'\u250C', Role::Menu);
-  s.Put(cols - 1, 0, U'\u2510', Role::Menu);
-  s.Put(0, rows - 1, U'\u2514', Role::Menu);
-  s.Put(cols - 1, rows - 1, U'\u2518', Role::Menu);
+  DrawBox(s, Role::Menu);  // drawn as a menu is
   DrawText(s, 2, 0, kCaption, Role::Menu, cols - 4, kAttrBold);
   DrawText(s, 2, rows - 1, kHint, Role::Menu, cols - 4);
   const int inner = cols - 2;

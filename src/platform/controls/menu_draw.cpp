@@ -8,6 +8,7 @@
 //   └───────────────────┘
 #include <algorithm>
 
+#include "controls/box.h"
 #include "controls/menu.h"
 
 namespace plat::menu {
@@ -27,22 +28,6 @@ int MenuTextCells(const std::string& text) {
 
 bool IsConditional(HWND sub) {
   return sub != NULLHANDLE && (WinQueryWindowULong(sub, QWL_STYLE) & MS_CONDITIONALCASCADE);
-}
-
-void DrawBorder(Surface& s) {
-  const int w = s.cols(), h = s.rows();
-  for (int c = 1; c < w - 1; ++c) {
-    s.Put(c, 0, U'\u2500', Role::Menu);
-    s.Put(c, h - 1, U'\u2500', Role::Menu);
-  }
-  for (int r = 1; r < h - 1; ++r) {
-    s.Put(0, r, U'\u2502', Role::Menu);
-    s.Put(w - 1, r, U'\u2502', Role::Menu);
-  }
-  s.Put(0, 0, U'\u250C', Role::Menu);
-  s.Put(w - 1, 0, U'\u2510', Role::Menu);
-  s.Put(0, h - 1, U'\u2514', Role::Menu);
-  s.Put(w - 1, h - 1, U'\u2518', Role::Menu);
 }
 
 void DrawItem(Surface& s, const MenuData& d, const Geometry& g, int index, bool conditionalMenu) {
@@ -123,7 +108,7 @@ void Paint(HWND hwnd) {
   Surface& s = ps.surface();
   s.Fill(Cell{U' ', Role::Menu, kAttrNone});
   if (d == nullptr || s.cols() < 2 || s.rows() < 2) return;
-  DrawBorder(s);
+  DrawBox(s, Role::Menu);
   Geometry g = Measure(*d);
   g.cols = s.cols();  // drawn to the window as it is
   g.textCols = std::max(1, g.cols - kTextCol - 4);

@@ -7,7 +7,8 @@ namespace plat::display {
 
 namespace {
 
-bool IsWideLeft(const Cell& c) { return c.ch != 0 && CellWidth(c.ch) == 2; }
+// No character below U+1100 is wide, which spares the table for almost every cell.
+bool IsWideLeft(const Cell& c) { return c.ch >= 0x1100 && CellWidth(c.ch) == 2; }
 
 CellRect Intersect(const CellRect& a, const CellRect& b) {
   const int c0 = std::max(a.col, b.col);
@@ -27,20 +28,26 @@ void CopyLayer(Surface& screen, const Layer& layer) {
 
   std::lock_guard<std::mutex> lock(layer.surface->mutex);
   const Surface& src = layer.surface->surface;
+  // The columns of the area that the surface covers; the rest shows the background.
+  const int srcLeft = std::max(area.col, layer.rect.col);
+  const int srcRight = std::min(right, layer.rect.col + src.cols());
   for (int r = area.row; r < area.row + area.rows; ++r) {
-    for (int c = area.col; c < right; ++c) {
-      const int sc = c - layer.rect.col;
-      const int sr = r - layer.rect.row;
-      Cell cell = src.Contains(sc, sr) ? src.at(sc, sr) : background;
-      // Half a wide character, its other half clipped away, shows as a blank.
-      if ((cell.ch == 0 && c == area.col) || (IsWideLeft(cell) && c == right - 1)) cell.ch = U' ';
-      screen.at(c, r) = cell;
+    Cell* line = &screen.at(0, r);
+    const int sr = r - layer.rect.row;
+    if (sr >= 0 && sr < src.rows() && srcLeft < srcRight) {
+      std::fill(line + area.col, line + srcLeft, background);
+      const Cell* from = &src.at(srcLeft - layer.rect.col, sr);
+      std::copy(from, from + (srcRight - srcLeft), line + srcLeft);
+      std::fill(line + srcRight, line + right, background);
+    } else {
+      std::fill(line + area.col, line + right, background);
     }
+    // Half a wide character, its other half clipped away, shows as a blank.
+    if (line[area.col].ch == 0) line[area.col].ch = U' ';
+    if (IsWideLeft(line[right - 1])) line[right - 1].ch = U' ';
     // A wide character below, half covered by this layer, loses its visible half too.
-    if (area.col > 0 && IsWideLeft(screen.at(area.col - 1, r))) {
-      screen.at(area.col - 1, r).ch = U' ';
-    }
-    if (right < screen.cols() && screen.at(right, r).ch == 0) screen.at(right, r).ch = U' ';
+    if (area.col > 0 && IsWideLeft(line[area.col - 1])) line[area.col - 1].ch = U' ';
+    if (right < screen.cols() && line[right].ch == 0) line[right].ch = U' ';
   }
 }
 

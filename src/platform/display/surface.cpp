@@ -4,12 +4,30 @@
 #include "display/surface.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "display/utf8.h"
 
 namespace plat {
 
 namespace {
+
+// CellWidth without the call for the characters almost every cell holds.
+int WidthOf(char32_t ch) { return ch < 0x300 ? 1 : CellWidth(ch); }
+
+// Fills n cells with c: one cell written, then the filled part copied onto the rest in doubling
+// blocks, which goes at memory speed where a cell-by-cell loop of this 8-byte struct does not.
+void FillCells(Cell* p, size_t n, Cell c) {
+  static_assert(std::is_trivially_copyable_v<Cell>);
+  if (n == 0) return;
+  p[0] = c;
+  for (size_t done = 1; done < n;) {
+    const size_t k = std::min(done, n - done);
+    std::memcpy(p + done, p, k * sizeof(Cell));
+    done += k;
+  }
+}
 
 // Blanks the half of a wide character that a write at (col, row) is about to orphan.
 void UnpairAt(Surface& s, int col, int row) {
@@ -18,7 +36,7 @@ void UnpairAt(Surface& s, int col, int row) {
   if (c.ch == 0 && col > 0) {
     s.at(col - 1, row).ch = U' ';  // its left half loses its right half
   }
-  if (c.ch != 0 && CellWidth(c.ch) == 2 && col + 1 < s.cols() && s.at(col + 1, row).ch == 0) {
+  if (c.ch != 0 && WidthOf(c.ch) == 2 && col + 1 < s.cols() && s.at(col + 1, row).ch == 0) {
     s.at(col + 1, row).ch = U' ';  // its right half loses its left half
   }
 }
@@ -51,12 +69,12 @@ void Surface::Resize(int cols, int rows, Cell fill) {
 }
 
 void Surface::Fill(Cell c) {
-  if (c.ch == 0 || CellWidth(c.ch) != 1) c.ch = U' ';
-  std::fill(cells_.begin(), cells_.end(), c);
+  if (c.ch == 0 || WidthOf(c.ch) != 1) c.ch = U' ';
+  FillCells(cells_.data(), cells_.size(), c);
 }
 
 void Surface::FillRect(int col, int row, int cols, int rows, Cell c) {
-  if (c.ch == 0 || CellWidth(c.ch) != 1) c.ch = U' ';
+  if (c.ch == 0 || WidthOf(c.ch) != 1) c.ch = U' ';
   const int c0 = std::max(col, 0);
   const int r0 = std::max(row, 0);
   const int c1 = std::min(col + cols, cols_);
@@ -65,7 +83,7 @@ void Surface::FillRect(int col, int row, int cols, int rows, Cell c) {
   for (int r = r0; r < r1; ++r) {
     UnpairAt(*this, c0, r);
     UnpairAt(*this, c1 - 1, r);
-    std::fill_n(cells_.begin() + static_cast<ptrdiff_t>(r) * cols_ + c0, c1 - c0, c);
+    FillCells(&at(c0, r), static_cast<size_t>(c1 - c0), c);
   }
 }
 
@@ -74,7 +92,7 @@ void Surface::Put(int col, int row, char32_t ch, Role role, uint8_t attr) {
   // Last line of defence: a control character never reaches a cell (text goes through
   // DrawText, which shows them as placeholders; this catches a control's own mistakes).
   if ((ch != 0 && ch < 0x20) || (ch >= 0x7F && ch < 0xA0)) ch = U'?';
-  const int width = ch == 0 ? 1 : CellWidth(ch);
+  const int width = ch == 0 ? 1 : WidthOf(ch);
   if (width == 0 || ch == 0) ch = U' ';  // nothing zero-width ever occupies a cell
   UnpairAt(*this, col, row);
   if (width == 2) {

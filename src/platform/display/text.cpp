@@ -115,7 +115,8 @@ Glyph NextGlyph(std::string_view text, size_t& pos) {
   if (cp == kBackslashStandIn) return Glyph{U'\\'};
   if (cp < 0x20) return PlaceholderGlyph("^%c", static_cast<unsigned>(cp + 0x40));
   if (cp == 0x7F) return PlaceholderGlyph("^%c", '?');
-  if (IsInvisible(cp) || CellWidth(cp) == 0) {
+  // Printable ASCII is neither invisible nor zero-width: only the marks after it need a look.
+  if (cp >= 0x80 && (IsInvisible(cp) || CellWidth(cp) == 0)) {
     return PlaceholderGlyph("<U+%04X>", static_cast<unsigned>(cp));
   }
   Glyph g{cp};
@@ -154,7 +155,7 @@ int Layout(std::string_view text, bool mnemonics, int limit, Put&& put) {
     }
     const Glyph g = NextGlyph(text, pos);
     if (g.ch != 0) {
-      const int w = CellWidth(g.ch);
+      const int w = g.ch < 0x300 ? 1 : CellWidth(g.ch);
       if (used + w > limit) return used;
       put(g.ch, w, false, underline);
       used += w;

@@ -55,9 +55,13 @@ bool StatEntry(int dirFd, const dirent& d, std::string kernelName, FindEntry* ou
 void AddDotEntries(int dirFd, const struct stat& self, std::string_view pattern, ULONG flAttribute,
                    std::vector<FindEntry>* out) {
   struct stat parent {};
-  if (fstatat(dirFd, "..", &parent, AT_SYMLINK_NOFOLLOW) != 0) parent = self;
+  const bool searchable = fstatat(dirFd, "..", &parent, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!searchable) parent = self;
   FindEntry dot = EntryFromStat(".", self);
   FindEntry dotdot = EntryFromStat("..", parent);
+  // Without search permission a lookup of either through the directory fails: the entries keep
+  // no kind of their own, so nobody takes the listing's word for one.
+  if (!searchable) dot.mode = dotdot.mode = 0;
   if (Wanted(dot, pattern, flAttribute)) out->push_back(std::move(dot));
   if (Wanted(dotdot, pattern, flAttribute)) out->push_back(std::move(dotdot));
 }
@@ -101,7 +105,8 @@ APIRET ReadDirectory(const std::string& hostDir, std::string_view pattern, ULONG
     return OpenError(err);
   }
 
-  std::vector<FindEntry> entries;
+  if (!IsRootDirectory(self)) AddDotEntries(dirfd(dir.get()), self, pattern, flAttribute, out);
+  const size_t firstName = out->size();
   while (const dirent* d = readdir(dir.get())) {
     const std::string_view hostName = d->d_name;
     if (hostName == "." || hostName == "..") continue;
@@ -112,14 +117,10 @@ APIRET ReadDirectory(const std::string& hostDir, std::string_view pattern, ULONG
     if (!MatchesPattern(pattern, name)) continue;
     FindEntry e;
     if (!StatEntry(dirfd(dir.get()), *d, std::move(name), &e)) continue;
-    if (PassesAttributeFilter(e.attrFile, flAttribute)) entries.push_back(std::move(e));
+    if (PassesAttributeFilter(e.attrFile, flAttribute)) out->push_back(std::move(e));
   }
-  std::sort(entries.begin(), entries.end(),
+  std::sort(out->begin() + static_cast<ptrdiff_t>(firstName), out->end(),
             [](const FindEntry& a, const FindEntry& b) { return ListedBefore(a.name, b.name); });
-
-  if (!IsRootDirectory(self)) AddDotEntries(dirfd(dir.get()), self, pattern, flAttribute, out);
-  out->insert(out->end(), std::make_move_iterator(entries.begin()),
-              std::make_move_iterator(entries.end()));
   return NO_ERROR;
 }
 

@@ -5,6 +5,9 @@
 // Handles: HDIR_SYSTEM is each thread's own search, held in a thread_local that only that
 // thread touches (so two threads never collide, and it goes away with the thread). Handles made
 // with HDIR_CREATE live in one table for the whole process, guarded by SearchTable::mutex.
+//
+// A search's listing is immutable once read; the search shares it with the file-icon lookup of
+// the thread that started it (kernel/recent_listing.h), which forgets it when the search goes.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,13 +18,14 @@
 #include "kernel/errors.h"
 #include "kernel/find_entry.h"
 #include "kernel/paths.h"
+#include "kernel/recent_listing.h"
 #include "pmapi.h"
 
 namespace plat::kernel {
 namespace {
 
 struct Search {
-  std::vector<FindEntry> entries;
+  std::shared_ptr<const Listing> listing;
   size_t next = 0;  // the first entry not yet delivered
 };
 
@@ -42,13 +46,14 @@ thread_local std::unique_ptr<Search> t_systemSearch;
 APIRET Deliver(Search& s, PVOID buf, ULONG cbBuf, PULONG pcFileNames) {
   const ULONG wanted = *pcFileNames;
   *pcFileNames = 0;
-  if (s.next >= s.entries.size()) return ERROR_NO_MORE_FILES;
+  const std::vector<FindEntry>& entries = s.listing->entries;
+  if (s.next >= entries.size()) return ERROR_NO_MORE_FILES;
   auto* out = static_cast<char*>(buf);
   size_t used = 0;
   char* previous = nullptr;
   ULONG delivered = 0;
-  while (delivered < wanted && s.next < s.entries.size()) {
-    const FindEntry& e = s.entries[s.next];
+  while (delivered < wanted && s.next < entries.size()) {
+    const FindEntry& e = entries[s.next];
     const size_t size = PackedSize(e);
     if (size > cbBuf - used) break;
     PackEntry(e, out + used);
@@ -72,9 +77,15 @@ APIRET StartSearch(PCSZ pszFileSpec, ULONG flAttribute, Search* s) {
   while (cut > 0 && !IsKernelSeparator(rest[cut - 1])) --cut;
   const std::string_view pattern = rest.substr(cut);
   // "C:" alone names the root; "C:name" names name in the working directory.
-  const std::string dir = hadDrive && rest.empty() ? "/" : HostPathFromRest(rest.substr(0, cut));
-  if (APIRET rc = ReadDirectory(dir, pattern, flAttribute, &s->entries); rc != NO_ERROR) return rc;
-  return s->entries.empty() ? ERROR_NO_MORE_FILES : NO_ERROR;
+  auto listing = std::make_shared<Listing>();
+  listing->hostDir = hadDrive && rest.empty() ? "/" : HostPathFromRest(rest.substr(0, cut));
+  listing->fsGeneration = FileSystemGeneration();
+  if (APIRET rc = ReadDirectory(listing->hostDir, pattern, flAttribute, &listing->entries);
+      rc != NO_ERROR) {
+    return rc;
+  }
+  s->listing = std::move(listing);
+  return s->listing->entries.empty() ? ERROR_NO_MORE_FILES : NO_ERROR;
 }
 
 // Installs a started search under the handle the caller asked for.
@@ -131,6 +142,7 @@ APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfin
     return rc;
   }
   if (rc = Deliver(*search, pfindbuf, cbBuf, pcFileNames); rc != NO_ERROR) return rc;
+  RememberListing(search->listing);
   Install(requested, std::move(search), phdir);
   return NO_ERROR;
 }

@@ -68,6 +68,7 @@ FindEntry EntryFromStat(std::string name, const struct stat& st) {
   FindEntry e;
   e.name = std::move(name);
   e.attrFile = AttributesOf(st);
+  e.mode = st.st_mode;
   if (!S_ISDIR(st.st_mode)) {
     e.cbFile = SaturateSize(st.st_size < 0 ? 0 : static_cast<uint64_t>(st.st_size));
     e.cbFileAlloc = SaturateSize(static_cast<uint64_t>(st.st_blocks < 0 ? 0 : st.st_blocks) * 512);

@@ -20,6 +20,7 @@ struct FindEntry {
   ULONG cbFile = 0;
   ULONG cbFileAlloc = 0;
   ULONG attrFile = 0;
+  mode_t mode = 0;  // lstat's st_mode, 0 when the entry could not be stat'ed
 };
 
 // The longest name an entry can carry: cchName is one byte.

@@ -4,6 +4,9 @@
 // Shared icons are fixed handles, one per kind, valid for the whole run. Private copies
 // (WinLoadFileIcon with fPrivate TRUE) get handles of their own, kept in one table guarded by
 // PrivateIcons::mutex, until WinFreeFileIcon releases them.
+//
+// The kind of an entry comes from the calling thread's most recent directory listing when that
+// listing can answer for it (kernel/recent_listing.h), else from lstat.
 #include <sys/stat.h>
 
 #include <map>
@@ -12,6 +15,7 @@
 
 #include "kernel/failpoint.h"
 #include "kernel/paths.h"
+#include "kernel/recent_listing.h"
 #include "pmapi.h"
 #include "window/internal.h"
 
@@ -49,10 +53,10 @@ HPOINTER NewPrivateIcon(IconKind kind) {
   return h;
 }
 
-IconKind KindOfEntry(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return IconKind::Directory;
-  if (S_ISLNK(st.st_mode)) return IconKind::Link;
-  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
+IconKind KindOfEntry(mode_t mode) {
+  if (S_ISDIR(mode)) return IconKind::Directory;
+  if (S_ISLNK(mode)) return IconKind::Link;
+  if (S_ISREG(mode) && (mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
     return IconKind::Executable;
   }
   return IconKind::File;  // regular files, FIFOs, sockets, devices
@@ -88,13 +92,17 @@ HPOINTER WinLoadFileIcon(PCSZ pszFileName, BOOL fPrivate) {
     plat::SetLastError(PMERR_INVALID_PARAMETER);
     return NULLHANDLE;
   }
-  struct stat st {};
-  if (lstat(host.c_str(), &st) != 0) {
-    // No icon and no dialog: the caller shows its own fallback.
-    plat::SetLastError(PMERR_RESOURCE_NOT_FOUND);
-    return NULLHANDLE;
+  mode_t mode = 0;
+  if (!plat::kernel::ListedMode(host, &mode)) {
+    struct stat st {};
+    if (lstat(host.c_str(), &st) != 0) {
+      // No icon and no dialog: the caller shows its own fallback.
+      plat::SetLastError(PMERR_RESOURCE_NOT_FOUND);
+      return NULLHANDLE;
+    }
+    mode = st.st_mode;
   }
-  const IconKind kind = plat::KindOfEntry(st);
+  const IconKind kind = plat::KindOfEntry(mode);
   return fPrivate ? plat::NewPrivateIcon(kind) : plat::SharedIcon(kind);
 }
 

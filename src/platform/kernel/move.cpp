@@ -25,6 +25,7 @@
 
 #include "kernel/errors.h"
 #include "kernel/paths.h"
+#include "kernel/recent_listing.h"
 #include "pmapi.h"
 
 namespace plat::kernel {
@@ -135,5 +136,8 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
   if (rc = MovePath(pszNew, &newPath); rc != NO_ERROR) return rc;
   // The same entry by the same path: nothing to do, and nothing is looked at.
   if (oldPath == newPath) return NO_ERROR;
-  return Rename(oldPath, newPath);
+  rc = Rename(oldPath, newPath);
+  // Even a failed attempt may have changed something (a link made and not undone).
+  NoteFileSystemChange();
+  return rc;
 }

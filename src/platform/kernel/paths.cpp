@@ -39,16 +39,20 @@ std::string HostPathFromRest(std::string_view rest) {
   } else {
     out.push_back('/');
   }
+  out.reserve(out.size() + rest.size() + 1);
   for (size_t i = 0; i < rest.size();) {
     if (IsKernelSeparator(rest[i])) {
       AppendSeparator(&out);
       ++i;
-    } else if (rest.substr(i, kStandIn.size()) == kStandIn) {
+    } else if (rest.compare(i, kStandIn.size(), kStandIn) == 0) {
       out.push_back('\\');
       i += kStandIn.size();
     } else {
-      out.push_back(rest[i]);
-      ++i;
+      // The run up to the next separator or possible stand-in goes over in one piece.
+      size_t end = i + 1;
+      while (end < rest.size() && !IsKernelSeparator(rest[end]) && rest[end] != kStandIn[0]) ++end;
+      out.append(rest, i, end - i);
+      i = end;
     }
   }
   return out;
@@ -63,6 +67,7 @@ APIRET HostPathFromKernel(std::string_view path, std::string* host) {
 }
 
 std::string KernelNameFromHost(std::string_view hostName) {
+  if (hostName.find('\\') == std::string_view::npos) return std::string(hostName);
   std::string out;
   out.reserve(hostName.size());
   for (char c : hostName) {

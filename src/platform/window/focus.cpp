@@ -24,9 +24,12 @@ void SetFocusTo(HWND hwnd) {
   plat::display::MarkDirty();  // the text cursor may have moved
 }
 
+// True when the focus is on `top` or one of its own windows. A menu or box drawn over the frame
+// (an overlay) does not count: activating the frame takes the focus back from it.
 bool FocusInside(HWND top) {
   std::lock_guard lock(D().mutex);
-  return D().focus != NULLHANDLE && IsDescendant(D().focus, top);
+  const Window* f = FindReal(D().focus);
+  return f && IsDescendant(D().focus, top) && !InOverlay(*f);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "display/utf8.h"
+
 namespace plat::term {
 
 namespace {
@@ -199,7 +201,20 @@ bool Ss3Key(std::string_view params, char final, KeySpec& k) {
   return true;
 }
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+// Whether text, too short for the sequence its first byte begins, is the start of a well-formed
+// one that continuation bytes may still complete. Its smallest and largest completions (all
+// 0x80, all 0xBF) bound every other, and either one is well-formed whenever any completion is.
+bool IsCutSequence(std::string_view text) {
+  constexpr size_t kLongest = 4;
+  if (text.size() >= kLongest) return false;
+  for (const char fill : {'\x80', '\xBF'}) {
+    std::string completed(text);
+    completed.append(kLongest - text.size(), fill);
+    const utf8::Unit unit = utf8::Decode(completed, 0);
+    if (unit.valid && unit.len > text.size()) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -289,40 +304,12 @@ InputDecoder::Step InputDecoder::DecodeOne(size_t& pos, bool final, int64_t nowM
 }
 
 InputDecoder::Step InputDecoder::DecodeUtf8(size_t& pos, bool final, char32_t& cp) const {
-  const auto lead = static_cast<unsigned char>(buf_[pos]);
-  if (lead < 0x80) {
-    cp = lead;
-    ++pos;
-    return Step::Done;
-  }
-  size_t need = 0;
-  char32_t value = 0;
-  char32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1, value = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2, value = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3, value = lead & 0x07, min = 0x10000;
-  }
-  size_t i = 1;
-  for (; need > 0 && i <= need; ++i) {
-    if (pos + i >= buf_.size()) {
-      if (!final) return Step::NeedMore;  // the rest may still come
-      break;
-    }
-    const auto c = static_cast<unsigned char>(buf_[pos + i]);
-    if (!IsContinuation(c)) break;
-    value = (value << 6) | (c & 0x3F);
-  }
-  if (need == 0 || i <= need || value < min || value > 0x10FFFF ||
-      (value >= 0xD800 && value <= 0xDFFF)) {
-    cp = 0xFFFD;  // one replacement for the offending byte; what follows is decoded anew
-    ++pos;
-    return Step::Done;
-  }
-  cp = value;
-  pos += need + 1;
+  const std::string_view rest = std::string_view(buf_).substr(pos);
+  const utf8::Unit unit = utf8::Decode(rest, 0);
+  if (!unit.valid && !final && IsCutSequence(rest)) return Step::NeedMore;  // the rest may come
+  // An invalid unit is one byte: one replacement for it, and what follows is decoded anew.
+  cp = unit.valid ? unit.cp : 0xFFFD;
+  pos += unit.len;
   return Step::Done;
 }
 

@@ -1,0 +1,63 @@
+// Shared state: each thread's most recent listing is a thread_local weak reference that only
+// that thread touches; the listing itself is immutable once its search has it, and lives as
+// long as the search (the reference counts are atomic, so another thread may close the search).
+// The file-system generation is one atomic counter.
+#include "kernel/recent_listing.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "kernel/dir_listing.h"
+#include "kernel/names.h"
+
+namespace plat::kernel {
+namespace {
+
+thread_local std::weak_ptr<const Listing> t_recent;
+
+std::atomic<uint64_t> g_fsGeneration{0};
+
+bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
+
+// The entry of `listing` whose kernel name is `name`: the dot entries lead, the rest are in
+// listing order (a total order, so a name is found by bisection).
+const FindEntry* EntryNamed(const Listing& listing, std::string_view name) {
+  auto it = listing.entries.begin();
+  const auto end = listing.entries.end();
+  for (; it != end && IsDotName(it->name); ++it) {
+    if (it->name == name) return &*it;
+  }
+  it = std::lower_bound(it, end, name, [](const FindEntry& e, std::string_view n) {
+    return ListedBefore(e.name, n);
+  });
+  return it != end && it->name == name ? &*it : nullptr;
+}
+
+}  // namespace
+
+void RememberListing(const std::shared_ptr<const Listing>& listing) { t_recent = listing; }
+
+bool ListedMode(std::string_view hostPath, mode_t* mode) {
+  const std::shared_ptr<const Listing> listing = t_recent.lock();
+  if (!listing || listing->fsGeneration != FileSystemGeneration()) return false;
+  const size_t slash = hostPath.rfind('/');
+  const size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
+  if (hostPath.substr(0, nameAt) != listing->hostDir) return false;
+  const std::string_view name = hostPath.substr(nameAt);
+  // A kernel name equals its host name only when the host name holds neither a backslash nor
+  // the stand-in; the others are left to the file system, which tells such names apart.
+  if (name.empty() || name.find('\\') != std::string_view::npos ||
+      name.find(kBackslashStandInUtf8) != std::string_view::npos) {
+    return false;
+  }
+  const FindEntry* e = EntryNamed(*listing, name);
+  if (e == nullptr || e->mode == 0) return false;  // not listed, or listed without stat data
+  *mode = e->mode;
+  return true;
+}
+
+void NoteFileSystemChange() { g_fsGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+uint64_t FileSystemGeneration() { return g_fsGeneration.load(std::memory_order_acquire); }
+
+}  // namespace plat::kernel

@@ -1,0 +1,103 @@
+#include "desk_ui.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
+
+namespace desk_ui {
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(10);
+
+struct Job {
+  std::function<void()> fn;
+  std::promise<void> done;
+};
+
+// Posts a job; its future is ready once the job ran. Invalid on failure.
+std::future<void> Post(HWND hwnd, ULONG msg, std::function<void()> fn) {
+  auto job = std::make_shared<Job>();
+  job->fn = std::move(fn);
+  std::future<void> done = job->done.get_future();
+  // The window's thread owns the heap copy of the handle once the message is posted.
+  auto handle = std::make_unique<std::shared_ptr<Job>>(job);
+  if (!WinPostMsg(hwnd, msg, MPFROMP(handle.get()), MPVOID)) return {};
+  handle.release();
+  return done;
+}
+
+}  // namespace
+
+HWND StartUiThread(plat::testing::TestDesktop& desk, std::function<HWND(HAB)> make) {
+  // Shared with the user-interface thread, which outlives this call.
+  auto made = std::make_shared<std::promise<HWND>>();
+  std::future<HWND> window = made->get_future();
+  desk.Start([made, make = std::move(make)]() -> int {
+    const HAB hab = WinInitialize(0);
+    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    const HWND w = make(hab);
+    made->set_value(w);
+    QMSG qmsg;
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
+    if (w != NULLHANDLE) WinDestroyWindow(w);
+    if (hmq != NULLHANDLE) WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return 0;
+  });
+  return window.wait_for(kWait) == std::future_status::ready ? window.get() : NULLHANDLE;
+}
+
+HWND CreateOwner(HAB hab, PCSZ className, PFNWP proc, ULONG cbWindowData, int cols, int rows) {
+  WinRegisterClass(hab, className, proc, 0, cbWindowData);
+  const HWND w =
+      WinCreateWindow(HWND_DESKTOP, className, "owner", WS_VISIBLE, 0, 0, cols * plat::kCellW,
+                      rows * plat::kCellH, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+  WinSetFocus(HWND_DESKTOP, w);
+  return w;
+}
+
+bool PostJob(HWND hwnd, ULONG msg, std::function<void()> fn) {
+  return Post(hwnd, msg, std::move(fn)).valid();
+}
+
+::testing::AssertionResult RunJob(HWND hwnd, ULONG msg, std::function<void()> fn) {
+  std::future<void> done = Post(hwnd, msg, std::move(fn));
+  if (!done.valid()) return ::testing::AssertionFailure() << "could not reach the UI thread";
+  if (done.wait_for(kWait) != std::future_status::ready)
+    return ::testing::AssertionFailure() << "the user-interface thread did not run the job";
+  return ::testing::AssertionSuccess();
+}
+
+void RunPostedJob(MPARAM mp1) {
+  std::unique_ptr<std::shared_ptr<Job>> handle(
+      static_cast<std::shared_ptr<Job>*>(PVOIDFROMMP(mp1)));
+  (*handle)->fn();
+  (*handle)->done.set_value();
+}
+
+bool FindOnScreen(const plat::Surface& screen, std::u32string_view text, int* col, int* row,
+                  int fromRow) {
+  for (int r = fromRow; r < screen.rows(); ++r) {
+    std::u32string line;  // the row's characters, wide ones once
+    std::vector<int> cols;
+    for (int c = 0; c < screen.cols(); ++c) {
+      if (screen.at(c, r).ch == 0) continue;
+      line += screen.at(c, r).ch;
+      cols.push_back(c);
+    }
+    const size_t at = line.find(text);
+    if (at != std::u32string::npos && at < cols.size()) {
+      *col = cols[at];
+      *row = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+plat::Cell CellOnScreen(const plat::Surface& screen, int col, int row) {
+  return screen.Contains(col, row) ? screen.at(col, row) : plat::Cell{};
+}
+
+}  // namespace desk_ui
