@@ -164,6 +164,9 @@ TEST_F(MleDesk, UndoFollowsTheDisableUndoBit) {
   EXPECT_EQ(TextOf(field), "namex");
   EXPECT_EQ(Send(MLM_UNDO), 1u) << "undoing the undo redoes";
   EXPECT_EQ(TextOf(field), "namexyz");
+  // The terminal keeps Ctrl+Z for suspending: Alt+Backspace undoes too.
+  desk.Key(VK_BACKSPACE, KC_ALT);
+  EXPECT_EQ(TextOf(field), "namex");
 }
 
 TEST_F(MleDesk, EnterEscAndFocusLossAreToldToTheOwner) {

@@ -5,7 +5,8 @@
 // field answers what was typed. A text set from outside is noticed at the next message and
 // replaces the field's line (cursor at the end, undo forgotten).
 //
-// Keys: Left/Right by character, Home/End, Backspace/Delete, typed and pasted characters, Ctrl+Z
+// Keys: Left/Right by character, Home/End, Backspace/Delete, typed and pasted characters, Ctrl+Z or
+// Alt+Backspace
 // (undo, when MLS_DISABLEUNDO is clear); Enter and Esc are told to the owner (MLN_KEYENTER,
 // MLN_KEYESCAPE), as is the loss of the focus (MLN_KILLFOCUS). The field never ends itself: the
 // owner destroys it, possibly while the field is still telling it, so the field touches nothing
@@ -83,7 +84,10 @@ bool EditKey(HWND hwnd, MleData* d, USHORT fs, USHORT vk, char32_t ch) {
   const std::string before = d->line.text();
   const size_t cursorBefore = d->line.cursor();
   bool mine = true;
-  if ((fs & KC_CTRL) && (ch == U'z' || ch == U'Z' || ch == 0x1A)) {
+  // Ctrl+Z, and Alt+Backspace for terminals where Ctrl+Z suspends the program.
+  const bool undoKey = ((fs & KC_CTRL) && (ch == U'z' || ch == U'Z' || ch == 0x1A)) ||
+                       ((fs & KC_ALT) && (fs & KC_VIRTUALKEY) && vk == VK_BACKSPACE);
+  if (undoKey) {
     if (writable) d->line.Undo(undo);
   } else if ((fs & KC_VIRTUALKEY) && vk != VK_SPACE) {
     switch (vk) {

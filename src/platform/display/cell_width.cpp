@@ -2,6 +2,8 @@
 // depend on the process locale or the C library's wcwidth: combining marks take 0 cells, East
 // Asian wide and fullwidth characters and emoji take 2, everything else 1.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "display/surface.h"
@@ -73,13 +75,43 @@ constexpr Range kWide[] = {
     {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
 
+// The widths of the basic multilingual plane, two bits a character, made from the tables once:
+// the frame lines, tree lines and most names of every frame come from there.
+class PlaneWidths {
+ public:
+  PlaneWidths() {
+    bits_.fill(0x55);  // 1 everywhere
+    for (const Range& r : kWide) Set(r, 2);
+    for (const Range& r : kCombining) Set(r, 0);  // a mark is never wide
+  }
+  int operator()(char32_t ch) const { return (bits_[ch >> 2] >> ((ch & 3) * 2)) & 3; }
+
+ private:
+  void Set(const Range& r, int width) {
+    for (char32_t ch = r.lo; ch <= r.hi && ch < kPlane; ++ch) {
+      const unsigned shift = (ch & 3) * 2;
+      bits_[ch >> 2] = static_cast<uint8_t>((bits_[ch >> 2] & ~(3u << shift)) | (width << shift));
+    }
+  }
+  static constexpr char32_t kPlane = 0x10000;
+  std::array<uint8_t, kPlane / 4> bits_{};
+};
+
+int SupplementaryWidth(char32_t ch) {
+  if (InRanges(std::begin(kCombining), std::end(kCombining), ch)) return 0;
+  if (InRanges(std::begin(kWide), std::end(kWide), ch)) return 2;
+  return 1;
+}
+
 }  // namespace
 
 int CellWidth(char32_t ch) {
   if (ch < 0x0300) return 1;  // ASCII and Latin-1: the common case, nothing in the tables
-  if (InRanges(std::begin(kCombining), std::end(kCombining), ch)) return 0;
-  if (ch >= 0x1100 && InRanges(std::begin(kWide), std::end(kWide), ch)) return 2;
-  return 1;
+  if (ch < 0x10000) {
+    static const PlaneWidths widths;
+    return widths(ch);
+  }
+  return SupplementaryWidth(ch);
 }
 
 }  // namespace plat
