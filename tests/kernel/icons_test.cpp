@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "kernel/names.h"
 #include "kernel_fixture.h"
 #include "window/internal.h"
 
@@ -10,6 +15,22 @@ namespace {
 using kerneltest::TempDir;
 using plat::IconKind;
 using plat::IconKindOf;
+
+IconKind KindAt(const std::string& kernelPath) {
+  return IconKindOf(WinLoadFileIcon(kernelPath.c_str(), FALSE));
+}
+
+// Starts a search on the calling thread, as a scan does before it asks the icons of what it
+// listed; the search stays open until closed.
+HDIR OpenSearch(const std::string& pattern, HDIR hdir = HDIR_SYSTEM) {
+  std::vector<char> buf(8192);
+  ULONG count = 100;
+  EXPECT_EQ(DosFindFirst(pattern.c_str(), &hdir, FILE_DIRECTORY, buf.data(),
+                         static_cast<ULONG>(buf.size()), &count, FIL_STANDARD),
+            NO_ERROR)
+      << pattern;
+  return hdir;
+}
 
 TEST(FileIcons, ShowTheKindOfEntry) {
   TempDir t;
@@ -64,6 +85,82 @@ TEST(FileIcons, PrivateCopiesLiveUntilFreed) {
   EXPECT_FALSE(WinFreeFileIcon(a));  // twice is an error
   EXPECT_EQ(IconKindOf(b), IconKind::Executable);
   EXPECT_TRUE(WinFreeFileIcon(b));
+}
+
+// The icon lookup may take an entry's kind from the thread's open listing of its directory; it
+// must then answer exactly what the file system would.
+TEST(FileIconsBesideAListing, AnswerAsTheFileSystemDoes) {
+  TempDir t;
+  const std::string S = plat::kBackslashStandInUtf8;
+  t.Dir("dir");
+  t.File("plain", "", 0644);
+  t.File("tool", "", 0755);
+  ASSERT_EQ(symlink("dir", t.Host("link-to-dir").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", t.Host("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(t.Host("fifo").c_str(), 0644), 0);
+  // Two host names with one kernel name: the path leads to the one with the backslash.
+  t.File("a\\b", "", 0644);
+  t.Dir("a" + S + "b");
+  const std::pair<std::string, IconKind> cases[] = {
+      {"dir", IconKind::Directory},    {"plain", IconKind::File},
+      {"tool", IconKind::Executable},  {"link-to-dir", IconKind::Link},
+      {"dangling", IconKind::Link},    {"fifo", IconKind::File},
+      {"a" + S + "b", IconKind::File}, {".", IconKind::Directory},
+      {"..", IconKind::Directory},     {"dir\\..\\tool", IconKind::Executable},
+      {"missing", IconKind::None},
+  };
+  for (const char* pattern : {"*.*", "t*"}) {  // everything listed, or only "tool"
+    const HDIR hdir = OpenSearch(t.Kernel(pattern));
+    for (const auto& [name, kind] : cases) {
+      EXPECT_EQ(KindAt(t.Kernel(name)), kind) << name << " listed by " << pattern;
+    }
+    EXPECT_EQ(DosFindClose(hdir), NO_ERROR);
+  }
+}
+
+// An entry replaced by one of another kind after it was listed: once the listing can no longer
+// speak for it, its icon shows the new kind.
+TEST(FileIconsBesideAListing, ShowTheNewKindOfAnEntryChangedAfterItsListing) {
+  struct Case {
+    const char* after;  // what happens between the change and the lookup
+    std::function<void(const TempDir&, HDIR)> step;
+  };
+  const Case cases[] = {
+      {"the search is closed", [](const TempDir&, HDIR h) { EXPECT_EQ(DosFindClose(h), 0u); }},
+      {"the thread lists another directory",
+       [](const TempDir& t, HDIR) { DosFindClose(OpenSearch(t.Kernel("other\\*.*"))); }},
+      {"another entry is moved",
+       [](const TempDir& t, HDIR) {
+         EXPECT_EQ(DosMove(t.Kernel("y").c_str(), t.Kernel("z").c_str()), NO_ERROR);
+         EXPECT_EQ(KindAt(t.Kernel("y")), IconKind::None);
+         EXPECT_EQ(KindAt(t.Kernel("z")), IconKind::File);
+       }},
+  };
+  for (const HDIR kind : {HDIR_SYSTEM, HDIR_CREATE}) {
+    for (const Case& c : cases) {
+      TempDir t;
+      t.File("x", "", 0644);
+      t.File("y", "", 0644);
+      t.Dir("other");
+      t.File("other/w", "", 0644);
+      const HDIR hdir = OpenSearch(t.Kernel("*.*"), kind);
+      ASSERT_EQ(unlink(t.Host("x").c_str()), 0);
+      t.Dir("x");
+      c.step(t, hdir);
+      EXPECT_EQ(KindAt(t.Kernel("x")), IconKind::Directory) << "after " << c.after;
+      DosFindClose(hdir);
+    }
+  }
+  // Another thread never sees this thread's listing.
+  TempDir t;
+  t.File("x", "", 0644);
+  const HDIR hdir = OpenSearch(t.Kernel("*.*"));
+  ASSERT_EQ(unlink(t.Host("x").c_str()), 0);
+  IconKind seen = IconKind::None;
+  std::thread([&] { seen = KindAt(t.Kernel("x")); }).join();
+  EXPECT_EQ(seen, IconKind::None);
+  EXPECT_EQ(DosFindClose(hdir), NO_ERROR);
+  EXPECT_EQ(KindAt(t.Kernel("x")), IconKind::None);
 }
 
 TEST(SystemPointers, AreFixedHandlesOfTheirKind) {

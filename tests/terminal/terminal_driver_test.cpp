@@ -16,6 +16,20 @@
 
 namespace {
 
+// waitpid with a hang guard: a child that neither ends nor stops in time is killed, and the
+// test fails instead of hanging.
+pid_t WaitChild(pid_t pid, int* status, int flags) {
+  for (int i = 0; i < 3000; ++i) {
+    const pid_t r = waitpid(pid, status, flags | WNOHANG);
+    if (r != 0) return r;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, status, 0);
+  return -1;
+}
+
+
 using plat::InputEvent;
 using term_test::Pty;
 
@@ -110,7 +124,7 @@ TEST_F(TerminalDriverTest, WithoutAControllingTerminalOpenFails) {
   }
   close(fds[1]);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(WaitChild(pid, &status, 0), pid);
   char buf[512] = {};
   const ssize_t n = read(fds[0], buf, sizeof buf - 1);
   close(fds[0]);
@@ -192,7 +206,7 @@ void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wa
   EXPECT_EQ(pty.Output().find("held report"), std::string::npos) << "held while the desktop is up";
   how(pid);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(WaitChild(pid, &status, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), wantSignal);
   EXPECT_TRUE(SameSettings(pty.Settings(), before));
@@ -223,7 +237,7 @@ TEST_F(TerminalDriverTest, HeldStandardErrorComesOutAfterClose) {
     _exit(0);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(WaitChild(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ASSERT_TRUE(pty_.WaitOutput("after close"));
   const std::string out = pty_.Output();
@@ -261,7 +275,7 @@ TEST_F(TerminalDriverTest, AnIgnoredSignalStaysIgnored) {
     _exit(stillIgnored ? 0 : 4);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(WaitChild(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -276,6 +290,9 @@ TEST_F(TerminalDriverTest, CtrlZSuspendsAndContinueTakesTheTerminalAgain) {
   const termios before = pty_.Settings();
   const pid_t pid = pty_.Fork();
   if (pid == 0) {
+    // A group of its own whose parent is in another group of the session: a stop signal is
+    // never discarded as it would be in an orphaned group (ctest need not run under a shell).
+    setpgid(0, 0);
     auto d = plat::MakeTerminalDriverOn(pty_.path());
     std::string why;
     if (!d->Open(why)) _exit(3);
@@ -288,7 +305,7 @@ TEST_F(TerminalDriverTest, CtrlZSuspendsAndContinueTakesTheTerminalAgain) {
   ASSERT_TRUE(pty_.WaitOutput("before-stop"));
   pty_.Type("\x1a");
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_EQ(WaitChild(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(SameSettings(pty_.Settings(), before)) << "the shell gets a sane terminal";
   const size_t mark = pty_.Output().size();
@@ -302,7 +319,7 @@ TEST_F(TerminalDriverTest, CtrlZSuspendsAndContinueTakesTheTerminalAgain) {
   EXPECT_TRUE(redrawn);
   EXPECT_FALSE(Cooked(pty_.Settings()));
   kill(pid, SIGTERM);
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(WaitChild(pid, &status, 0), pid);
   EXPECT_TRUE(SameSettings(pty_.Settings(), before));
 }
 

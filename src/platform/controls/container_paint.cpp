@@ -23,7 +23,13 @@ Role TextRole(const CnrData& d, const Node& n) {
 
 void HLine(Surface& s, int col, int row, int cols, Role role) {
   const std::string_view h = Lines().horz;
-  for (int c = col; c < col + cols; ++c) DrawText(s, c, row, h, role, 1);
+  const int from = std::max(col, 0);
+  const int to = std::min(col + cols, s.cols());
+  if (from >= to || DrawText(s, from, row, h, role, 1) != 1) return;
+  // Every other cell of the line is the one just drawn: a title separator is as wide as the
+  // window, and it is drawn at every paint.
+  const Cell line = s.at(from, row);
+  for (int c = from + 1; c < to; ++c) s.Put(c, row, line.ch, line.role, line.attr);
 }
 
 // Draws `text` inside [col, col + cols) with the alignment bits of `fl`.

@@ -1,7 +1,6 @@
 // Allocation and lifetime of records and column descriptions.
 #include "controls/container_record.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -22,21 +21,6 @@ void FreeBlock(RecordHeader* h) {
   g_liveRecords.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// The C library grows the heap of a thread other than the main one by the page, with a system
-// call each time, so a scan that allocates a dozen records per directory would make one call
-// per directory. Taking a larger room in one piece and handing it straight back grows the heap
-// by that room at once; the records of this and the next batches are then carved from it. The
-// room stays below the sizes the library maps or trims on its own.
-void ReserveHeap(size_t size, ULONG count) {
-  constexpr size_t kMinRoom = 32 * 1024;
-  constexpr size_t kMaxRoom = 48 * 1024;
-  const size_t room = std::clamp(size * count, kMinRoom, kMaxRoom);
-  void* block = std::malloc(room);
-  if (!block) return;
-  *static_cast<volatile char*>(block) = 0;  // a pair left unused could be optimised away
-  std::free(block);
-}
-
 }  // namespace
 
 bool IsOurRecord(const void* rec) {
@@ -52,7 +36,6 @@ PRECORDCORE AllocRecords(ULONG extra, ULONG count, bool mini) {
   const size_t size = sizeof(RecordHeader) + core + extra;
   PRECORDCORE first = nullptr;
   PRECORDCORE last = nullptr;
-  ReserveHeap(size, count);
   for (ULONG i = 0; i < count; ++i) {
     void* block = std::calloc(1, size);
     if (!block) {

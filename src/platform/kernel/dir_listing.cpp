@@ -18,16 +18,38 @@ namespace {
 
 constexpr ULONG kExcludable = FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM;
 
+// Room for the names one getdents64 call hands over; each listing thread keeps its own (owned
+// by that thread alone), so reading a directory allocates nothing for its names.
+constexpr size_t kNamesRoom = 32 * 1024;
+thread_local std::unique_ptr<char[]> t_namesRoom;
+
 unsigned char FoldCase(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
+struct FdCloser {
+  explicit FdCloser(int f) : fd(f) {}
+  ~FdCloser() { close(fd); }
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+  const int fd;
 };
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// The root's identity, looked up once: the process never changes its root.
+struct RootId {
+  bool known = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+RootId LookUpRoot() {
+  struct stat root {};
+  if (stat("/", &root) != 0) return RootId{};
+  return RootId{true, root.st_dev, root.st_ino};
+}
 
 bool IsRootDirectory(const struct stat& dir) {
-  struct stat root {};
-  return stat("/", &root) == 0 && root.st_dev == dir.st_dev && root.st_ino == dir.st_ino;
+  static const RootId once = LookUpRoot();
+  const RootId root = once.known ? once : LookUpRoot();
+  return root.known && root.dev == dir.st_dev && root.ino == dir.st_ino;
 }
 
 APIRET OpenError(int err) {
@@ -40,10 +62,11 @@ bool Wanted(const FindEntry& e, std::string_view pattern, ULONG flAttribute) {
 }
 
 // The entry for one name of the listing, or false when it vanished meanwhile.
-bool StatEntry(int dirFd, const dirent& d, std::string kernelName, FindEntry* out) {
+bool StatEntry(int dirFd, const dirent64& d, std::string kernelName, FileTimes* times,
+               FindEntry* out) {
   struct stat st {};
   if (fstatat(dirFd, d.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    *out = EntryFromStat(std::move(kernelName), st);
+    *out = EntryFromStat(std::move(kernelName), st, times);
     return true;
   }
   if (errno == ENOENT) return false;
@@ -53,17 +76,37 @@ bool StatEntry(int dirFd, const dirent& d, std::string kernelName, FindEntry* ou
 }
 
 void AddDotEntries(int dirFd, const struct stat& self, std::string_view pattern, ULONG flAttribute,
-                   std::vector<FindEntry>* out) {
+                   FileTimes* times, std::vector<FindEntry>* out) {
   struct stat parent {};
   const bool searchable = fstatat(dirFd, "..", &parent, AT_SYMLINK_NOFOLLOW) == 0;
   if (!searchable) parent = self;
-  FindEntry dot = EntryFromStat(".", self);
-  FindEntry dotdot = EntryFromStat("..", parent);
+  FindEntry dot = EntryFromStat(".", self, times);
+  FindEntry dotdot = EntryFromStat("..", parent, times);
   // Without search permission a lookup of either through the directory fails: the entries keep
   // no kind of their own, so nobody takes the listing's word for one.
   if (!searchable) dot.mode = dotdot.mode = 0;
   if (Wanted(dot, pattern, flAttribute)) out->push_back(std::move(dot));
   if (Wanted(dotdot, pattern, flAttribute)) out->push_back(std::move(dotdot));
+}
+
+// Adds the wanted entries among the names of one getdents64 batch.
+void AddNames(int dirFd, const char* names, size_t size, std::string_view pattern,
+              ULONG flAttribute, FileTimes* times, std::vector<FindEntry>* out) {
+  for (size_t at = 0; at < size;) {
+    // The kernel lays the records out aligned for the structure, each name terminated.
+    const auto& d = *reinterpret_cast<const dirent64*>(names + at);
+    at += d.d_reclen;
+    const std::string_view host = d.d_name;
+    if (host == "." || host == "..") continue;
+    std::string name = KernelNameFromHost(host);
+    // A name whose kernel form is too long for an entry could only be shown cut short, and a
+    // cut name would lead every later call to another entry or none: it is left out.
+    if (name.size() > kMaxEntryName) continue;
+    if (!MatchesPattern(pattern, name)) continue;
+    FindEntry e;
+    if (!StatEntry(dirFd, d, std::move(name), times, &e)) continue;
+    if (PassesAttributeFilter(e.attrFile, flAttribute)) out->push_back(std::move(e));
+  }
 }
 
 }  // namespace
@@ -92,32 +135,17 @@ APIRET ReadDirectory(const std::string& hostDir, std::string_view pattern, ULONG
   // O_DIRECTORY refuses anything else before it is opened, so a FIFO never blocks us here.
   const int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return OpenError(errno);
+  const FdCloser dir(fd);
   struct stat self {};
-  if (fstat(fd, &self) != 0) {
-    const int err = errno;
-    close(fd);
-    return OpenError(err);
-  }
-  DirHandle dir(fdopendir(fd));
-  if (!dir) {
-    const int err = errno;
-    close(fd);
-    return OpenError(err);
-  }
+  if (fstat(fd, &self) != 0) return OpenError(errno);
+  if (!t_namesRoom) t_namesRoom = std::make_unique<char[]>(kNamesRoom);
 
-  if (!IsRootDirectory(self)) AddDotEntries(dirfd(dir.get()), self, pattern, flAttribute, out);
+  FileTimes times;
+  if (!IsRootDirectory(self)) AddDotEntries(fd, self, pattern, flAttribute, &times, out);
   const size_t firstName = out->size();
-  while (const dirent* d = readdir(dir.get())) {
-    const std::string_view hostName = d->d_name;
-    if (hostName == "." || hostName == "..") continue;
-    std::string name = KernelNameFromHost(hostName);
-    // A name whose kernel form is too long for an entry could only be shown cut short, and a
-    // cut name would lead every later call to another entry or none: it is left out.
-    if (name.size() > kMaxEntryName) continue;
-    if (!MatchesPattern(pattern, name)) continue;
-    FindEntry e;
-    if (!StatEntry(dirfd(dir.get()), *d, std::move(name), &e)) continue;
-    if (PassesAttributeFilter(e.attrFile, flAttribute)) out->push_back(std::move(e));
+  // A read that fails part way ends the listing with what was read, as the end would.
+  for (ssize_t got; (got = getdents64(fd, t_namesRoom.get(), kNamesRoom)) > 0;) {
+    AddNames(fd, t_namesRoom.get(), static_cast<size_t>(got), pattern, flAttribute, &times, out);
   }
   std::sort(out->begin() + static_cast<ptrdiff_t>(firstName), out->end(),
             [](const FindEntry& a, const FindEntry& b) { return ListedBefore(a.name, b.name); });

@@ -64,7 +64,29 @@ ULONG AttributesOf(const struct stat& st) {
   return attr;
 }
 
+void FileTimes::Convert(time_t t, FDATE* date, FTIME* time) {
+  for (const Known& k : known_) {
+    if (k.valid && k.t == t) {
+      *date = k.date;
+      *time = k.time;
+      return;
+    }
+  }
+  Known& k = known_[older_];
+  older_ = 1 - older_;
+  ToFileDateTime(t, &k.date, &k.time);
+  k.t = t;
+  k.valid = true;
+  *date = k.date;
+  *time = k.time;
+}
+
 FindEntry EntryFromStat(std::string name, const struct stat& st) {
+  FileTimes times;
+  return EntryFromStat(std::move(name), st, &times);
+}
+
+FindEntry EntryFromStat(std::string name, const struct stat& st, FileTimes* times) {
   FindEntry e;
   e.name = std::move(name);
   e.attrFile = AttributesOf(st);
@@ -74,8 +96,8 @@ FindEntry EntryFromStat(std::string name, const struct stat& st) {
     e.cbFileAlloc = SaturateSize(static_cast<uint64_t>(st.st_blocks < 0 ? 0 : st.st_blocks) * 512);
   }
   // The host keeps no creation time that lstat reports; the last write stands in for it.
-  ToFileDateTime(st.st_mtime, &e.dateWrite, &e.timeWrite);
-  ToFileDateTime(st.st_atime, &e.dateAccess, &e.timeAccess);
+  times->Convert(st.st_mtime, &e.dateWrite, &e.timeWrite);
+  times->Convert(st.st_atime, &e.dateAccess, &e.timeAccess);
   e.dateCreation = e.dateWrite;
   e.timeCreation = e.timeWrite;
   return e;

@@ -38,8 +38,28 @@ void ToFileDateTime(time_t t, FDATE* date, FTIME* time);
 // directory), FILE_READONLY when the owner's write bit is clear. Nothing is hidden or system.
 ULONG AttributesOf(const struct stat& st);
 
+// ToFileDateTime with a memory of its last two answers (an entry's write and access times): the
+// entries of one directory mostly share their times to the second, and the conversion to local
+// time is the dearest part of an entry. One per listing (the time zone is taken as fixed while
+// it is read).
+class FileTimes {
+ public:
+  void Convert(time_t t, FDATE* date, FTIME* time);
+
+ private:
+  struct Known {
+    bool valid = false;
+    time_t t = 0;
+    FDATE date{};
+    FTIME time{};
+  };
+  Known known_[2];
+  int older_ = 0;  // the slot a new time replaces
+};
+
 // A complete entry from lstat data. Directories report a size of 0.
 FindEntry EntryFromStat(std::string name, const struct stat& st);
+FindEntry EntryFromStat(std::string name, const struct stat& st, FileTimes* times);
 
 // An entry for a name whose stat data cannot be had (a directory readable but not searchable):
 // its kind from the directory listing, every other field as for an empty entry of 1980.
