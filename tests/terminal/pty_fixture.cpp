@@ -17,6 +17,11 @@ Pty::Pty(int cols, int rows) {
   char name[256] = {};
   if (openpty(&master_, &slave_, name, nullptr, &ws) != 0) throw std::runtime_error("openpty");
   path_ = name;
+  StartReader();
+}
+
+void Pty::StartReader() {
+  stop_.store(false);
   reader_ = std::thread([this] {
     char buf[4096];
     while (!stop_.load()) {
@@ -34,8 +39,13 @@ Pty::Pty(int cols, int rows) {
 }
 
 pid_t Pty::Fork() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return fork();
+  // The reader stops first, so the child is the copy of a one-thread process: no lock of the
+  // allocator (or any other) can be held by a thread that the child does not have.
+  stop_.store(true);
+  reader_.join();
+  const pid_t pid = fork();
+  if (pid != 0) StartReader();
+  return pid;
 }
 
 Pty::~Pty() {

@@ -26,8 +26,8 @@ class Pty {
   void Type(const std::string& bytes);
   void SetSize(int cols, int rows);
   termios Settings() const;
-  // fork() while the reader thread is outside the allocator: a child of a threaded process must
-  // not inherit a heap lock held by another thread. The child must not use this Pty's output.
+  // fork() with the reader thread stopped: a child of a threaded process must not inherit a
+  // lock (the heap's, say) held by another thread. The child must not use this Pty's output.
   pid_t Fork();
   // What the driver wrote so far.
   std::string Output();
@@ -35,6 +35,7 @@ class Pty {
   bool WaitOutput(const std::string& text, int timeoutMs = 10000);
 
  private:
+  void StartReader();
   int master_ = -1;
   int slave_ = -1;
   std::string path_;
