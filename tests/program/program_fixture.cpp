@@ -221,7 +221,18 @@ std::vector<DirWindow> ProgramRun::Windows() {
 }
 
 bool ProgramRun::WaitWindowCount(size_t n, int timeoutMs) {
-  return desk_.WaitFor([&] { return Windows().size() == n; }, timeoutMs);
+  // A client is in the window tree while its WM_CREATE still builds the container: wait until
+  // every window has its container, so callers can use the handles they read.
+  return desk_.WaitFor(
+      [&] {
+        const std::vector<DirWindow> ws = Windows();
+        if (ws.size() != n) return false;
+        for (const DirWindow& w : ws) {
+          if (w.hwndCnr == NULLHANDLE) return false;
+        }
+        return true;
+      },
+      timeoutMs);
 }
 
 DirWindow ProgramRun::WaitTitle(const std::string& title, int timeoutMs) {
