@@ -12,27 +12,11 @@
 
 #include "controls/container_lease.h"
 #include "controls/controls.h"
-#include "kernel/failpoint.h"
+#include "controls/container_results.h"
 
 namespace plat::cnr {
 
 namespace {
-
-const MRESULT kMinusOne = MRFROMSLONG(-1);
-
-bool Failpoint(const char* name) {
-  ERRORID err = PMERR_FAILPOINT;
-  if (!failpoint::Hit(name, &err)) return false;
-  SetLastError(err);
-  return true;
-}
-
-MRESULT Fail(ERRORID err, MRESULT result = nullptr) {
-  SetLastError(err);
-  return result;
-}
-
-bool IsSentinel(const void* p, ULONG value) { return reinterpret_cast<uintptr_t>(p) == value; }
 
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 

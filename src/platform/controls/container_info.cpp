@@ -8,27 +8,11 @@
 #include <cstring>
 
 #include "controls/container.h"
-#include "kernel/failpoint.h"
+#include "controls/container_results.h"
 
 namespace plat::cnr {
 
 namespace {
-
-const MRESULT kMinusOne = MRFROMSLONG(-1);
-
-bool Failpoint(const char* name) {
-  ERRORID err = PMERR_FAILPOINT;
-  if (!failpoint::Hit(name, &err)) return false;
-  SetLastError(err);
-  return true;
-}
-
-MRESULT Fail(ERRORID err, MRESULT result = nullptr) {
-  SetLastError(err);
-  return result;
-}
-
-bool IsSentinel(const void* p, ULONG value) { return reinterpret_cast<uintptr_t>(p) == value; }
 
 bool Holds(const CnrData& d, const FIELDINFO* f) {
   return IsOurField(f) && FieldHeaderOf(f)->cnr == d.store.id();

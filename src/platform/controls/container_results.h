@@ -1,0 +1,33 @@
+// How the container's message handlers answer: the -1 sentinel, failures that record an error
+// for WinGetLastError, failpoints named after the message, and the CMA_ sentinels callers pass
+// in place of a record or a column.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/failpoint.h"
+#include "pmapi.h"
+#include "window/internal.h"
+
+namespace plat::cnr {
+
+inline const MRESULT kMinusOne = MRFROMSLONG(-1);
+
+// True (with the armed error recorded) when the message's failpoint fires.
+inline bool Failpoint(const char* name) {
+  ERRORID err = PMERR_FAILPOINT;
+  if (!failpoint::Hit(name, &err)) return false;
+  SetLastError(err);
+  return true;
+}
+
+inline MRESULT Fail(ERRORID err, MRESULT result = nullptr) {
+  SetLastError(err);
+  return result;
+}
+
+inline bool IsSentinel(const void* p, ULONG value) {
+  return reinterpret_cast<uintptr_t>(p) == value;
+}
+
+}  // namespace plat::cnr
