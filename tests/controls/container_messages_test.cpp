@@ -78,7 +78,7 @@ TEST_F(ContainerMessages, InsertRecordAnswersTheCountOrFailsWholly) {
       EXPECT_EQ(r->cb, sizeof(MINIRECORDCORE));
       EXPECT_EQ(r->pszIcon, nullptr) << "zero-filled";
       EXPECT_EQ(reinterpret_cast<Item*>(r)->name[0], 0);
-      std::snprintf(reinterpret_cast<Item*>(r)->name, 8, "n%d", n);
+      std::snprintf(reinterpret_cast<Item*>(r)->name, 8, "n%d", n % 10);
       r->pszIcon = reinterpret_cast<Item*>(r)->name;
     }
     EXPECT_EQ(n, 3);
