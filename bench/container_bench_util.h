@@ -10,22 +10,13 @@
 #include <string>
 
 #include "pmapi.h"
+#include "talvero.h"
 #include "testing/test_desktop.h"
 
 namespace cnr_bench {
 
-// The program's CNRITEM: the record header, date, time, size, attributes, position, the mark,
-// and the 261-byte name.
-struct Entry {
-  MINIRECORDCORE rc;
-  CDATE date;
-  CTIME time;
-  ULONG cbFile;
-  ULONG attrFile;
-  LONG iDirPosition;
-  BOOL fSelected;
-  UCHAR szFileName[CCHMAXPATH + 1];
-};
+// The program's own directory entry record.
+using Entry = CNRITEM;
 constexpr ULONG kExtra = sizeof(Entry) - sizeof(MINIRECORDCORE);
 
 // Bytes of the heap in use (for the memory per record).

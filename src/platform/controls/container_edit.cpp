@@ -30,15 +30,6 @@ PSZ* TextSlot(PRECORDCORE rec, PFIELDINFO field) {
   return &rec->pszIcon;
 }
 
-std::string WindowText(HWND hwnd) {
-  const LONG len = WinQueryWindowTextLength(hwnd);
-  if (len <= 0) return std::string();
-  std::string text(static_cast<size_t>(len) + 1, '\0');
-  const LONG got = WinQueryWindowText(hwnd, len + 1, text.data());
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
-
 CNREDITDATA EditData(HWND hwnd, PRECORDCORE rec, PFIELDINFO field, ULONG cbText) {
   CNREDITDATA ced{};
   ced.cb = sizeof(CNREDITDATA);

@@ -7,15 +7,6 @@
 namespace plat::frame {
 namespace {
 
-std::string WindowText(HWND hwnd) {
-  const LONG len = WinQueryWindowTextLength(hwnd);
-  if (len <= 0) return {};
-  std::string text(static_cast<size_t>(len) + 1, '\0');
-  const LONG got = WinQueryWindowText(hwnd, len + 1, text.data());
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
-
 void PutAscii(Surface& s, int col, int row, const char* text, Role role) {
   for (int i = 0; text[i] != '\0'; ++i) s.Put(col + i, row, static_cast<char32_t>(text[i]), role);
 }

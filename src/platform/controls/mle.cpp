@@ -38,15 +38,6 @@ MleData* Data(HWND hwnd) {
   return d;
 }
 
-std::string WindowText(HWND hwnd) {
-  const LONG len = WinQueryWindowTextLength(hwnd);
-  if (len <= 0) return std::string();
-  std::string text(static_cast<size_t>(len) + 1, '\0');
-  const LONG got = WinQueryWindowText(hwnd, len + 1, text.data());
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
-
 // Takes over a text set from outside since the field last looked.
 MleData* Synced(HWND hwnd) {
   MleData* d = Data(hwnd);

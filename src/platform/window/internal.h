@@ -39,6 +39,11 @@ void RegisterPlatformClasses();
 // own only.
 void SetLastError(ERRORID err);
 
+// ---------------------------------------------------------------- texts
+// A window's text, whole (the title of a frame, the contents of an edit field); empty for a
+// window that is gone.
+std::string WindowText(HWND hwnd);
+
 // ---------------------------------------------------------------- geometry
 // The API works in pixels, origin lower left, y up. One character cell is 8 x 16 pixels. These
 // are the only conversions between the two.

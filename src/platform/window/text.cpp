@@ -63,3 +63,13 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCH pch) {
   }
   return CopyOut(w->className, cchMax, pch);
 }
+
+namespace plat {
+
+std::string WindowText(HWND hwnd) {
+  std::lock_guard lock(core::D().mutex);
+  const core::Window* w = core::FindReal(hwnd);
+  return w ? w->text : std::string();
+}
+
+}  // namespace plat
