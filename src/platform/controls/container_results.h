@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "kernel/failpoint.h"
 #include "pmapi.h"
 #include "window/internal.h"
 
@@ -14,12 +13,7 @@ namespace plat::cnr {
 inline const MRESULT kMinusOne = MRFROMSLONG(-1);
 
 // True (with the armed error recorded) when the message's failpoint fires.
-inline bool Failpoint(const char* name) {
-  ERRORID err = PMERR_FAILPOINT;
-  if (!failpoint::Hit(name, &err)) return false;
-  SetLastError(err);
-  return true;
-}
+inline bool Failpoint(const char* name) { return FailpointHit(name); }
 
 inline MRESULT Fail(ERRORID err, MRESULT result = nullptr) {
   SetLastError(err);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "controls/controls.h"
-#include "kernel/failpoint.h"
 #include "resources/runtime/resource_table.h"
 
 namespace plat::menu {
@@ -133,11 +132,7 @@ void RegisterMenuClass() {
 using plat::SetLastError;
 
 HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu) {
-  ULONG err = 0;
-  if (plat::failpoint::Hit("WinLoadMenu", &err)) {
-    SetLastError(err);
-    return NULLHANDLE;
-  }
+  if (plat::FailpointHit("WinLoadMenu")) return NULLHANDLE;
   const plat::resources::MenuDef* def = plat::resources::FindMenu(hmod, idMenu);
   if (def == nullptr) {
     SetLastError(PMERR_RESOURCE_NOT_FOUND);
@@ -158,11 +153,7 @@ HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu) {
 
 BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y, LONG idItem,
                   ULONG fs) {
-  ULONG err = 0;
-  if (plat::failpoint::Hit("WinPopupMenu", &err)) {
-    SetLastError(err);
-    return FALSE;
-  }
+  if (plat::FailpointHit("WinPopupMenu")) return FALSE;
   if (!plat::menu::IsMenuWindow(hwndMenu) ||
       (hwndOwner != NULLHANDLE && !WinIsWindow(NULLHANDLE, hwndOwner))) {
     SetLastError(PMERR_INVALID_HWND);

@@ -3,18 +3,12 @@
 #include <cstring>
 
 #include "controls/menu.h"
-#include "kernel/failpoint.h"
 
 namespace plat::menu {
 namespace {
 
 // Failpoint check for a message: on a hit the message's error is recorded and true returned.
-bool Fails(const char* name) {
-  ULONG err = 0;
-  if (!failpoint::Hit(name, &err)) return false;
-  SetLastError(err);
-  return true;
-}
+bool Fails(const char* name) { return FailpointHit(name); }
 
 MRESULT Fail(ERRORID err) {
   SetLastError(err);

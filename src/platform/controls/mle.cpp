@@ -16,7 +16,6 @@
 
 #include "controls/controls.h"
 #include "controls/mle_line.h"
-#include "kernel/failpoint.h"
 #include "window/internal.h"
 
 namespace plat {
@@ -175,11 +174,7 @@ MRESULT OnButtonDown(HWND hwnd, MPARAM mp1) {
 }
 
 MRESULT OnSetTextLimit(HWND hwnd, MPARAM mp1) {
-  ERRORID err = 0;
-  if (failpoint::Hit("MLM_SETTEXTLIMIT", &err)) {
-    SetLastError(err);
-    return MRFROMLONG(TRUE);
-  }
+  if (FailpointHit("MLM_SETTEXTLIMIT")) return MRFROMLONG(TRUE);
   const auto limit = static_cast<LONG>(LONGFROMMP(mp1));
   MleData* d = Synced(hwnd);
   if (!d || limit < 0) {

@@ -18,7 +18,6 @@
 #include "controls/msgbox_layout.h"
 #include "controls/msgbox_registry.h"
 #include "display/display.h"
-#include "kernel/failpoint.h"
 #include "window/internal.h"
 
 namespace plat {
@@ -234,11 +233,7 @@ extern "C" ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PC
                                ULONG idWindow, ULONG flStyle) {
   using namespace plat;
   (void)hwndParent;  // a box always lies on the desktop, above everything
-  ERRORID err = 0;
-  if (failpoint::Hit("WinMessageBox", &err)) {
-    SetLastError(err);
-    return MBID_ERROR;
-  }
+  if (FailpointHit("WinMessageBox")) return MBID_ERROR;
   const std::string text = pszText ? pszText : "";
   const std::string caption = pszCaption ? pszCaption : "";
   const int screenCols = ScreenCols();
@@ -282,11 +277,7 @@ extern "C" ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PC
 
 extern "C" BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType) {
   (void)hwndDesktop;
-  ERRORID err = 0;
-  if (plat::failpoint::Hit("WinAlarm", &err)) {
-    plat::SetLastError(err);
-    return FALSE;
-  }
+  if (plat::FailpointHit("WinAlarm")) return FALSE;
   plat::display::Alarm(rgfType);
   return TRUE;
 }

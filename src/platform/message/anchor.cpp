@@ -53,12 +53,7 @@ std::shared_ptr<AnchorBlock> FindAnchor(HAB hab) {
   return it == r.blocks.end() ? nullptr : it->second;
 }
 
-bool WinFail(const char* name) {
-  ULONG err = 0;
-  if (!failpoint::Hit(name, &err)) return false;
-  SetLastError(err != 0 ? err : PMERR_FAILPOINT);
-  return true;
-}
+bool WinFail(const char* name) { return FailpointHit(name); }
 
 void TearDownQueue() {
   ThreadCtx& ctx = Ctx();
@@ -188,3 +183,14 @@ HAB WinQueryAnchorBlock(HWND hwnd) {
   std::shared_ptr<Queue> q = QueueOf(hwnd);
   return q ? q->hab : NULLHANDLE;
 }
+
+namespace plat {
+
+bool FailpointHit(const char* name) {
+  ULONG err = 0;
+  if (!failpoint::Hit(name, &err)) return false;
+  SetLastError(err != 0 ? err : PMERR_FAILPOINT);
+  return true;
+}
+
+}  // namespace plat

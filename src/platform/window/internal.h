@@ -39,6 +39,11 @@ void RegisterPlatformClasses();
 // own only.
 void SetLastError(ERRORID err);
 
+// The failpoint check at the top of a platform call or control message: true when the named
+// failpoint fires, with its armed error (PMERR_FAILPOINT when armed without one) recorded as
+// SetLastError does.
+bool FailpointHit(const char* name);
+
 // ---------------------------------------------------------------- texts
 // A window's text, whole (the title of a frame, the contents of an edit field); empty for a
 // window that is gone.
