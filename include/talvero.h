@@ -149,7 +149,9 @@ void FreeResources(HWND hwndClient);
 /* ---------------------------------------------------------------- common (common.cpp) */
 void Msg(PCSZ szFormat, ...) __attribute__((format(printf, 1, 2)));
 void SetWindowTitle(HWND hwndClient, PCSZ szFormat, ...) __attribute__((format(printf, 2, 3)));
-void FullyQualify(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci);
+/* TRUE when the buffer holds the record's complete path; FALSE when a parent query failed (the
+   path lacks names) or the path would pass 260 characters (the buffer is left empty). */
+BOOL FullyQualify(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci);
 BOOL IsOpenableDir(PCNRITEM pci);
 USHORT LastErrorOf(HAB hab);                      /* low 16 bits of WinGetLastError(hab) */
 USHORT WindowErrorOf(HWND hwnd);                  /* the same for the window's anchor block */
@@ -180,14 +182,33 @@ void ShareLevel(PSHARELEVEL psl); /* UM_SHARE_LEVEL, on the user-interface threa
 
 /* ---------------------------------------------------------------- context menu (ctxtmenu.cpp) */
 void CtxtmenuCreate(HWND hwndClient, PCNRITEM pciSelected);
+void TailorMenu(HWND hwndCnr, HWND hwndMenu, PCNRITEM pciSelected);
+void SetConditionalCascade(HWND hwndMenu, USHORT idSubMenu, USHORT idDefaultItem);
 void CtxtmenuEnd(HWND hwndClient);
+void TurnOffSelFlags(HWND hwndCnr);
+void TurnOnSourceEmphasis(HWND hwndClient);
+void TurnOffSourceEmphasis(HWND hwndClient);
+LONG CountSelectedRecs(HWND hwndCnr, PCNRITEM pciUnderMouse);
 void CtxtmenuCommand(HWND hwndClient, ULONG idCommand, ULONG ulCmdSrc);
 void CtxtmenuSetView(HWND hwndClient, ULONG ulViewType);
+USHORT GetDefaultId(HWND hwndClient, USHORT idSubMenu);
 void NewWindows(HWND hwndClient, BOOL fAllSelected);
 void NewWin(HWND hwndCnr, PSZ szBaseDir, PCNRITEM pci);
+LONG AddOtherWindows(HWND hwndCnr, HWND hwndMenu);
+BOOL AddOtherWinItem(HWND hwndClient, HWND hwndOtherFrame, HWND hwndOtherClient, HWND hwndSubMenu,
+                     LONG idMenuItem);
 
-/* ---------------------------------------------------------------- direct edit (later) */
+/* ---------------------------------------------------------------- direct edit (edit.cpp) */
 void EditBegin(HWND hwndClient, PCNREDITDATA pced);
 void EditEnd(HWND hwndClient, PCNREDITDATA pced);
+ULONG GetMaxNameSize(UCHAR chDrive);
+BOOL RenameFile(HWND hwndCnr, PCNRITEM pci, PSZ szNewName);
+void RefreshAllContainers(HWND hwndCnr, PCNRITEM pci);
+
+/* ---------------------------------------------------------------- sorting (sort.cpp) */
+void SortContainer(HWND hwndClient, ULONG ulSortType);
+SHORT EXPENTRY NameCompare(PRECORDCORE prc1, PRECORDCORE prc2, PVOID pv);
+SHORT EXPENTRY DateCompare(PRECORDCORE prc1, PRECORDCORE prc2, PVOID pv);
+SHORT EXPENTRY DirCompare(PRECORDCORE prc1, PRECORDCORE prc2, PVOID pv);
 
 #endif /* TALVERO_H */

@@ -16,16 +16,6 @@ void CtxtmenuCreate(HWND hwndClient, PCNRITEM pciSelected) {
 
 void CtxtmenuEnd(HWND hwndClient) { (void)hwndClient; }
 
-void EditBegin(HWND hwndClient, PCNREDITDATA pced) {
-  (void)hwndClient;
-  (void)pced;
-}
-
-void EditEnd(HWND hwndClient, PCNREDITDATA pced) {
-  (void)hwndClient;
-  (void)pced;
-}
-
 void CtxtmenuCommand(HWND hwndClient, ULONG idCommand, ULONG ulCmdSrc) {
   switch (idCommand) {
     case IDM_VIEW_ICON:

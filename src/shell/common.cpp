@@ -82,9 +82,11 @@ static BOOL AppendRecordPath(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci) {
 // A path that would be longer than 260 characters is refused, never cut: a cut path names some
 // other directory. The buffer is then left empty (a qualified path is never empty, since it
 // always ends in a backslash and a name) and the refusal is reported.
-void FullyQualify(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci) {
+BOOL FullyQualify(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci) {
   if (!AppendRecordPath(szDirectory, hwndCnr, pci)) {
     Msg("FullyQualify path longer than %d characters for %s", CCHMAXPATH, (PCSZ)pci->szFileName);
     szDirectory[0] = '\0';
+    return FALSE;
   }
+  return TRUE;
 }
