@@ -33,6 +33,11 @@ void CtxtmenuCommand(HWND hwndClient, ULONG idCommand, ULONG ulCmdSrc) {
     case IDM_VIEW_TEXT:
       CtxtmenuSetView(hwndClient, CV_TEXT | CV_FLOW);
       return;
+    case IDM_SORT_NAME:
+    case IDM_SORT_DATE:
+    case IDM_SORT_DIRORDER:
+      SortContainer(hwndClient, idCommand);
+      return;
     case IDM_CREATE_NEWWIN:
       NewWindows(hwndClient, ulCmdSrc == CMDSRC_MENU);
       return;
