@@ -1,6 +1,8 @@
 // Keyboard and mouse of the container: selection with extended selection, the cursor, the tree
 // keys, and the notifications CN_ENTER and CN_CONTEXTMENU with their records.
 #include <cstdio>
+#include <sstream>
+#include <thread>
 
 #include "container_harness.h"
 #include "controls/container.h"
@@ -185,6 +187,44 @@ TEST_F(ContainerInput, TheWheelAndPageKeysScroll) {
   Key(VK_PAGEDOWN);
   EXPECT_EQ(With(CRA_CURSORED), "r17");
   EXPECT_EQ(Row(kRows - 1).substr(0, 4), "r17 ");
+}
+
+TEST_F(ContainerInput, OneWheelNotchScrollsThreeRowsOrOneColumnOrOneRowOfIcons) {
+  Ui([&] {
+    for (int i = 5; i < 60; ++i) {
+      char n[8];
+      std::snprintf(n, sizeof n, "r%d", i);
+      Add(n);
+    }
+  });
+  // The first record named in the row where names are shown (icons: below their glyphs).
+  auto firstShown = [&](ULONG view) {
+    std::istringstream words(Row(view == CV_ICON ? 1 : 0));
+    std::string w;
+    while (words >> w && w[0] != 'r') {
+    }
+    return w;
+  };
+  const struct {
+    const char* what;
+    ULONG view;
+    const char* first;  // after one notch down
+  } cases[] = {
+      {"a list: three rows", CV_TEXT, "r3"},
+      {"the tree: three rows", CV_TREE | CV_TEXT, "r3"},
+      {"flowed: one column of twelve", CV_TEXT | CV_FLOW, "r12"},
+      {"icons: one grid row of two", CV_ICON, "r2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ui([&] { SetView(c.view); });
+    desk.Wheel(5, 5, -1);
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(firstShown(c.view), c.first) << desk.ScreenText();
+    desk.Wheel(5, 5, 1);
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(firstShown(c.view), "r0") << "and one notch back up";
+  }
 }
 
 }  // namespace

@@ -444,9 +444,11 @@ TEST_F(MenuPopup, MenuTallerThanTheScreenScrolls) {
   EXPECT_TRUE(Shows(U"Item 123"));  // 23 rows from the second item on
   int col = 0, row = 0;
   ASSERT_TRUE(Find(U"Item 110", &col, &row));
-  desk.Wheel(col, row, -2);
-  EXPECT_FALSE(Shows(U"Item 102"));
-  EXPECT_TRUE(Shows(U"Item 125"));
+  desk.Wheel(col, row, -1);  // one notch: three items
+  EXPECT_FALSE(Shows(U"Item 103"));
+  EXPECT_TRUE(Shows(U"Item 104"));
+  EXPECT_TRUE(Shows(U"Item 126"));
+  EXPECT_FALSE(Shows(U"Item 127"));
   ClickText(U"Item 125");
   EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(3025, true)}));
 }
