@@ -121,7 +121,7 @@ TEST_F(SeparatorDrawing, EachPlaceDrawsTheProgramsBackslashAsASlash) {
 
   // A message box, as the program reports a failed rename.
   const std::string report = "DosMove of C:\\tmp\\x\\a" + kStandIn + "b failed! RC(5)";
-  boxThread = std::thread([&report] {
+  boxThread = std::thread([report] {
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, report.c_str(), "C:\\tmp", 1, MB_OK | MB_MOVEABLE);
