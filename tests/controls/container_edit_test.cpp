@@ -5,6 +5,7 @@
 #include "container_harness.h"
 #include "controls/container.h"
 #include "controls/container_record.h"
+#include "kernel/names.h"
 
 namespace cnr_test {
 namespace {
@@ -82,6 +83,21 @@ TEST_F(ContainerEdit, TheFieldStartsFromTheRealBytesOfAHostileName) {
   EXPECT_EQ(notes[0].editText, hostile) << "never the placeholders shown on screen";
   desk.Key(VK_ESC);
   ASSERT_TRUE(desk.WaitIdle());
+}
+
+TEST_F(ContainerEdit, AHostBackslashAndTypedSeparatorsComeBackAsTheyWere) {
+  // On screen both are "\\"; in the text the host name's backslash stays its stand-in, and a
+  // typed "\\" or "/" stays the separator it is, so the owner can refuse it.
+  static std::string name = std::string("a") + plat::kBackslashStandInUtf8 + "b";
+  Ui([&] { beta->rc.pszIcon = name.data(); });
+  StartOnBeta();
+  desk.Type("\\/");
+  desk.Key(VK_ENTER);
+  ASSERT_TRUE(desk.WaitIdle());
+  const auto notes = Notes();
+  ASSERT_EQ(Codes(), (std::vector<USHORT>{CN_BEGINEDIT, CN_REALLOCPSZ, CN_ENDEDIT}));
+  EXPECT_EQ(notes[0].editText, name);
+  EXPECT_EQ(notes[2].editText, name + "\\/");
 }
 
 TEST_F(ContainerEdit, EscCancelsWithoutNotifications) {

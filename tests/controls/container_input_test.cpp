@@ -1,6 +1,8 @@
 // Keyboard and mouse of the container: selection with extended selection, the cursor, the tree
 // keys, and the notifications CN_ENTER and CN_CONTEXTMENU with their records.
 #include <cstdio>
+#include <sstream>
+#include <thread>
 
 #include "container_harness.h"
 #include "controls/container.h"
@@ -45,6 +47,23 @@ class ContainerInput : public CnrDesk {
     ASSERT_TRUE(desk.WaitIdle());
   }
   PRECORDCORE R(int i) { return reinterpret_cast<PRECORDCORE>(recs[static_cast<size_t>(i)]); }
+  // Inserts records n0, n1, ... into cnr one at a time from a thread of their own, as a
+  // population thread fills a new window.
+  void FillFromAnotherThread(int n) {
+    std::thread filler([&] {
+      const HAB hab = WinInitialize(0);
+      const HMQ hmq = WinCreateMsgQueue(hab, 0);
+      for (int i = 0; i < n; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "n%d", i % 100);
+        if (Item* it = Alloc(cnr, name)) Insert(cnr, it, nullptr);
+      }
+      WinDestroyMsgQueue(hmq);
+      WinTerminate(hab);
+    });
+    filler.join();
+    ASSERT_TRUE(desk.WaitIdle());
+  }
   std::vector<Item*> recs;
 };
 
@@ -77,6 +96,54 @@ TEST_F(ContainerInput, ExtendedSelectionByMouseAndKeyboard) {
   HWND focus = NULLHANDLE;
   Ui([&] { focus = WinQueryFocus(HWND_DESKTOP); });
   EXPECT_EQ(focus, cnr) << "a click gives the container the focus";
+}
+
+TEST_F(ContainerInput, TheFirstKeyInANewContainerDoesItsWork) {
+  struct Case {
+    const char* what;
+    USHORT vk;
+    const char* cursored;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {"Down goes to the second record", VK_DOWN, "n1", "n1"},
+      {"End goes to the last", VK_END, "n19", "n19"},
+      {"Page Down goes a page on", VK_PAGEDOWN, "n11", "n11"},
+      {"Space selects the first", VK_SPACE, "n0", "n0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ui([&] {
+      cnr = MakeContainer(WS_VISIBLE | CCS_MINIRECORDCORE | CCS_EXTENDSEL);
+      SetView(CV_TEXT);
+      WinSetFocus(HWND_DESKTOP, cnr);
+    });
+    FillFromAnotherThread(20);
+    EXPECT_EQ(With(CRA_CURSORED), "n0") << "the cursor is there before any key";
+    EXPECT_EQ(With(CRA_SELECTED), "") << "and selects nothing by itself";
+    Key(c.vk);
+    EXPECT_EQ(With(CRA_CURSORED), c.cursored);
+    EXPECT_EQ(With(CRA_SELECTED), c.selected);
+    Ui([&] { WinDestroyWindow(cnr); });
+  }
+}
+
+TEST_F(ContainerInput, TheCursorOfARemovedRecordGoesToTheFirst) {
+  Click(1, 2);
+  Ui([&] {
+    PRECORDCORE gone[] = {R(2)};
+    WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(gone), MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
+  });
+  EXPECT_EQ(With(CRA_CURSORED), "r0");
+  Key(VK_DOWN);
+  EXPECT_EQ(With(CRA_CURSORED), "r1");
+  // The owner may still take the cursor away; a key then starts at the first record again.
+  Ui([&] {
+    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(R(1)), MPFROM2SHORT(FALSE, CRA_CURSORED));
+  });
+  EXPECT_EQ(With(CRA_CURSORED), "");
+  Key(VK_DOWN);
+  EXPECT_EQ(With(CRA_CURSORED), "r0");
 }
 
 TEST_F(ContainerInput, EnterAndDoubleClickSendCnEnterWithTheRecord) {
@@ -185,6 +252,44 @@ TEST_F(ContainerInput, TheWheelAndPageKeysScroll) {
   Key(VK_PAGEDOWN);
   EXPECT_EQ(With(CRA_CURSORED), "r17");
   EXPECT_EQ(Row(kRows - 1).substr(0, 4), "r17 ");
+}
+
+TEST_F(ContainerInput, OneWheelNotchScrollsThreeRowsOrOneColumnOrOneRowOfIcons) {
+  Ui([&] {
+    for (int i = 5; i < 60; ++i) {
+      char n[8];
+      std::snprintf(n, sizeof n, "r%d", i);
+      Add(n);
+    }
+  });
+  // The first record named in the row where names are shown (icons: below their glyphs).
+  auto firstShown = [&](ULONG view) {
+    std::istringstream words(Row(view == CV_ICON ? 1 : 0));
+    std::string w;
+    while (words >> w && w[0] != 'r') {
+    }
+    return w;
+  };
+  const struct {
+    const char* what;
+    ULONG view;
+    const char* first;  // after one notch down
+  } cases[] = {
+      {"a list: three rows", CV_TEXT, "r3"},
+      {"the tree: three rows", CV_TREE | CV_TEXT, "r3"},
+      {"flowed: one column of twelve", CV_TEXT | CV_FLOW, "r12"},
+      {"icons: one grid row of two", CV_ICON, "r2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ui([&] { SetView(c.view); });
+    desk.Wheel(5, 5, -1);
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(firstShown(c.view), c.first) << desk.ScreenText();
+    desk.Wheel(5, 5, 1);
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(firstShown(c.view), "r0") << "and one notch back up";
+  }
 }
 
 }  // namespace

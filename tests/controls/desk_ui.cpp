@@ -100,4 +100,21 @@ plat::Cell CellOnScreen(const plat::Surface& screen, int col, int row) {
   return screen.Contains(col, row) ? screen.at(col, row) : plat::Cell{};
 }
 
+std::string ScreenRegion(const plat::Surface& screen, int col, int row, int cols, int rows) {
+  plat::Surface part(cols, rows);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) part.at(c, r) = CellOnScreen(screen, col + c, row + r);
+  }
+  std::string out;
+  const std::string text = part.ToText();
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace desk_ui

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "pmapi.h"
@@ -35,5 +36,7 @@ bool FindOnScreen(const plat::Surface& screen, std::u32string_view text, int* co
                   int fromRow = 0);
 // The cell at (col, row), or an empty cell off the screen.
 plat::Cell CellOnScreen(const plat::Surface& screen, int col, int row);
+// The text of a part of the screen (for golden screens): one line per row, trailing blanks cut.
+std::string ScreenRegion(const plat::Surface& screen, int col, int row, int cols, int rows);
 
 }  // namespace desk_ui

@@ -258,10 +258,11 @@ TEST_F(MenuPopup, KeptOnTheScreenNearItsEdges) {
 TEST_F(MenuPopup, TextsShownExactlyWithTrailingBlanks) {
   HWND menu = PopupAt(2200, 2, 2);
   int col = 0, row = 0;
-  // "A\\B ""q"" ~~x  ": the escapes resolved, "~~" shown as one tilde, the blanks kept.
-  ASSERT_TRUE(Find(U"A\\B \"q\" ~x", &col, &row));
+  // "A\\B ""q"" ~~x  ": the escapes resolved, "~~" shown as one tilde, the blanks kept; the
+  // program's "\\" is drawn as "/", as everywhere on this desktop.
+  ASSERT_TRUE(Find(U"A/B \"q\" ~x", &col, &row));
   const plat::CellRect r = RectOf(menu);
-  const int textCells = 12;  // A\B "q" ~x and two blanks
+  const int textCells = 12;  // A/B "q" ~x and two blanks
   EXPECT_EQ(r.cols, (col - r.col) + textCells + 4);
   desk.Key(VK_ESC);
   EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu)}));
@@ -280,7 +281,7 @@ TEST_F(MenuPopup, InsertedPathWithATilde) {
   desk.Char(U'o');  // ~Other Window
   int col = 0, row = 0;
   // The tilde marks the next character as the mnemonic; no letter is lost.
-  ASSERT_TRUE(Find(U"C:\\PROGRA1", &col, &row));
+  ASSERT_TRUE(Find(U"C:/PROGRA1", &col, &row));
   EXPECT_TRUE(CellAt(col + 9, row).attr & plat::kAttrUnderline);
   desk.Char(U'1');
   EXPECT_EQ(Events().back(), Command(1301, false));
@@ -444,9 +445,11 @@ TEST_F(MenuPopup, MenuTallerThanTheScreenScrolls) {
   EXPECT_TRUE(Shows(U"Item 123"));  // 23 rows from the second item on
   int col = 0, row = 0;
   ASSERT_TRUE(Find(U"Item 110", &col, &row));
-  desk.Wheel(col, row, -2);
-  EXPECT_FALSE(Shows(U"Item 102"));
-  EXPECT_TRUE(Shows(U"Item 125"));
+  desk.Wheel(col, row, -1);  // one notch: three items
+  EXPECT_FALSE(Shows(U"Item 103"));
+  EXPECT_TRUE(Shows(U"Item 104"));
+  EXPECT_TRUE(Shows(U"Item 126"));
+  EXPECT_FALSE(Shows(U"Item 127"));
   ClickText(U"Item 125");
   EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(3025, true)}));
 }

@@ -75,7 +75,7 @@ TEST_F(BoxDesk, BoxOnSecondThreadWhileTheFirstKeepsServingInput) {
 
   int col = 0;
   int row = 0;
-  ASSERT_TRUE(Find(U"DosMove of C:\\a to C:\\b failed! RC(5)", &col, &row));
+  ASSERT_TRUE(Find(U"DosMove of C:/a to C:/b failed! RC(5)", &col, &row));  // "\\" drawn as "/"
   int titleCol = 0;
   int titleRow = 0;
   ASSERT_TRUE(Find(U"TALVERO", &titleCol, &titleRow));
@@ -229,7 +229,7 @@ TEST_F(BoxDesk, BoxWithoutMoveableStaysPut) {
 
 TEST_F(BoxDesk, ReportWithAHostileNameShowsPlaceholders) {
   OpenOnSecondThread("DosMove of C:\\x\x1b[2J\xff failed!");
-  EXPECT_TRUE(desk.ScreenContains("C:\\x^[[2J\\xFF failed!"));
+  EXPECT_TRUE(desk.ScreenContains("C:/x^[[2J\\xFF failed!"));
   EXPECT_EQ(plat::OpenMessageBoxes().at(0).text, "DosMove of C:\\x\x1b[2J\xff failed!");
 }
 

@@ -71,6 +71,9 @@ const NameCase kNames[] = {
     {"noncharacter", "\xef\xbf\xbf", "<U+FFFF>", "PPPPPPPP"},
     {"private use (fonts show nothing)", "\ue000", "<U+E000>", "PPPPPPPP"},
     {"backslash stand-in", std::string("a") + kBackslashStandInUtf8 + "b", "a\\b", "nnn"},
+    {"the program's separator", "C:\\tmp\\x", "C:/tmp/x", "nnnnnnnn"},
+    {"a path to a name with a backslash", std::string("d\\a") + kBackslashStandInUtf8 + "b",
+     "d/a\\b", "nnnnn"},
     {"wide characters", "日本", "日本", "n-n-"},
     {"emoji", "\U0001F600!", "\U0001F600!", "n-n"},
     {"decomposed accent", "e\u0301t\u00e9", "\u00e9t\u00e9", "nnn"},
@@ -115,6 +118,8 @@ TEST(DrawText, NamesThatDifferOnlyInInvisibleCharactersLookDifferent) {
       "a\xc2\x9b"
       "b",
       "a\u200b\u200bb",
+      "a\\b",                                          // a path: "a/b"
+      std::string("a") + kBackslashStandInUtf8 + "b",  // a host name with a backslash: "a\\b"
   };
   std::set<std::string> seen;
   for (const std::string& n : names) {
@@ -217,6 +222,33 @@ TEST(DrawMenuText, StillShowsPlaceholders) {
                Role::Menu, 12);
   EXPECT_EQ(s.at(0, 0), (Cell{U'^', Role::Placeholder, kAttrUnderline}));
   EXPECT_EQ(s.at(2, 0).ch, U'x');
+}
+
+TEST(DrawMenuText, DrawsTheProgramsSeparatorAsASlash) {
+  Surface s(8, 1, Cell{U'.', Role::Desktop});
+  DrawMenuText(s, 0, 0, "~C:\\x", Role::Menu, 8);
+  EXPECT_EQ(s.ToText(), "C:/x....\n");
+}
+
+TEST(DrawEditText, ShowsTheRealCharacters) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string drawn;
+  } cases[] = {
+      {"the program's backslash", "C:\\tmp", "C:\\tmp"},
+      {"the stand-in and a typed backslash", std::string("a") + kBackslashStandInUtf8 + "b\\",
+       "a\\b\\"},
+      {"a slash", "a/b", "a/b"},
+      {"placeholders as everywhere", "a\x1b\xff", "a^[\\xFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int width = TextCells(c.text);
+    Surface s(width, 1);
+    EXPECT_EQ(DrawEditText(s, 0, 0, c.text, Role::Edit, width), width);
+    EXPECT_EQ(s.ToText(), c.drawn + "\n");
+  }
 }
 
 TEST(CellWidth, OwnTableNotTheLocale) {

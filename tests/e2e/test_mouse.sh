@@ -1,8 +1,10 @@
 # The mouse as the terminal reports it (SGR reports, written into the pane as a terminal would):
-# dragging the title bar moves the window, a double click on it maximizes the window.
+# dragging the title bar moves the window, a double click on it maximizes the window, one notch
+# of the wheel scrolls the records three rows.
 source "$(dirname "$0")/lib.sh" "$1"
 
 tree=$(make_fixture)
+for i in $(seq -w 1 60); do : >"$tree/f$i"; done  # more records than the window shows
 start_talvero -- "$tree"
 wait_title "$tree"
 [ "$(pane_flag mouse_sgr_flag)" = 1 ] || fail "SGR mouse reporting is off"
@@ -28,6 +30,15 @@ raw_keys $'\e[<0;'"$x;$y"'M'$'\e[<0;'"$x;$y"'m'$'\e[<0;'"$x;$y"'M'$'\e[<0;'"$x;$
 wait_screen "^\S.*TALVERO \[" || fail "a double click on the title did not maximize the window"
 wait_row "$E2E_ROWS" "^└" || fail "the maximized frame does not reach the bottom"
 pass "a double click on the title maximizes"
+
+# The maximized window's records start on row 4 (title bar, container title, separator): ".",
+# "..", "alpha.txt", "beta.log", ... One notch down shows "beta.log" there, one up "." again.
+wait_row 4 "■ \.  " || fail "the first record is not on row 4"
+raw_keys $'\e[<65;10;8M'
+wait_row 4 "beta\.log" || fail "one notch of the wheel did not scroll three rows"
+raw_keys $'\e[<64;10;8M'
+wait_row 4 "■ \.  " || fail "one notch up did not scroll back"
+pass "one notch of the wheel scrolls three rows"
 
 keys C-w
 wait_exit

@@ -25,8 +25,8 @@ TEST(SgrMouse, ReportsBecomeMouseEvents) {
       {"1;3;4", 'M', MK::Down, 3, 2, 3, 0, 0},   // the middle one is button 3
       {"32;7;8", 'M', MK::Move, 1, 6, 7, 0, 0},  // dragging with the left button
       {"34;7;8", 'M', MK::Move, 2, 6, 7, 0, 0},
-      {"64;2;2", 'M', MK::Wheel, 0, 1, 1, 3, 0},        // wheel up
-      {"65;2;2", 'M', MK::Wheel, 0, 1, 1, -3, 0},       // wheel down
+      {"64;2;2", 'M', MK::Wheel, 0, 1, 1, 1, 0},        // one notch up (a report is a notch)
+      {"65;2;2", 'M', MK::Wheel, 0, 1, 1, -1, 0},       // one notch down
       {"4;1;1", 'M', MK::Down, 1, 0, 0, 0, KC_SHIFT},   // with Shift
       {"16;1;1", 'M', MK::Down, 1, 0, 0, 0, KC_CTRL},   // with Ctrl
       {"8;1;1", 'M', MK::Down, 1, 0, 0, 0, KC_ALT},     // with Alt (meta)

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "controls/container_lease.h"
-#include "controls/controls.h"
 #include "controls/container_results.h"
+#include "controls/controls.h"
 
 namespace plat::cnr {
 
@@ -42,6 +42,19 @@ MRESULT FreeRecord(MPARAM mp1, MPARAM mp2) {
   }
   for (ULONG i = 0; i < count; ++i) FreeUnheld(HeaderOf(recs[i]));
   return MRFROMLONG(TRUE);
+}
+
+// ---------------------------------------------------------------- the cursor
+// A container that holds records has a cursor from the first one on: it starts on the first
+// record (after a sort of the level), so that the user's first key already moves from there
+// (Down to the second record, End to the last) and Space selects. When the cursored record is
+// removed, the first record takes the cursor. The cursor alone: nothing is selected by it.
+void KeepCursor(CnrData& d) {
+  if (d.cursor) return;
+  const uint32_t first = d.store.FirstChild(Store::kRoot);
+  if (!first) return;
+  SetEmphasis(d, first, CRA_CURSORED, true);
+  if (!d.anchor) d.anchor = first;
 }
 
 // ---------------------------------------------------------------- insertion
@@ -109,6 +122,7 @@ MRESULT InsertRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
     d.store.SortLevel(parent, reinterpret_cast<PFNCNRSORT>(d.info.pSortRecord), nullptr);
   }
   NoteInserted(d, parent, where, added, before);
+  KeepCursor(d);
   if (ri->fInvalidateRecord) Redraw(d);
   return MRFROMLONG(static_cast<ULONG>(d.store.size()));
 }
@@ -167,6 +181,7 @@ MRESULT RemoveRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
   d.index.valid = false;
   d.walk.node = 0;
   ReleaseAll(out, free);
+  KeepCursor(d);
   if (flags & CMA_INVALIDATE) Redraw(d);
   return MRFROMLONG(static_cast<ULONG>(d.store.size()));
 }

@@ -36,7 +36,6 @@ inline bool Flowed(ULONG fl) { return (fl & CV_FLOW) != 0; }
 constexpr int kIconSlotCols = 16;  // one icon-view place: the glyph above, the name below
 constexpr int kIconSlotRows = 2;
 constexpr int kTreeIndent = 3;  // per level: a line, a marker or blanks
-constexpr int kScrollStep = 3;  // rows per wheel notch
 
 // What a cell of the container shows, for the mouse.
 enum class Part { None, Text, Icon, Marker, Heading, Title };

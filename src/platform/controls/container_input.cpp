@@ -341,20 +341,22 @@ MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return MRFROMLONG(TRUE);
 }
 
+// One notch of the wheel: three rows, or where the view moves by larger pieces, one of them (a
+// flowed column, a grid row of icons, a column of the details view's right pane with Shift).
 MRESULT OnWheel(HWND hwnd, MPARAM, MPARAM mp2) {
   CnrData* d = Data(hwnd);
   if (!d) return MRFROMLONG(FALSE);
-  const int lines = static_cast<SHORT>(SHORT2FROMMP(mp2));
+  const int notches = static_cast<SHORT>(SHORT2FROMMP(mp2));
   const USHORT kc = SHORT1FROMMP(mp2);
   const View v = CurrentView(*d);
   if (v == View::Detail && (kc & KC_SHIFT)) {
-    d->paneLeft[1] -= lines;
+    d->paneLeft[1] -= notches;
   } else if ((v == View::Name || v == View::Text) && Flowed(d->info.flWindowAttr)) {
-    d->left -= lines;
+    d->left -= notches;
   } else if (v == View::Icon) {
-    d->top -= lines;
+    d->top -= notches;
   } else {
-    d->top -= lines * kScrollStep;
+    d->top -= notches * kWheelNotchRows;
   }
   ClampScroll(*d);
   Redraw(*d);

@@ -422,7 +422,9 @@ void OnMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       MouseUp(root, *s, h, 3);
       return;
     case WM_MOUSEWHEEL:
-      if (h.inside) Scroll(s->levels[h.level], -static_cast<SHORT>(SHORT2FROMMP(mp2)));
+      if (h.inside) {
+        Scroll(s->levels[h.level], -static_cast<SHORT>(SHORT2FROMMP(mp2)) * kWheelNotchRows);
+      }
       return;
     case WM_MOUSEMOVE:
       // Hovering moves the highlight within the deepest level only, so that moving towards a

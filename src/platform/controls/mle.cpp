@@ -11,6 +11,10 @@
 // MLN_KEYESCAPE), as is the loss of the focus (MLN_KILLFOCUS). The field never ends itself: the
 // owner destroys it, possibly while the field is still telling it, so the field touches nothing
 // of its own after a notification.
+//
+// It draws the text's real characters (DrawEditText): where the rest of the desktop draws the
+// program's "\" as "/", the field shows the "\" that was typed, and the stand-in for a host
+// name's backslash as "\"; the bytes themselves are never translated either way.
 #include <memory>
 #include <string>
 
@@ -154,7 +158,7 @@ void OnPaint(HWND hwnd) {
   const int width = s.cols();
   if (width <= 0 || s.rows() <= 0) return;
   const size_t first = d->line.ScrollFor(width);
-  DrawText(s, 0, 0, std::string_view(d->line.text()).substr(first), Role::Edit, width);
+  DrawEditText(s, 0, 0, std::string_view(d->line.text()).substr(first), Role::Edit, width);
   const int col = d->line.CursorColumn();
   s.cursorCol = col < width ? col : width - 1;
   s.cursorRow = 0;

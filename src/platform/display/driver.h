@@ -23,7 +23,7 @@ struct InputEvent {
   int clicks = 1;  // 2 for the second click of a double click (the driver times them)
   int col = 0;
   int row = 0;
-  int wheel = 0;   // lines: positive up, negative down
+  int wheel = 0;  // notches of the wheel: positive up, negative down
   // Resize: the new screen size in cells.
   int cols = 0;
   int rows = 0;

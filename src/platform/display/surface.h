@@ -13,27 +13,27 @@
 namespace plat {
 
 enum class Role : uint8_t {
-  Desktop,        // the empty desktop behind all windows
-  Window,         // ordinary window background and text
-  Border,         // frame border, inactive
-  BorderActive,   // frame border of the active frame
-  Title,          // title bar, inactive
-  TitleActive,    // title bar of the active frame
-  TitleButton,    // system-menu and min/max buttons
-  Selected,       // selected record
-  Cursor,         // cursored record (keyboard position)
-  SelectedCursor, // selected and cursored
-  Source,         // source emphasis frame
-  Heading,        // column headings, container title
-  Separator,      // separator lines, split bar
-  Menu,           // menu background and text
-  MenuHilite,     // the highlighted menu item
+  Desktop,         // the empty desktop behind all windows
+  Window,          // ordinary window background and text
+  Border,          // frame border, inactive
+  BorderActive,    // frame border of the active frame
+  Title,           // title bar, inactive
+  TitleActive,     // title bar of the active frame
+  TitleButton,     // system-menu and min/max buttons
+  Selected,        // selected record
+  Cursor,          // cursored record (keyboard position)
+  SelectedCursor,  // selected and cursored
+  Source,          // source emphasis frame
+  Heading,         // column headings, container title
+  Separator,       // separator lines, split bar
+  Menu,            // menu background and text
+  MenuHilite,      // the highlighted menu item
   MenuDisabled,
-  Dialog,         // message box
-  Button,         // push button
+  Dialog,  // message box
+  Button,  // push button
   ButtonFocus,
-  Edit,           // edit field
-  Placeholder,    // a visible stand-in for a byte or character that must not reach the terminal
+  Edit,         // edit field
+  Placeholder,  // a visible stand-in for a byte or character that must not reach the terminal
   IconDir,
   IconExe,
   IconLink,
@@ -98,16 +98,23 @@ int CellWidth(char32_t ch);
 // outside origin reaches a surface: control characters (C0, DEL, C1), escape sequences, invalid
 // UTF-8, bidirectional overrides and invisible zero-width characters are drawn as visible
 // placeholders in Role::Placeholder, each kind distinctly, so that no byte of a name reaches the
-// terminal raw and two names that differ only in invisible characters look different. The
-// platform's private-use stand-in for a backslash inside a host name is shown as a backslash.
-// A wide character that does not fit is not split. Returns the number of cells written.
+// terminal raw and two names that differ only in invisible characters look different. Paths
+// read as on the host, where "/" and "\" both separate: the program's "\" is drawn as "/" (only
+// drawn so: the text keeps its "\"), and the platform's private-use stand-in for a backslash
+// inside a host name as "\". A wide character that does not fit is not split. Returns the
+// number of cells written.
 int DrawText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols,
              uint8_t attr = kAttrNone);
 
-// The number of cells DrawText would use for the whole text.
+// The number of cells DrawText would use for the whole text (DrawEditText uses as many).
 int TextCells(std::string_view utf8);
 
 // The mnemonic-aware variant for menu item texts: "~X" draws X underlined; the tilde is not shown.
 int DrawMenuText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols);
+
+// The edit field's variant: a name's real characters, where DrawText draws the program's "\" as
+// "/". The program's "\" and the stand-in are both drawn as "\" (the stand-in is a backslash of
+// the host name; a typed "\" is one the user typed). Everything else as DrawText.
+int DrawEditText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols);
 
 }  // namespace plat

@@ -7,7 +7,11 @@
 //   C1 control, bidi control, invisible or zero-width format character, noncharacter,
 //   variation selector, private-use character, combining mark with nothing to combine with
 //                          <U+200B>              (four to six upper-case hex digits)
-// The platform's stand-in for a backslash inside a host name is drawn as a plain backslash.
+// Paths read as on the host: "/" and "\" both separate the parts of a path here, so the
+// program's "\" is drawn as "/" (the way a code page may give a byte another glyph: the text
+// keeps its "\"), and the platform's stand-in for a backslash inside a host name is drawn as the
+// "\" it stands for. The edit field draws a name's real characters instead (DrawEditText): there
+// the program's "\" is a "\" as well, since that is what the user typed or will type.
 // A combining mark that follows a Latin letter it has a precomposed form with is drawn as that
 // form, so that names written decomposed still read naturally.
 #include <algorithm>
@@ -106,12 +110,20 @@ Glyph PlaceholderGlyph(const char* fmt, unsigned value) {
   return g;
 }
 
+// How a text is drawn: with menu mnemonics or without; separators as the host writes them ("\"
+// as "/"), or the text's real characters (the edit field).
+struct Look {
+  bool mnemonics = false;
+  bool hostSeparators = true;
+};
+
 // Reads the unit at text[pos], advancing pos past it (and past the marks folded into it).
-Glyph NextGlyph(std::string_view text, size_t& pos) {
+Glyph NextGlyph(std::string_view text, size_t& pos, const Look& look) {
   const utf8::Unit u = utf8::Decode(text, pos);
   pos += u.len;
   if (!u.valid) return PlaceholderGlyph("\\x%02X", static_cast<unsigned>(u.cp));
   const char32_t cp = u.cp;
+  if (cp == U'\\' && look.hostSeparators) return Glyph{U'/'};
   if (cp == kBackslashStandIn) return Glyph{U'\\'};
   if (cp < 0x20) return PlaceholderGlyph("^%c", static_cast<unsigned>(cp + 0x40));
   if (cp == 0x7F) return PlaceholderGlyph("^%c", '?');
@@ -135,12 +147,12 @@ Glyph NextGlyph(std::string_view text, size_t& pos) {
 // drawn, until `limit` cells are used. Stops before a wide character that does not fit.
 // Returns the cells used.
 template <class Put>
-int Layout(std::string_view text, bool mnemonics, int limit, Put&& put) {
+int Layout(std::string_view text, const Look& look, int limit, Put&& put) {
   int used = 0;
   bool underline = false;
   size_t pos = 0;
   while (pos < text.size()) {
-    if (mnemonics && text[pos] == '~') {
+    if (look.mnemonics && text[pos] == '~') {
       ++pos;
       if (pos < text.size() && text[pos] == '~') {  // "~~" is a tilde
         if (used + 1 > limit) break;
@@ -153,7 +165,7 @@ int Layout(std::string_view text, bool mnemonics, int limit, Put&& put) {
       underline = true;
       continue;
     }
-    const Glyph g = NextGlyph(text, pos);
+    const Glyph g = NextGlyph(text, pos, look);
     if (g.ch != 0) {
       const int w = g.ch < 0x300 ? 1 : CellWidth(g.ch);
       if (used + w > limit) return used;
@@ -172,12 +184,12 @@ int Layout(std::string_view text, bool mnemonics, int limit, Put&& put) {
 }
 
 int Draw(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols, uint8_t attr,
-         bool mnemonics) {
+         const Look& look) {
   if (row < 0 || row >= s.rows()) return 0;
   int limit = std::max(maxCols, 0);
   if (col >= 0) limit = std::min(limit, std::max(s.cols() - col, 0));
   int x = col;
-  return Layout(utf8, mnemonics, limit, [&](char32_t ch, int w, bool placeholder, bool ul) {
+  return Layout(utf8, look, limit, [&](char32_t ch, int w, bool placeholder, bool ul) {
     const uint8_t a = static_cast<uint8_t>(attr | (ul ? kAttrUnderline : 0));
     s.Put(x, row, ch, placeholder ? Role::Placeholder : role, a);
     x += w;
@@ -188,15 +200,20 @@ int Draw(Surface& s, int col, int row, std::string_view utf8, Role role, int max
 
 int DrawText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols,
              uint8_t attr) {
-  return Draw(s, col, row, utf8, role, maxCols, attr, false);
+  return Draw(s, col, row, utf8, role, maxCols, attr, Look{});
 }
 
 int DrawMenuText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols) {
-  return Draw(s, col, row, utf8, role, maxCols, kAttrNone, true);
+  return Draw(s, col, row, utf8, role, maxCols, kAttrNone, Look{.mnemonics = true});
+}
+
+int DrawEditText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols) {
+  return Draw(s, col, row, utf8, role, maxCols, kAttrNone, Look{.hostSeparators = false});
 }
 
 int TextCells(std::string_view utf8) {
-  return Layout(utf8, false, 1 << 30, [](char32_t, int, bool, bool) {});
+  // Either look of a separator takes one cell, so one measure serves DrawText and DrawEditText.
+  return Layout(utf8, Look{}, 1 << 30, [](char32_t, int, bool, bool) {});
 }
 
 }  // namespace plat

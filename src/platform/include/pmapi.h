@@ -206,7 +206,7 @@ typedef struct _SWP {
 #define WM_USER 0x1000
 
 /* Platform messages of our own (0x0C00 - 0x0CFF). */
-#define WM_MOUSEWHEEL 0x0C00    /* mp1: MPFROM2SHORT(x, y); mp2: MPFROM2SHORT(KC_ flags, (SHORT)lines: + up, - down) */
+#define WM_MOUSEWHEEL 0x0C00    /* mp1: MPFROM2SHORT(x, y); mp2: MPFROM2SHORT(KC_ flags, (SHORT)notches: + up, - down) */
 #define WM_TERMSIZE 0x0C01      /* desktop resized; sent to top-level frames; mp1: MPFROM2SHORT(cx, cy) */
 
 /*

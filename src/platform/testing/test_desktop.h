@@ -65,7 +65,7 @@ class TestDesktop {
   void Click(int col, int row, int button = 1, USHORT kc = 0);
   void DoubleClick(int col, int row, USHORT kc = 0);
   void Drag(int col0, int row0, int col1, int row1, int button = 1);
-  void Wheel(int col, int row, int lines);
+  void Wheel(int col, int row, int notches);  // + up, - down
   void Resize(int cols, int rows);
 
   // The screen as the user sees it.

@@ -59,7 +59,9 @@ struct CellRect {
   int row = 0;  // row 0 at the top of the screen
   int cols = 0;
   int rows = 0;
-  bool Contains(int c, int r) const { return c >= col && r >= row && c < col + cols && r < row + rows; }
+  bool Contains(int c, int r) const {
+    return c >= col && r >= row && c < col + cols && r < row + rows;
+  }
 };
 // The window's rectangle in absolute screen cells (not clipped).
 CellRect WindowScreenCells(HWND hwnd);
@@ -113,6 +115,10 @@ void FocusCursor(int* col, int* row);
 // pointer or (keys) the focus window. Called by the display thread and by the test desktop.
 // Tracks the pointer position for WinQueryPointerPos. Resize events resize the desktop.
 void DeliverInput(const InputEvent& ev);
+
+// WM_MOUSEWHEEL carries notches of the wheel, as the device reports them (+ up, - down); what a
+// notch scrolls is each control's own business. Lists and menus move this many rows a notch.
+constexpr int kWheelNotchRows = 3;
 
 // The window under a screen cell (deepest visible child), or NULLHANDLE.
 HWND WindowFromScreenCell(int col, int row);

@@ -62,7 +62,7 @@ std::optional<InputEvent> ParseSgrMouse(std::string_view params, char final) {
   if (b & 64) {
     if (final == 'm' || low > 1) return std::nullopt;  // no release for the wheel; 2/3 sideways
     ev.mouse = InputEvent::MouseKind::Wheel;
-    ev.wheel = low == 0 ? kWheelLines : -kWheelLines;
+    ev.wheel = low == 0 ? 1 : -1;  // one report a notch; the window decides what a notch scrolls
     return ev;
   }
   if (b & 32) {

@@ -11,8 +11,6 @@
 
 namespace plat::term {
 
-// Lines one notch of the wheel scrolls.
-inline constexpr int kWheelLines = 3;
 // Two presses of the same button on the same cell at most this far apart are a double click.
 inline constexpr int64_t kDoubleClickMs = 400;
 
