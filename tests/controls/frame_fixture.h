@@ -25,6 +25,7 @@ struct Seen {
   std::mutex mutex;  // guards everything below
   std::map<HWND, int> closes;
   std::map<HWND, std::pair<int, int>> sizes;  // the last WM_SIZE, in pixels
+  std::map<HWND, int> sizeCount;              // how many WM_SIZE came
 };
 Seen& Observed();
 
@@ -55,6 +56,7 @@ class FrameDesktop : public ::testing::Test {
 
   int Closes(HWND client);
   std::pair<int, int> LastSize(HWND client);
+  int SizeCount(HWND client);
   HWND Active();
   HWND Focus();
   plat::CellRect Rect(HWND hwnd) { return plat::WindowScreenCells(hwnd); }

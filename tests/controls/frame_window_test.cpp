@@ -1,5 +1,5 @@
 // A frame on the desktop: its title, its client, where the shell puts it, activation and focus,
-// F6 cycling and a resized screen.
+// F6 cycling (a resized screen: frame_resize_test.cpp).
 #include "frame_fixture.h"
 
 namespace frame_test {
@@ -96,29 +96,6 @@ TEST_F(FrameDesktop, F6AndAltEscVisitEveryFrameInTurn) {
   // The active frame is the one on top: its title shows.
   int col = 0, row = 0;
   EXPECT_TRUE(Find("C", &col, &row));
-}
-
-TEST_F(FrameDesktop, ResizedScreenKeepsEveryFrameReachable) {
-  TestFrame a = MakeFrame("A");
-  TestFrame b = MakeFrame("B");
-  TestFrame c = MakeFrame("C");
-  OnUi([&] { WinSetWindowPos(b.frame, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE); });
-  OnUi([&] {
-    WinSetWindowPos(c.frame, NULLHANDLE, 60 * 8, 16, 50 * 8, 20 * 16, SWP_MOVE | SWP_SIZE);
-  });
-  desk.Resize(60, 20);
-  ASSERT_TRUE(desk.WaitIdle());
-  for (HWND f : {a.frame, c.frame}) {
-    const plat::CellRect r = Rect(f);
-    EXPECT_GE(r.col, 0) << Str(r);
-    EXPECT_GE(r.row, 0) << Str(r);
-    EXPECT_LE(r.col + r.cols, 60) << Str(r);
-    EXPECT_LE(r.row + r.rows, 20) << Str(r);
-  }
-  EXPECT_TRUE(SameRect(Rect(b.frame), {0, 0, 60, 20})) << Str(Rect(b.frame));
-  // The client follows its frame.
-  const plat::CellRect fa = Rect(a.frame);
-  EXPECT_TRUE(SameRect(Rect(a.client), {fa.col + 1, fa.row + 1, fa.cols - 2, fa.rows - 2}));
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ MRESULT EXPENTRY WindowListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Paint(hwnd);
       return MRFROMLONG(0);
     case kMsgListRefresh:
+    case WM_TERMSIZE:  // laid out again at the centre of the new screen
       if (ListData* d = ListOf(hwnd); d && !Refresh(hwnd, *d)) Dismiss(hwnd);
       return MRFROMLONG(0);
     case WM_CHAR:

@@ -116,8 +116,12 @@ void DeliverMouse(const InputEvent& ev) {
   }
 }
 
+// Nothing moves on the screen: the top-level windows keep their rows (KeepTopLevelRows), and
+// each hears WM_TERMSIZE to fit itself to the new size (a frame, the window list, a message box).
 void DeliverResize(const InputEvent& ev) {
+  const int oldRows = display::Rows();
   display::SetSize(ev.cols, ev.rows);
+  KeepTopLevelRows(display::Rows() - oldRows);
   std::vector<HWND> tops;
   {
     std::lock_guard lock(D().mutex);
