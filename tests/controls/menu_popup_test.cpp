@@ -85,10 +85,7 @@ TEST_F(MenuPopup, KeyboardChoosesAnItem) {
       {"mnemonic", {}, U'o', Command(2001, false)},
       {"mnemonic in upper case", {}, U'O', Command(2001, false)},
       {"mnemonic inside the text", {}, U'h', Command(2003, false)},
-      {"Down moves across a disabled item",
-       {VK_DOWN, VK_DOWN, VK_DOWN, VK_ENTER},
-       0,
-       Command(2003, false)},
+      {"Down passes over a disabled item", {VK_DOWN, VK_DOWN, VK_ENTER}, 0, Command(2003, false)},
       {"Up wraps to the last item", {VK_UP, VK_ENTER}, 0, Command(2004, false, WM_SYSCOMMAND)},
       {"End", {VK_END, VK_ENTER}, 0, Command(2004, false, WM_SYSCOMMAND)},
       {"system command", {}, U'r', Command(2004, false, WM_SYSCOMMAND)},
@@ -101,6 +98,39 @@ TEST_F(MenuPopup, KeyboardChoosesAnItem) {
     if (c.ch) desk.Char(c.ch);
     EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), c.command}));
     EXPECT_FALSE(Shows(U"Open"));
+  }
+}
+
+TEST_F(MenuPopup, HighlightPassesOverItemsThatCannotBeChosen) {
+  // Menu 2300: [Disabled first] Alpha ---- Sub{[Off] On} Beta [Gone]
+  struct Case {
+    const char* name;
+    std::vector<USHORT> vks;
+    USHORT chosen;
+  } cases[] = {
+      {"Home", {VK_HOME, VK_ENTER}, 2302},
+      {"End", {VK_END, VK_ENTER}, 2303},
+      {"Down from no highlight", {VK_DOWN, VK_ENTER}, 2302},
+      {"Up from no highlight", {VK_UP, VK_ENTER}, 2303},
+      {"Down wraps from the last", {VK_END, VK_DOWN, VK_ENTER}, 2302},
+      {"Up wraps from the first", {VK_HOME, VK_UP, VK_ENTER}, 2303},
+      {"Home after a move", {VK_DOWN, VK_DOWN, VK_HOME, VK_ENTER}, 2302},
+      {"End after a move", {VK_HOME, VK_END, VK_ENTER}, 2303},
+      {"Down over the separator", {VK_HOME, VK_DOWN, VK_DOWN, VK_ENTER}, 2303},
+      {"a submenu opens on its first item that can be chosen",
+       {VK_HOME, VK_DOWN, VK_RIGHT, VK_ENTER},
+       2312},
+      {"Home in a submenu", {VK_END, VK_UP, VK_RIGHT, VK_DOWN, VK_HOME, VK_ENTER}, 2312},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearEvents();
+    PopupAt(2300, 10, 5);
+    for (USHORT vk : c.vks) desk.Key(vk);
+    const std::vector<Event> events = Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), Command(c.chosen, false));
+    EXPECT_FALSE(Shows(U"Alpha"));
   }
 }
 
