@@ -171,4 +171,14 @@ bool FrameDesktop::Find(const std::string& text, int* col, int* row, int fromRow
 
 plat::Role FrameDesktop::RoleAt(int col, int row) { return desk.Screen().at(col, row).role; }
 
+std::u32string FrameDesktop::CellsAt(int col, int row, int cols) {
+  const plat::Surface screen = desk.Screen();
+  std::u32string out;
+  for (int c = col; c < col + cols; ++c) {
+    const char32_t ch = desk_ui::CellOnScreen(screen, c, row).ch;
+    if (ch != 0) out += ch;
+  }
+  return out;
+}
+
 }  // namespace frame_test

@@ -63,6 +63,9 @@ class FrameDesktop : public ::testing::Test {
   // The first screen cell, from row `fromRow` down, where `text` begins; false if none.
   bool Find(const std::string& text, int* col, int* row, int fromRow = 0);
   plat::Role RoleAt(int col, int row);
+  // The characters of `cols` screen cells from (col, row), as the user reads them (a wide
+  // character once).
+  std::u32string CellsAt(int col, int row, int cols);
 
   plat::testing::TestDesktop desk{kCols, kRows};
   HWND runner_ = NULLHANDLE;  // written once on the UI thread before SetUp returns
