@@ -440,6 +440,45 @@ TEST_F(MenuPopup, ItemsChangedWhileOpen) {
   EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(2005, false)}));
 }
 
+TEST_F(MenuPopup, AnOpenMenuFollowsTheScreenSize) {
+  HWND menu = PopupAt(2000, 10, 12);
+  HWND more = SubOf(menu, 2100);
+  const plat::CellRect full = RectOf(menu);
+  ASSERT_EQ(full.rows, 8);  // six items in a border
+  desk.Key(VK_UP);          // the last item, Restore
+  // Smaller: no taller than the screen, on it, the highlight in view.
+  desk.Resize(60, 6);
+  ASSERT_TRUE(desk.WaitIdle());
+  plat::CellRect r = RectOf(menu);
+  EXPECT_EQ(r.rows, 6);
+  EXPECT_EQ(r.row, 0);
+  EXPECT_TRUE(Shows(U"Restore"));
+  EXPECT_FALSE(Shows(U"Open"));
+  // A one-cell screen harms nothing; back to full size, every item shows again.
+  desk.Resize(1, 1);
+  ASSERT_TRUE(desk.WaitIdle());
+  desk.Resize(kCols, kRows);
+  ASSERT_TRUE(desk.WaitIdle());
+  r = RectOf(menu);
+  EXPECT_EQ(r.rows, full.rows);
+  EXPECT_TRUE(Shows(U"Open"));
+  EXPECT_TRUE(Shows(U"Restore"));
+  EXPECT_FALSE(Shows(U"\u25B4"));
+  // An open submenu is kept on the screen too.
+  desk.Key(VK_UP);
+  desk.Key(VK_RIGHT);  // More
+  desk.Resize(30, 4);
+  ASSERT_TRUE(desk.WaitIdle());
+  r = RectOf(more);
+  EXPECT_GE(r.col, 0);
+  EXPECT_LE(r.col + r.cols, 30);
+  EXPECT_LE(r.row + r.rows, 4);
+  desk.Resize(kCols, kRows);
+  ASSERT_TRUE(desk.WaitIdle());
+  desk.Key(VK_ENTER);  // First, the submenu's first item
+  EXPECT_EQ(Events().back(), Command(2101, false));
+}
+
 TEST_F(MenuPopup, MenuTallerThanTheScreenScrolls) {
   auto tall = [&] {
     return UiGet<HWND>([&] {

@@ -133,7 +133,9 @@ void Paint(HWND list) {
   DrawBorderText(s, 0, kCaption, kAttrBold);
   DrawBorderText(s, rows - 1, kHints, kAttrNone);
   const int inner = cols - 2;
-  for (int i = 0; i < d->visible && d->top + i < static_cast<int>(d->frames.size()); ++i) {
+  // On a screen of fewer rows than the box needs, entries never cover the bottom border.
+  const int shown = std::min(d->visible, rows - 2);
+  for (int i = 0; i < shown && d->top + i < static_cast<int>(d->frames.size()); ++i) {
     const int entry = d->top + i;
     const Role role = entry == d->sel ? Role::MenuHilite : Role::Menu;
     s.FillRect(1, 1 + i, inner, 1, Cell{U' ', role, kAttrNone});

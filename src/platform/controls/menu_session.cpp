@@ -482,14 +482,21 @@ void ForgetLevel(HWND sub) {
 void Refit(HWND hwnd) {
   MenuData* d = Data(hwnd);
   if (d == nullptr) return;
-  Scroll(hwnd, 0);  // fewer items may need less scrolling
+  Scroll(hwnd, 0);  // fewer items, or more rows, may need less scrolling
   if (!WinIsWindowVisible(hwnd)) return;
   const Geometry g = Measure(*d);
-  CellRect r = WindowScreenCells(hwnd);
-  if (r.cols == g.cols && r.rows == g.rows) return;
+  const CellRect now = WindowScreenCells(hwnd);
+  CellRect r = now;
   r.cols = g.cols;
   r.rows = g.rows;
-  PlaceWindow(hwnd, Constrain(r, true, true));
+  r = Constrain(r, true, true);
+  if (r.col != now.col || r.row != now.row || r.cols != now.cols || r.rows != now.rows)
+    PlaceWindow(hwnd, r);
+}
+
+void FollowScreenSize(HWND hwnd) {
+  Refit(hwnd);
+  if (MenuData* d = Data(hwnd)) ShowItem(hwnd, d->hilite);
 }
 
 }  // namespace plat::menu
