@@ -13,7 +13,7 @@ constexpr int kBar = plat::frame::kMinimizedCols;
 
 class FrameResize : public FrameDesktop {
  protected:
-  // Moves and sizes a frame as the program does, in desktop pixels on the present screen.
+  // Moves and sizes a frame as the program does, in desktop pixels on the fixture's screen.
   void Place(HWND frame, const CellRect& r) {
     OnUi([&] {
       WinSetWindowPos(frame, NULLHANDLE, r.col * 8, (kRows - r.row - r.rows) * 16, r.cols * 8,
