@@ -21,6 +21,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       {
         std::lock_guard<std::mutex> lock(Observed().mutex);
         Observed().sizes[hwnd] = {SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)};
+        ++Observed().sizeCount[hwnd];
       }
       // The children share the client's area, as the container fills a directory window.
       for (HWND c = WinQueryWindow(hwnd, QW_TOP); c != NULLHANDLE; c = WinQueryWindow(c, QW_NEXT))
@@ -67,6 +68,7 @@ void FrameDesktop::SetUp() {
     std::lock_guard<std::mutex> lock(Observed().mutex);
     Observed().closes.clear();
     Observed().sizes.clear();
+    Observed().sizeCount.clear();
   }
   runner_ = desk_ui::StartUiThread(desk, [](HAB hab) {
     WinRegisterClass(hab, kClientClass, ClientProc, 0, 0);
@@ -153,6 +155,12 @@ std::pair<int, int> FrameDesktop::LastSize(HWND client) {
   return it == Observed().sizes.end() ? std::pair<int, int>{-1, -1} : it->second;
 }
 
+int FrameDesktop::SizeCount(HWND client) {
+  std::lock_guard<std::mutex> lock(Observed().mutex);
+  auto it = Observed().sizeCount.find(client);
+  return it == Observed().sizeCount.end() ? 0 : it->second;
+}
+
 HWND FrameDesktop::Active() { return WinQueryActiveWindow(HWND_DESKTOP); }
 HWND FrameDesktop::Focus() { return WinQueryFocus(HWND_DESKTOP); }
 
@@ -162,5 +170,15 @@ bool FrameDesktop::Find(const std::string& text, int* col, int* row, int fromRow
 }
 
 plat::Role FrameDesktop::RoleAt(int col, int row) { return desk.Screen().at(col, row).role; }
+
+std::u32string FrameDesktop::CellsAt(int col, int row, int cols) {
+  const plat::Surface screen = desk.Screen();
+  std::u32string out;
+  for (int c = col; c < col + cols; ++c) {
+    const char32_t ch = desk_ui::CellOnScreen(screen, c, row).ch;
+    if (ch != 0) out += ch;
+  }
+  return out;
+}
 
 }  // namespace frame_test

@@ -25,6 +25,7 @@ struct Seen {
   std::mutex mutex;  // guards everything below
   std::map<HWND, int> closes;
   std::map<HWND, std::pair<int, int>> sizes;  // the last WM_SIZE, in pixels
+  std::map<HWND, int> sizeCount;              // how many WM_SIZE came
 };
 Seen& Observed();
 
@@ -55,12 +56,16 @@ class FrameDesktop : public ::testing::Test {
 
   int Closes(HWND client);
   std::pair<int, int> LastSize(HWND client);
+  int SizeCount(HWND client);
   HWND Active();
   HWND Focus();
   plat::CellRect Rect(HWND hwnd) { return plat::WindowScreenCells(hwnd); }
   // The first screen cell, from row `fromRow` down, where `text` begins; false if none.
   bool Find(const std::string& text, int* col, int* row, int fromRow = 0);
   plat::Role RoleAt(int col, int row);
+  // The characters of `cols` screen cells from (col, row), as the user reads them (a wide
+  // character once).
+  std::u32string CellsAt(int col, int row, int cols);
 
   plat::testing::TestDesktop desk{kCols, kRows};
   HWND runner_ = NULLHANDLE;  // written once on the UI thread before SetUp returns

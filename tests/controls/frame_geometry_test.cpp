@@ -93,9 +93,12 @@ TEST(FrameCascade, EachFrameOneTitleLowerAndTwoColumnsRightThenWraps) {
   EXPECT_TRUE(Same(wrapped, {0, 0, 90, 30})) << Str(wrapped);
   EXPECT_EQ(next, 1);
 
-  // A screen smaller than the minimum frame: the frame fits the screen.
+  // A screen smaller than the minimum frame: the frame still has the minimum size (drawn clipped
+  // until the screen grows), and the next one starts at the top left again.
   const CellRect small = CascadeRect(0, 10, 3, &next);
-  EXPECT_TRUE(Same(small, {0, 0, 10, 3})) << Str(small);
+  EXPECT_TRUE(Same(small, {0, 0, kMinCols, kMinRows})) << Str(small);
+  const CellRect second = CascadeRect(next, 10, 3, &next);
+  EXPECT_TRUE(Same(second, {0, 0, kMinCols, kMinRows})) << Str(second);
 }
 
 TEST(FrameRects, KeepOnScreenAndMinimizedSlots) {
@@ -105,7 +108,9 @@ TEST(FrameRects, KeepOnScreenAndMinimizedSlots) {
       {{0, 0, 50, 20}, {0, 0, 50, 20}},      // already on screen
       {{70, 30, 50, 20}, {30, 20, 50, 20}},  // pushed back in
       {{-5, -2, 50, 20}, {0, 0, 50, 20}},
-      {{10, 10, 200, 90}, {0, 0, 80, 40}},  // larger than the screen
+      {{10, 10, 200, 90}, {0, 0, 200, 90}},  // larger than the screen: kept, at the corner
+      {{70, 10, 90, 20}, {0, 10, 90, 20}},   // too wide only: moved left, row kept
+      {{0, 0, 1, 1}, {0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
     const CellRect got = KeepOnScreen(c.in, 80, 40);
@@ -115,6 +120,10 @@ TEST(FrameRects, KeepOnScreenAndMinimizedSlots) {
   EXPECT_TRUE(Same(MinimizedRect(2, 80, 40), {2 * kMinimizedCols, 39, kMinimizedCols, 1}));
   // Three bars fill the bottom row of 80 columns; the fourth goes one row up.
   EXPECT_TRUE(Same(MinimizedRect(3, 80, 40), {0, 38, kMinimizedCols, 1}));
+  // A screen narrower than a bar: the bars keep their width, one to a row; a screen of one row
+  // puts them all on it.
+  EXPECT_TRUE(Same(MinimizedRect(1, 10, 5), {0, 3, kMinimizedCols, 1}));
+  EXPECT_TRUE(Same(MinimizedRect(2, 1, 1), {0, 0, kMinimizedCols, 1}));
 }
 
 TEST(FrameRects, ResizeByEdgeKeepsTheMinimumAndTheOppositeEdge) {

@@ -1,5 +1,6 @@
 // A frame on the desktop: its title, its client, where the shell puts it, activation and focus,
-// F6 cycling and a resized screen.
+// F6 cycling (a resized screen: frame_resize_test.cpp).
+#include "controls/frame.h"
 #include "frame_fixture.h"
 
 namespace frame_test {
@@ -36,6 +37,31 @@ TEST_F(FrameDesktop, TitleChangesAndHostileTitlesReachTheScreenOnlyAsPlaceholder
   const std::string text = desk.ScreenText();
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
   EXPECT_EQ(text.find('\x07'), std::string::npos);
+}
+
+TEST_F(FrameDesktop, ALongTitleIsCutWithAMarkAndKeepsItsPathsEnd) {
+  TestFrame t = MakeFrame("TALVERO [/usr/share/doc/packages/very-long-name/apt]");
+  auto place = [&](int cols) {
+    OnUi([&] {
+      WinSetWindowPos(t.frame, NULLHANDLE, 10 * 8, (kRows - 5 - 8) * 16, cols * 8, 8 * 16,
+                      SWP_MOVE | SWP_SIZE);
+    });
+  };
+  place(30);
+  EXPECT_EQ(CellsAt(10, 5, 30), U"[-] TALVERO [\u2026/apt]     [v][^]");
+  EXPECT_EQ(RoleAt(23, 5), Role::Placeholder);
+  EXPECT_EQ(RoleAt(22, 5), Role::TitleActive);
+  place(50);
+  EXPECT_EQ(CellsAt(10, 5, 50), U"[-] TALVERO [\u2026/packages/very-long-name/apt] [v][^]");
+  place(60);
+  EXPECT_EQ(CellsAt(10, 5, 60),
+            U"[-] TALVERO [\u2026/share/doc/packages/very-long-name/apt] [v][^]");
+  place(70);
+  EXPECT_EQ(CellsAt(10, 5, 70),
+            U"[-] TALVERO [/usr/share/doc/packages/very-long-name/apt]        [v][^]");
+  // The minimized bar has room for the path's end only.
+  OnUi([&] { WinSetWindowPos(t.frame, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE); });
+  EXPECT_EQ(CellsAt(0, kRows - 1, plat::frame::kMinimizedCols), U"[-] \u2026/apt]        [=][^]");
 }
 
 TEST_F(FrameDesktop, ClientFillsTheInsideAndHearsEveryResize) {
@@ -96,29 +122,6 @@ TEST_F(FrameDesktop, F6AndAltEscVisitEveryFrameInTurn) {
   // The active frame is the one on top: its title shows.
   int col = 0, row = 0;
   EXPECT_TRUE(Find("C", &col, &row));
-}
-
-TEST_F(FrameDesktop, ResizedScreenKeepsEveryFrameReachable) {
-  TestFrame a = MakeFrame("A");
-  TestFrame b = MakeFrame("B");
-  TestFrame c = MakeFrame("C");
-  OnUi([&] { WinSetWindowPos(b.frame, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE); });
-  OnUi([&] {
-    WinSetWindowPos(c.frame, NULLHANDLE, 60 * 8, 16, 50 * 8, 20 * 16, SWP_MOVE | SWP_SIZE);
-  });
-  desk.Resize(60, 20);
-  ASSERT_TRUE(desk.WaitIdle());
-  for (HWND f : {a.frame, c.frame}) {
-    const plat::CellRect r = Rect(f);
-    EXPECT_GE(r.col, 0) << Str(r);
-    EXPECT_GE(r.row, 0) << Str(r);
-    EXPECT_LE(r.col + r.cols, 60) << Str(r);
-    EXPECT_LE(r.row + r.rows, 20) << Str(r);
-  }
-  EXPECT_TRUE(SameRect(Rect(b.frame), {0, 0, 60, 20})) << Str(Rect(b.frame));
-  // The client follows its frame.
-  const plat::CellRect fa = Rect(a.frame);
-  EXPECT_TRUE(SameRect(Rect(a.client), {fa.col + 1, fa.row + 1, fa.cols - 2, fa.rows - 2}));
 }
 
 }  // namespace

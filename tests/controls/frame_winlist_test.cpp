@@ -106,6 +106,59 @@ TEST_F(FrameWindowList, FollowsNewTitlesAndDestroyedFrames) {
   EXPECT_EQ(Active(), c.frame);
 }
 
+TEST_F(FrameWindowList, NarrowListCutsTitlesWithAMarkAndShowsItsKeysOnlyWhole) {
+  OnUi([&] { WinSetWindowText(c.frame, "TALVERO [/usr/share/doc/packages/very-long-name/apt]"); });
+  // The list's rows on the screen, top to bottom.
+  auto rows = [&] {
+    std::vector<std::u32string> out;
+    for (const plat::testing::TopWindow& w : desk.TopLevelWindows()) {
+      if (!w.visible || w.title != "Window list") continue;
+      for (int r = w.rect.row; r < w.rect.row + w.rect.rows; ++r)
+        out.push_back(CellsAt(w.rect.col, r, w.rect.cols));
+    }
+    return out;
+  };
+  // The list at each size, one screen row per line.
+  // clang-format off
+  struct Step {
+    int cols, rows;
+    std::vector<std::u32string> list;
+  } steps[] = {
+      {40, 12, {U"┌─ Window list ────────────────────┐",
+                U"│ Apple window                 [x] │",
+                U"│ Banana window                [x] │",
+                U"│ TALVERO [\u2026/apt]              [x] │",
+                U"└─ Enter switch, Del close, Esc ───┘"}},
+      // Too narrow for the whole hint: a shorter one, whole.
+      {30, 12, {U"┌─ Window list ──────────────┐",
+                U"│ Apple window           [x] │",
+                U"│ Banana window          [x] │",
+                U"│ TALVERO [\u2026/apt]        [x] │",
+                U"└─ Enter, Del, Esc ──────────┘"}},
+      // No room for the caption: none rather than part of it.
+      {12, 8, {U"┌──────────┐",
+               U"│ App\u2026 [x] │",
+               U"│ Ban\u2026 [x] │",
+               U"│ \u2026pt] [x] │",
+               U"└─ Esc ────┘"}},
+      {7, 8, {U"┌─────┐",
+              U"│ [x] │",
+              U"│ [x] │",
+              U"│ [x] │",
+              U"└─────┘"}},
+  };
+  // clang-format on
+  desk.Key(VK_F9);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.cols) + "x" + std::to_string(s.rows));
+    desk.Resize(s.cols, s.rows);
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(rows(), s.list);
+  }
+  desk.Key(VK_ESC);
+  ASSERT_TRUE(desk.WaitIdle());
+}
+
 TEST_F(FrameWindowList, OpensFromTheSystemMenu) {
   desk.Key(VK_SPACE, KC_ALT);
   ASSERT_TRUE(desk.WaitIdle());

@@ -85,10 +85,7 @@ TEST_F(MenuPopup, KeyboardChoosesAnItem) {
       {"mnemonic", {}, U'o', Command(2001, false)},
       {"mnemonic in upper case", {}, U'O', Command(2001, false)},
       {"mnemonic inside the text", {}, U'h', Command(2003, false)},
-      {"Down moves across a disabled item",
-       {VK_DOWN, VK_DOWN, VK_DOWN, VK_ENTER},
-       0,
-       Command(2003, false)},
+      {"Down passes over a disabled item", {VK_DOWN, VK_DOWN, VK_ENTER}, 0, Command(2003, false)},
       {"Up wraps to the last item", {VK_UP, VK_ENTER}, 0, Command(2004, false, WM_SYSCOMMAND)},
       {"End", {VK_END, VK_ENTER}, 0, Command(2004, false, WM_SYSCOMMAND)},
       {"system command", {}, U'r', Command(2004, false, WM_SYSCOMMAND)},
@@ -101,6 +98,39 @@ TEST_F(MenuPopup, KeyboardChoosesAnItem) {
     if (c.ch) desk.Char(c.ch);
     EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), c.command}));
     EXPECT_FALSE(Shows(U"Open"));
+  }
+}
+
+TEST_F(MenuPopup, HighlightPassesOverItemsThatCannotBeChosen) {
+  // Menu 2300: [Disabled first] Alpha ---- Sub{[Off] On} Beta [Gone]
+  struct Case {
+    const char* name;
+    std::vector<USHORT> vks;
+    USHORT chosen;
+  } cases[] = {
+      {"Home", {VK_HOME, VK_ENTER}, 2302},
+      {"End", {VK_END, VK_ENTER}, 2303},
+      {"Down from no highlight", {VK_DOWN, VK_ENTER}, 2302},
+      {"Up from no highlight", {VK_UP, VK_ENTER}, 2303},
+      {"Down wraps from the last", {VK_END, VK_DOWN, VK_ENTER}, 2302},
+      {"Up wraps from the first", {VK_HOME, VK_UP, VK_ENTER}, 2303},
+      {"Home after a move", {VK_DOWN, VK_DOWN, VK_HOME, VK_ENTER}, 2302},
+      {"End after a move", {VK_HOME, VK_END, VK_ENTER}, 2303},
+      {"Down over the separator", {VK_HOME, VK_DOWN, VK_DOWN, VK_ENTER}, 2303},
+      {"a submenu opens on its first item that can be chosen",
+       {VK_HOME, VK_DOWN, VK_RIGHT, VK_ENTER},
+       2312},
+      {"Home in a submenu", {VK_END, VK_UP, VK_RIGHT, VK_DOWN, VK_HOME, VK_ENTER}, 2312},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearEvents();
+    PopupAt(2300, 10, 5);
+    for (USHORT vk : c.vks) desk.Key(vk);
+    const std::vector<Event> events = Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), Command(c.chosen, false));
+    EXPECT_FALSE(Shows(U"Alpha"));
   }
 }
 
@@ -409,6 +439,45 @@ TEST_F(MenuPopup, ItemsChangedWhileOpen) {
   EXPECT_EQ(CellAt(col + 26, row).ch, U'\u2502');
   desk.Char(U'l');
   EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(2005, false)}));
+}
+
+TEST_F(MenuPopup, AnOpenMenuFollowsTheScreenSize) {
+  HWND menu = PopupAt(2000, 10, 12);
+  HWND more = SubOf(menu, 2100);
+  const plat::CellRect full = RectOf(menu);
+  ASSERT_EQ(full.rows, 8);  // six items in a border
+  desk.Key(VK_UP);          // the last item, Restore
+  // Smaller: no taller than the screen, on it, the highlight in view.
+  desk.Resize(60, 6);
+  ASSERT_TRUE(desk.WaitIdle());
+  plat::CellRect r = RectOf(menu);
+  EXPECT_EQ(r.rows, 6);
+  EXPECT_EQ(r.row, 0);
+  EXPECT_TRUE(Shows(U"Restore"));
+  EXPECT_FALSE(Shows(U"Open"));
+  // A one-cell screen harms nothing; back to full size, every item shows again.
+  desk.Resize(1, 1);
+  ASSERT_TRUE(desk.WaitIdle());
+  desk.Resize(kCols, kRows);
+  ASSERT_TRUE(desk.WaitIdle());
+  r = RectOf(menu);
+  EXPECT_EQ(r.rows, full.rows);
+  EXPECT_TRUE(Shows(U"Open"));
+  EXPECT_TRUE(Shows(U"Restore"));
+  EXPECT_FALSE(Shows(U"\u25B4"));
+  // An open submenu is kept on the screen too.
+  desk.Key(VK_UP);
+  desk.Key(VK_RIGHT);  // More
+  desk.Resize(30, 4);
+  ASSERT_TRUE(desk.WaitIdle());
+  r = RectOf(more);
+  EXPECT_GE(r.col, 0);
+  EXPECT_LE(r.col + r.cols, 30);
+  EXPECT_LE(r.row + r.rows, 4);
+  desk.Resize(kCols, kRows);
+  ASSERT_TRUE(desk.WaitIdle());
+  desk.Key(VK_ENTER);  // First, the submenu's first item
+  EXPECT_EQ(Events().back(), Command(2101, false));
 }
 
 TEST_F(MenuPopup, MenuTallerThanTheScreenScrolls) {

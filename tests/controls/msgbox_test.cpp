@@ -227,6 +227,31 @@ TEST_F(BoxDesk, BoxWithoutMoveableStaysPut) {
   EXPECT_EQ(Answer(), static_cast<ULONG>(MBID_OK));
 }
 
+TEST_F(BoxDesk, ScreenResizesKeepTheBoxInSight) {
+  OpenOnSecondThread("Still here");
+  int col = 0;
+  int row = 0;
+  ASSERT_TRUE(Find(U"TALVERO", &col, &row));
+  // A larger screen leaves it where it was; a smaller one than its place moves it onto the
+  // screen as far as it must, and a one-cell screen harms nothing.
+  for (auto [cols, rows] : {std::pair{200, 60}, {24, 6}, {1, 1}, {24, 6}}) {
+    SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+    desk.Resize(cols, rows);
+    ASSERT_TRUE(desk.WaitIdle());
+    int col2 = 0;
+    int row2 = 0;
+    if (cols == 200) {
+      ASSERT_TRUE(Find(U"TALVERO", &col2, &row2));
+      EXPECT_EQ(col2, col);
+      EXPECT_EQ(row2, row);
+    } else if (cols == 24) {
+      EXPECT_TRUE(Find(U"TALVERO", &col2, &row2));
+    }
+  }
+  desk.Key(VK_ENTER);
+  EXPECT_EQ(Answer(), static_cast<ULONG>(MBID_OK));
+}
+
 TEST_F(BoxDesk, ReportWithAHostileNameShowsPlaceholders) {
   OpenOnSecondThread("DosMove of C:\\x\x1b[2J\xff failed!");
   EXPECT_TRUE(desk.ScreenContains("C:/x^[[2J\\xFF failed!"));

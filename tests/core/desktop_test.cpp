@@ -136,6 +136,25 @@ TEST_F(DesktopInput, AResizeChangesTheScreenAndTellsTheTopLevelWindows) {
   EXPECT_EQ(TheLog().Take(), want);
 }
 
+TEST_F(DesktopInput, TopLevelWindowsKeepTheirRowsFromTheTopThroughResizes) {
+  // The terminal grows and shrinks at its bottom: a window that does nothing on WM_TERMSIZE
+  // stays on its row, although desktop pixels count from the bottom.
+  for (auto [cols, rows] : {std::pair{100, 40}, {30, 3}, {1, 1}, {80, 25}}) {
+    SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+    desk.Resize(cols, rows);
+    ASSERT_TRUE(desk.WaitIdle());
+    const plat::CellRect r = plat::WindowScreenCells(label);
+    EXPECT_EQ(r.col, 10);
+    EXPECT_EQ(r.row, 4);
+    EXPECT_EQ(r.cols, 20);
+    EXPECT_EQ(r.rows, 1);
+    SWP swp{};
+    ASSERT_TRUE(WinQueryWindowPos(label, &swp));
+    EXPECT_EQ(swp.y, (rows - 4 - 1) * plat::kCellH);
+  }
+  EXPECT_EQ(desk.Row(4).substr(10, 5), "label");
+}
+
 TEST_F(DesktopInput, StandardErrorIsCaptured) {
   desk.CaptureStderr();
   std::fprintf(stderr, "first report");

@@ -53,6 +53,7 @@ struct Track {
   bool mouse = false;
   Hit edge = Hit::None;  // for a mouse resize: the border or corner being dragged
   CellRect start;        // the frame's screen rectangle when the track began (Esc goes back)
+  CellRect startOwn;     // and its own rectangle then
   int anchorCol = 0;     // mouse: the pointer's screen cell when the track began
   int anchorRow = 0;
   bool moved = false;  // mouse: a pointer move has been applied
@@ -61,7 +62,11 @@ struct Track {
 struct FrameData : ControlData {
   ULONG flags = 0;  // FCF_* creation flags
   State state = State::Normal;
-  CellRect restore;             // the normal rectangle, remembered while minimized or maximized
+  // The frame's own rectangle in the normal state, as the user or the program last chose it. It
+  // is shown moved onto a screen too small for it (KeepOnScreen), and kept through minimizing,
+  // maximizing and every size of the screen, so that the frame has it back when there is room.
+  // Empty until the frame is first placed.
+  CellRect own;
   bool restoreToMax = false;    // minimized from the maximized state: restore maximizes again
   bool shellPlaced = false;     // FCF_SHELLPOSITION has chosen the first rectangle
   HWND lastFocus = NULLHANDLE;  // the window inside that had the focus when the frame was left
@@ -94,17 +99,19 @@ CellRect DesktopPixelsToCells(LONG x, LONG y, LONG cx, LONG cy);
 // The window-relative cell (row 0 at the top) under a mouse message's position; outside the
 // window (while it holds the capture) the cell lies outside too.
 void MouseCell(HWND hwnd, MPARAM mp1, int* col, int* row);
-// Moves and sizes a frame to a rectangle of screen cells.
+// Moves and sizes a frame to a rectangle of screen cells, as the user asks: in the normal state
+// this becomes the frame's own rectangle.
 BOOL PlaceFrame(HWND frame, const CellRect& r);
+// Shows a frame at a rectangle the frame chose for the screen as it is (a maximized or minimized
+// frame, or its own rectangle moved onto a small screen); its own rectangle stays as it was.
+BOOL ShowFrameAt(HWND frame, const CellRect& r);
 
 // The cascading rectangle number `index` on a screen of this size, and the index that follows
 // it (0 after a wrap).
 CellRect CascadeRect(int index, int screenCols, int screenRows, int* next);
-// The title-only bar of minimized slot `slot`.
+// The title-only bar of minimized slot `slot`: always kMinimizedCols wide (clipped on a screen
+// narrower than that), so that the bar keeps its size through every size of the screen.
 CellRect MinimizedRect(int slot, int screenCols, int screenRows);
-// A rectangle that keeps the frame reachable on a screen of this size: no larger than the
-// screen and wholly on it.
-CellRect KeepOnScreen(CellRect r, int screenCols, int screenRows);
 // Applies a mouse drag of (dc, dr) cells to `start` on `edge`, keeping the minimum size.
 CellRect ResizeByEdge(const CellRect& start, Hit edge, int dc, int dr);
 
@@ -147,7 +154,9 @@ void ActivateOtherFrame(HWND frame);
 // WM_ADJUSTWINDOWPOS: chooses the rectangle for SWP_MINIMIZE / SWP_MAXIMIZE / SWP_RESTORE and
 // for the first showing of a FCF_SHELLPOSITION frame.
 void AdjustWindowPos(HWND frame, PSWP pswp);
-// WM_TERMSIZE: keeps the frame reachable on the new screen.
+// WM_TERMSIZE: shows the frame as its state wants it on the new screen: maximized frames take
+// the whole screen, minimized bars their slot along the new bottom row, the others their own
+// rectangle, moved onto the screen as far as it must be.
 void FollowScreenSize(HWND frame);
 void Minimize(HWND frame);
 void Maximize(HWND frame);

@@ -1,6 +1,6 @@
 // Where the parts of a frame lie, and the rectangles the frame chooses for itself: cascading
-// first positions, minimized bars, maximized and clamped rectangles. All in cells; the
-// conversion to the API's desktop pixels happens in CellsToDesktopPixels alone.
+// first positions, minimized bars, rectangles sized by an edge. All in cells; the conversion to
+// the API's desktop pixels happens in CellsToDesktopPixels alone.
 #include <algorithm>
 
 #include "controls/frame.h"
@@ -98,17 +98,27 @@ void MouseCell(HWND hwnd, MPARAM mp1, int* col, int* row) {
   *row = rows - 1 - FloorDiv(y, kCellH);
 }
 
-BOOL PlaceFrame(HWND frame, const CellRect& r) {
+namespace {
+
+BOOL SetFramePos(HWND frame, const CellRect& r, ULONG fl) {
   LONG x, y, cx, cy;
   CellsToDesktopPixels(r, &x, &y, &cx, &cy);
-  return WinSetWindowPos(frame, NULLHANDLE, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
+  return WinSetWindowPos(frame, NULLHANDLE, x, y, cx, cy, SWP_MOVE | SWP_SIZE | fl);
 }
+
+}  // namespace
+
+// WM_ADJUSTWINDOWPOS takes a plain move or size of a normal frame for its own rectangle, so the
+// frame's own choices skip it.
+BOOL PlaceFrame(HWND frame, const CellRect& r) { return SetFramePos(frame, r, 0); }
+BOOL ShowFrameAt(HWND frame, const CellRect& r) { return SetFramePos(frame, r, SWP_NOADJUST); }
 
 CellRect CascadeRect(int index, int screenCols, int screenRows, int* next) {
   CellRect r;
-  // A good share of the desktop, but never less than a usable frame nor more than the screen.
-  r.cols = std::min(screenCols, std::max(kMinCols, screenCols * 3 / 4));
-  r.rows = std::min(screenRows, std::max(kMinRows, screenRows * 3 / 4));
+  // A good share of the desktop, but never less than a usable frame: on a screen smaller than
+  // that the frame is drawn clipped until the screen grows, rather than made unusable for good.
+  r.cols = std::max(kMinCols, screenCols * 3 / 4);
+  r.rows = std::max(kMinRows, screenRows * 3 / 4);
   // Each frame one title bar lower and two columns further right than the one before.
   r.col = 2 * index;
   r.row = index;
@@ -124,18 +134,10 @@ CellRect CascadeRect(int index, int screenCols, int screenRows, int* next) {
 CellRect MinimizedRect(int slot, int screenCols, int screenRows) {
   const int perRow = std::max(1, screenCols / kMinimizedCols);
   CellRect r;
-  r.cols = std::min(kMinimizedCols, std::max(1, screenCols));
+  r.cols = kMinimizedCols;
   r.rows = 1;
   r.col = (slot % perRow) * kMinimizedCols;
   r.row = std::max(0, screenRows - 1 - slot / perRow);
-  return r;
-}
-
-CellRect KeepOnScreen(CellRect r, int screenCols, int screenRows) {
-  r.cols = std::clamp(r.cols, 1, std::max(1, screenCols));
-  r.rows = std::clamp(r.rows, 1, std::max(1, screenRows));
-  r.col = std::clamp(r.col, 0, std::max(0, screenCols - r.cols));
-  r.row = std::clamp(r.row, 0, std::max(0, screenRows - r.rows));
   return r;
 }
 

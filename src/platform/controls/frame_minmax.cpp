@@ -1,7 +1,13 @@
-// Minimize, maximize and restore, the first (shell) position of a frame, and keeping frames on a
-// resized screen. The window core sends WM_ADJUSTWINDOWPOS before it applies a WinSetWindowPos;
+// Minimize, maximize and restore, the first (shell) position of a frame, and following the
+// screen's size. The window core sends WM_ADJUSTWINDOWPOS before it applies a WinSetWindowPos;
 // the frame chooses the rectangle there, so SWP_MINIMIZE / SWP_MAXIMIZE / SWP_RESTORE work the
 // same from the program, the buttons, the system menu and the keyboard.
+//
+// A frame keeps its own rectangle (FrameData::own), the one the user or the program last gave it
+// in the normal state. Every other rectangle it takes comes from the screen as it is: the whole
+// screen when maximized, a bar along the bottom when minimized, its own rectangle moved onto a
+// screen too small for it. So no size of the screen takes anything from the own rectangle, and
+// the frame has it back as soon as there is room.
 //
 // A minimized frame becomes a title-only bar of kMinimizedCols cells laid along the bottom of
 // the screen, slot after slot from the left (and in rows above when the bottom row is full).
@@ -26,22 +32,39 @@ void SetState(HWND frame, FrameData& d, State state) {
 
 CellRect FullScreen() { return CellRect{0, 0, ScreenCols(), ScreenRows()}; }
 
-// The rectangle the frame has in the normal state, remembered before it leaves that state.
-void RememberNormalRect(HWND frame, FrameData& d) {
-  d.restore = WindowScreenCells(frame);
-  if ((d.restore.cols == 0 || d.restore.rows == 0) && (d.flags & FCF_SHELLPOSITION) &&
-      !d.shellPlaced) {
-    d.restore = NextCascadeRect();
+bool HasSize(const CellRect& r) { return r.cols > 0 && r.rows > 0; }
+
+// A normal frame that nobody placed through WinSetWindowPos (made with a size of its own) has
+// its own rectangle where it is.
+void TakeOwnRectFromScreen(HWND frame, FrameData& d) {
+  if (!HasSize(d.own) && d.state == State::Normal) d.own = WindowScreenCells(frame);
+}
+
+// Before a normal frame is minimized or maximized: one that was never shown takes the shell's
+// next cascading rectangle for its own, to come back to.
+void RememberOwnRect(HWND frame, FrameData& d) {
+  TakeOwnRectFromScreen(frame, d);
+  if (!HasSize(d.own) && (d.flags & FCF_SHELLPOSITION) && !d.shellPlaced) {
+    d.own = NextCascadeRect();
     d.shellPlaced = true;
   }
+}
+
+// The rectangle a plain move or size request leaves the frame with.
+CellRect RequestedRect(HWND frame, const SWP& swp) {
+  SWP now{};
+  WinQueryWindowPos(frame, &now);
+  const bool move = (swp.fl & SWP_MOVE) != 0;
+  const bool size = (swp.fl & SWP_SIZE) != 0;
+  return DesktopPixelsToCells(move ? swp.x : now.x, move ? swp.y : now.y, size ? swp.cx : now.cx,
+                              size ? swp.cy : now.cy);
 }
 
 bool ChoosesShellPosition(HWND frame, const FrameData& d, const SWP& swp) {
   if (!(d.flags & FCF_SHELLPOSITION) || d.shellPlaced || !(swp.fl & SWP_SHOW)) return false;
   const CellRect now = WindowScreenCells(frame);
-  const bool sized = now.cols > 0 && now.rows > 0;
   const bool sizing = (swp.fl & SWP_SIZE) && swp.cx > 0 && swp.cy > 0;
-  return !sized && !sizing;
+  return !HasSize(now) && !sizing;
 }
 
 void ChangeState(HWND frame, ULONG fl) {
@@ -57,11 +80,11 @@ void AdjustWindowPos(HWND frame, PSWP pswp) {
   if (pswp->fl & SWP_MINIMIZE) {
     if (d->state == State::Minimized) return;
     d->restoreToMax = d->state == State::Maximized;
-    if (d->state == State::Normal) RememberNormalRect(frame, *d);
+    RememberOwnRect(frame, *d);
     SetRect(pswp, MinimizedRect(TakeMinimizedSlot(frame), ScreenCols(), ScreenRows()));
     SetState(frame, *d, State::Minimized);
   } else if (pswp->fl & SWP_MAXIMIZE) {
-    if (d->state == State::Normal) RememberNormalRect(frame, *d);
+    RememberOwnRect(frame, *d);
     d->restoreToMax = false;
     SetRect(pswp, FullScreen());
     SetState(frame, *d, State::Maximized);
@@ -72,14 +95,21 @@ void AdjustWindowPos(HWND frame, PSWP pswp) {
       SetRect(pswp, FullScreen());
       SetState(frame, *d, State::Maximized);
     } else {
-      SetRect(pswp, KeepOnScreen(d->restore, ScreenCols(), ScreenRows()));
+      SetRect(pswp, KeepOnScreen(d->own, ScreenCols(), ScreenRows()));
       SetState(frame, *d, State::Normal);
     }
   } else if (ChoosesShellPosition(frame, *d, *pswp)) {
-    SetRect(pswp, NextCascadeRect());
+    d->own = NextCascadeRect();
     d->shellPlaced = true;
-  } else if ((pswp->fl & SWP_SHOW) && (d->flags & FCF_SHELLPOSITION)) {
-    d->shellPlaced = true;  // the caller chose a size of its own
+    SetRect(pswp, KeepOnScreen(d->own, ScreenCols(), ScreenRows()));
+  } else {
+    if ((pswp->fl & SWP_SHOW) && (d->flags & FCF_SHELLPOSITION))
+      d->shellPlaced = true;  // the caller chose a size of its own
+    // A plain move or size of a normal frame, by the user or the program: its new own rectangle.
+    if (d->state == State::Normal && (pswp->fl & (SWP_MOVE | SWP_SIZE))) {
+      const CellRect asked = RequestedRect(frame, *pswp);
+      if (HasSize(asked)) d->own = asked;
+    }
   }
 }
 
@@ -93,22 +123,19 @@ void FollowScreenSize(HWND frame) {
   if (!d) return;
   const int cols = ScreenCols();
   const int rows = ScreenRows();
-  if (d->restore.cols > 0 && d->restore.rows > 0) d->restore = KeepOnScreen(d->restore, cols, rows);
   switch (d->state) {
     case State::Maximized:
-      PlaceFrame(frame, FullScreen());
+      ShowFrameAt(frame, FullScreen());
       return;
     case State::Minimized:
-      PlaceFrame(frame, MinimizedRect(TakeMinimizedSlot(frame), cols, rows));
+      ShowFrameAt(frame, MinimizedRect(TakeMinimizedSlot(frame), cols, rows));
       return;
     case State::Normal:
       break;
   }
-  const CellRect now = WindowScreenCells(frame);
-  if (now.cols == 0 || now.rows == 0) return;  // not placed yet
-  const CellRect kept = KeepOnScreen(now, cols, rows);
-  if (kept.col != now.col || kept.row != now.row || kept.cols != now.cols || kept.rows != now.rows)
-    PlaceFrame(frame, kept);
+  TakeOwnRectFromScreen(frame, *d);
+  if (!HasSize(d->own)) return;  // not placed yet
+  ShowFrameAt(frame, KeepOnScreen(d->own, cols, rows));
 }
 
 }  // namespace plat::frame

@@ -1,8 +1,10 @@
 // Drawing a frame: the title bar with its buttons and the window text, and the one-cell border.
-// The client window covers the inside and draws itself.
+// The client window covers the inside and draws itself. A title too long for its bar (a
+// minimized bar's too) is cut with a mark, keeping the end of its path (DrawTitle).
 #include <string>
 
 #include "controls/frame.h"
+#include "display/text_fit.h"
 
 namespace plat::frame {
 namespace {
@@ -54,11 +56,8 @@ void DrawTitleBar(Surface& s, const Layout& l, const FrameData& d, const std::st
   if (l.maxCol >= 0)
     PutAscii(s, l.maxCol, 0, d.state == State::Maximized ? "[=]" : "[^]", Role::TitleButton);
   const uint8_t attr = active ? kAttrBold : kAttrNone;
-  if (d.track.kind != TrackKind::None && !d.track.mouse) {
-    DrawText(s, l.titleCol, 0, TrackHint(d.track.kind), role, l.titleCols, attr);
-  } else {
-    DrawText(s, l.titleCol, 0, title, role, l.titleCols, attr);
-  }
+  const bool hint = d.track.kind != TrackKind::None && !d.track.mouse;
+  DrawTitle(s, l.titleCol, 0, hint ? TrackHint(d.track.kind) : title, role, l.titleCols, attr);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ bool SameRect(const CellRect& a, const CellRect& b) {
 
 void Begin(HWND frame, FrameData& d, Track t) {
   t.start = WindowScreenCells(frame);
+  t.startOwn = d.own;
   d.track = t;
   WinSetCapture(HWND_DESKTOP, frame);
   WinInvalidateRect(frame, nullptr, FALSE);
@@ -157,9 +158,14 @@ void EndTrack(HWND frame, bool keep) {
   FrameData* d = Data(frame);
   if (!d || d->track.kind == TrackKind::None) return;
   const CellRect start = d->track.start;
+  const CellRect startOwn = d->track.startOwn;
   d->track = Track{};
   if (WinQueryCapture(HWND_DESKTOP) == frame) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
-  if (!keep) PlaceFrame(frame, start);
+  if (!keep) {
+    // Back to where it was, own rectangle and all (it may have been shown moved onto the screen).
+    ShowFrameAt(frame, start);
+    if (FrameData* now = Data(frame)) now->own = startOwn;
+  }
   WinInvalidateRect(frame, nullptr, FALSE);
 }
 

@@ -4,18 +4,25 @@
 // while it is open it holds the capture, so every key and click comes to it.
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "controls/box.h"
 #include "controls/frame.h"
+#include "display/text_fit.h"
 
 namespace plat::frame {
 namespace {
 
 constexpr PCSZ kWindowListClass = "#WindowList";
-constexpr const char* kCaption = " Window list ";
-constexpr const char* kHint = " Enter switch, Del close, Esc ";
+constexpr const char* kCaption[] = {" Window list "};
+// The keys in the bottom border: the longest that fits whole, or none.
+constexpr const char* kHints[] = {" Enter switch, Del close, Esc ", " Enter, Del, Esc ", " Esc "};
 constexpr int kCloseCols = 3;  // "[x]" at the end of each line
+constexpr int kMinCols = 30;
+// Caption and hint go into the top and bottom borders, after a corner and a line cell and before
+// the same at the other end.
+constexpr int kBorderTextCol = 2;
 
 struct ListData : ControlData {
   std::vector<HWND> frames;
@@ -57,10 +64,11 @@ bool Refresh(HWND list, ListData& d) {
 
   const int screenCols = ScreenCols();
   const int screenRows = ScreenRows();
-  int widest = TextCells(kHint);
-  for (const std::string& t : d.titles) widest = std::max(widest, TextCells(t) + kCloseCols + 3);
+  // Wide enough for the whole hint and each whole title with its "[x]", as the screen allows.
+  int need = TextCells(kHints[0]) + 2 * kBorderTextCol;
+  for (const std::string& t : d.titles) need = std::max(need, TextCells(t) + kCloseCols + 5);
   CellRect r;
-  r.cols = std::clamp(widest + 2, 30, std::max(30, screenCols - 4));
+  r.cols = std::clamp(need, kMinCols, std::max(kMinCols, screenCols - 4));
   r.cols = std::min(r.cols, screenCols);
   d.visible = std::max(1, std::min(static_cast<int>(d.frames.size()), screenRows - 4));
   r.rows = std::min(d.visible + 2, screenRows);
@@ -101,6 +109,18 @@ void CloseEntry(HWND list, HWND target) {
   WinSetCapture(HWND_DESKTOP, list);
 }
 
+// Draws the first of the texts that fits whole in the border, or none: a border text cut in the
+// middle of a word says less than none.
+void DrawBorderText(Surface& s, int row, std::span<const char* const> texts, uint8_t attr) {
+  const int room = s.cols() - 2 * kBorderTextCol;
+  for (const char* text : texts) {
+    if (TextCells(text) <= room) {
+      DrawText(s, kBorderTextCol, row, text, Role::Menu, room, attr);
+      return;
+    }
+  }
+}
+
 void Paint(HWND list) {
   ListData* d = ListOf(list);
   PaintScope paint(list);
@@ -110,14 +130,16 @@ void Paint(HWND list) {
   const int rows = s.rows();
   s.Fill(Cell{U' ', Role::Menu, kAttrNone});
   DrawBox(s, Role::Menu);  // drawn as a menu is
-  DrawText(s, 2, 0, kCaption, Role::Menu, cols - 4, kAttrBold);
-  DrawText(s, 2, rows - 1, kHint, Role::Menu, cols - 4);
+  DrawBorderText(s, 0, kCaption, kAttrBold);
+  DrawBorderText(s, rows - 1, kHints, kAttrNone);
   const int inner = cols - 2;
-  for (int i = 0; i < d->visible && d->top + i < static_cast<int>(d->frames.size()); ++i) {
+  // On a screen of fewer rows than the box needs, entries never cover the bottom border.
+  const int shown = std::min(d->visible, rows - 2);
+  for (int i = 0; i < shown && d->top + i < static_cast<int>(d->frames.size()); ++i) {
     const int entry = d->top + i;
     const Role role = entry == d->sel ? Role::MenuHilite : Role::Menu;
     s.FillRect(1, 1 + i, inner, 1, Cell{U' ', role, kAttrNone});
-    DrawText(s, 2, 1 + i, d->titles[entry], role, std::max(0, inner - kCloseCols - 3));
+    DrawTitle(s, 2, 1 + i, d->titles[entry], role, std::max(0, inner - kCloseCols - 3));
     for (int k = 0; k < kCloseCols; ++k) s.Put(cols - 2 - kCloseCols + k, 1 + i, U"[x]"[k], role);
   }
 }
@@ -193,6 +215,7 @@ MRESULT EXPENTRY WindowListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Paint(hwnd);
       return MRFROMLONG(0);
     case kMsgListRefresh:
+    case WM_TERMSIZE:  // laid out again at the centre of the new screen
       if (ListData* d = ListOf(hwnd); d && !Refresh(hwnd, *d)) Dismiss(hwnd);
       return MRFROMLONG(0);
     case WM_CHAR:

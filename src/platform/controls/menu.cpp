@@ -58,6 +58,9 @@ MRESULT EXPENTRY MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SETFOCUS:
       if (!SHORT1FROMMP(mp2)) OnFocusLost(hwnd, HWNDFROMMP(mp1));
       return MRFROMLONG(0);
+    case WM_TERMSIZE:
+      FollowScreenSize(hwnd);
+      return MRFROMLONG(0);
     case kMsgPopup: {
       const auto* a = static_cast<const PopupArgs*>(PVOIDFROMMP(mp1));
       return MRFROMLONG(Popup(hwnd, a->owner, a->col, a->row, a->idItem, a->fs));

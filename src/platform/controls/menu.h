@@ -101,7 +101,10 @@ void Cancel(HWND hwnd);
 void OnDestroy(HWND hwnd);
 // An item of an open level went away: closes the levels from `sub` down, without messages.
 void ForgetLevel(HWND sub);
-// A level's items changed while it is shown: fits its window to them.
+// A level's items changed while it is shown: fits its window to them (and to the screen).
 void Refit(HWND hwnd);
+// WM_TERMSIZE: an open level is fitted to the new screen (never taller than it, moved onto it),
+// its highlight kept in view.
+void FollowScreenSize(HWND hwnd);
 
 }  // namespace plat::menu

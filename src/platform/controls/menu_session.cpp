@@ -54,9 +54,10 @@ ULONG CommandMessage(const Item& item) {
   return WM_COMMAND;
 }
 
+// The first item the keyboard can land on, or -1 when none can be chosen.
 int FirstItem(const MenuData& d) {
   for (size_t i = 0; i < d.items.size(); ++i) {
-    if (!d.items[i].IsSeparator()) return static_cast<int>(i);
+    if (IsSelectable(d.items[i])) return static_cast<int>(i);
   }
   return -1;
 }
@@ -192,15 +193,19 @@ void Choose(HWND root, Session& s, size_t levelIdx, int index, bool mouse) {
   End(root, Choice{CommandMessage(item), item.id, mouse});
 }
 
-void Move(HWND level, int delta) {
+// Moves the highlight to the next item that can be chosen, wrapping at either end: separators,
+// disabled and static items are passed over. From the highlight, or, with none or `fromEnd`
+// (Home, End), from beyond the first item (delta > 0) or the last. Nothing to land on: the
+// highlight stays where it is.
+void Move(HWND level, int delta, bool fromEnd = false) {
   MenuData* d = Data(level);
   const int n = static_cast<int>(d->items.size());
   if (n == 0) return;
   int i = d->hilite;
-  if (i < 0) i = delta > 0 ? -1 : n;
+  if (i < 0 || fromEnd) i = delta > 0 ? -1 : n;
   for (int step = 0; step < n; ++step) {
     i = ((i + delta) % n + n) % n;
-    if (!d->items[i].IsSeparator()) {
+    if (IsSelectable(d->items[i])) {
       SetHilite(level, i);
       return;
     }
@@ -347,12 +352,10 @@ void OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
       Move(level, +1);
       return;
     case VK_HOME:
-      SetHilite(level, -1);
-      Move(level, +1);
+      Move(level, +1, true);
       return;
     case VK_END:
-      SetHilite(level, -1);
-      Move(level, -1);
+      Move(level, -1, true);
       return;
     case VK_ESC:
       if (deepest > 0) {
@@ -481,14 +484,21 @@ void ForgetLevel(HWND sub) {
 void Refit(HWND hwnd) {
   MenuData* d = Data(hwnd);
   if (d == nullptr) return;
-  Scroll(hwnd, 0);  // fewer items may need less scrolling
+  Scroll(hwnd, 0);  // fewer items, or more rows, may need less scrolling
   if (!WinIsWindowVisible(hwnd)) return;
   const Geometry g = Measure(*d);
-  CellRect r = WindowScreenCells(hwnd);
-  if (r.cols == g.cols && r.rows == g.rows) return;
+  const CellRect now = WindowScreenCells(hwnd);
+  CellRect r = now;
   r.cols = g.cols;
   r.rows = g.rows;
-  PlaceWindow(hwnd, Constrain(r, true, true));
+  r = Constrain(r, true, true);
+  if (r.col != now.col || r.row != now.row || r.cols != now.cols || r.rows != now.rows)
+    PlaceWindow(hwnd, r);
+}
+
+void FollowScreenSize(HWND hwnd) {
+  Refit(hwnd);
+  if (MenuData* d = Data(hwnd)) ShowItem(hwnd, d->hilite);
 }
 
 }  // namespace plat::menu

@@ -61,6 +61,17 @@ void MoveBy(HWND hwnd, LONG dx, LONG dy) {
   WinSetWindowPos(hwnd, NULLHANDLE, swp.x + dx, swp.y + dy, 0, 0, SWP_MOVE);
 }
 
+// A smaller screen must not hide the box: it moves onto the screen as far as it must.
+void KeepBoxOnScreen(HWND hwnd) {
+  const CellRect now = WindowScreenCells(hwnd);
+  const CellRect kept = KeepOnScreen(now, ScreenCols(), ScreenRows());
+  if (kept.col == now.col && kept.row == now.row) return;
+  LONG x = 0;
+  LONG y = 0;
+  CellToPixel(HWND_DESKTOP, kept.col, kept.row + kept.rows - 1, &x, &y);
+  WinSetWindowPos(hwnd, NULLHANDLE, x, y, 0, 0, SWP_MOVE);
+}
+
 int ButtonAt(const BoxData& d, int col, int row) {
   if (row != d.layout.buttonsRow) return -1;
   for (size_t i = 0; i < d.layout.buttons.size(); ++i) {
@@ -215,6 +226,9 @@ MRESULT EXPENTRY MessageBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
       return MRFROMLONG(0);
     case WM_SETFOCUS:
       WinInvalidateRect(hwnd, nullptr, FALSE);
+      return MRFROMLONG(0);
+    case WM_TERMSIZE:
+      KeepBoxOnScreen(hwnd);
       return MRFROMLONG(0);
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -116,13 +116,27 @@ void DeliverMouse(const InputEvent& ev) {
   }
 }
 
-void DeliverResize(const InputEvent& ev) {
-  display::SetSize(ev.cols, ev.rows);
-  std::vector<HWND> tops;
-  {
-    std::lock_guard lock(D().mutex);
-    tops = D().desktop.children;
+// The windows told of a new screen size: the top-level ones, and the overlays shown inside other
+// windows (an open menu), which the screen's size limits too.
+std::vector<HWND> TermSizeTargets() {
+  std::lock_guard lock(D().mutex);
+  std::vector<HWND> targets = D().desktop.children;
+  for (const Desktop::Slot& slot : D().slots) {
+    const Window* w = slot.window.get();
+    if (w && w->overlay && (w->style & WS_VISIBLE) && w->parent != HWND_DESKTOP)
+      targets.push_back(w->hwnd);
   }
+  return targets;
+}
+
+// Nothing moves on the screen: the top-level windows keep their rows (KeepTopLevelRows), and
+// each hears WM_TERMSIZE to fit itself to the new size (a frame, the window list, a message box,
+// an open menu).
+void DeliverResize(const InputEvent& ev) {
+  const int oldRows = display::Rows();
+  display::SetSize(ev.cols, ev.rows);
+  KeepTopLevelRows(display::Rows() - oldRows);
+  const std::vector<HWND> tops = TermSizeTargets();
   const MPARAM size = MPFROM2SHORT(display::Cols() * kCellW, display::Rows() * kCellH);
   for (HWND top : tops) {
     if (std::shared_ptr<Queue> q = QueueOf(top)) {

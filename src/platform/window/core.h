@@ -191,6 +191,11 @@ struct ScreenSize {
 ScreenSize CurrentScreen();  // reads the display; call without the desktop lock
 void AbsoluteOrigin(const Window& w, LONG* x, LONG* y);  // desktop pixels
 CellRect ScreenCellsOf(const Window& w, const ScreenSize& s);
+// The screen's height changed by `rowsAdded` rows (negative: it shrank). The terminal grows and
+// shrinks at its bottom while desktop pixels count from the bottom, so every top-level window's y
+// changes by the same height: each keeps its rows counted from the top of the screen. Takes
+// the desktop lock itself; no WM_MOVE, since nothing moved where the user looks.
+void KeepTopLevelRows(int rowsAdded);
 
 // ---------------------------------------------------------------- threads
 // What the core keeps per thread.

@@ -2,6 +2,8 @@
 // the API's pixels (origin lower left, y up) and the screen's cells (row 0 at the top) is
 // ScreenCellsOf: a window covers the cells from floor(x / 8) and floor(y / 16) of its absolute
 // lower-left corner, cx / 8 columns and cy / 16 rows.
+#include <algorithm>
+
 #include "display/display.h"
 #include "window/core.h"
 
@@ -36,6 +38,14 @@ CellRect ScreenCellsOf(const Window& w, const ScreenSize& s) {
   return r;
 }
 
+void KeepTopLevelRows(int rowsAdded) {
+  if (rowsAdded == 0) return;
+  std::lock_guard lock(D().mutex);
+  for (HWND top : D().desktop.children) {
+    if (Window* w = FindReal(top)) w->y += static_cast<LONG>(rowsAdded) * kCellH;
+  }
+}
+
 }  // namespace plat::core
 
 namespace plat {
@@ -44,6 +54,12 @@ using namespace core;
 
 int ScreenCols() { return display::Cols(); }
 int ScreenRows() { return display::Rows(); }
+
+CellRect KeepOnScreen(CellRect r, int screenCols, int screenRows) {
+  r.col = std::clamp(r.col, 0, std::max(0, screenCols - r.cols));
+  r.row = std::clamp(r.row, 0, std::max(0, screenRows - r.rows));
+  return r;
+}
 
 CellRect WindowScreenCells(HWND hwnd) {
   const ScreenSize s = CurrentScreen();

@@ -72,6 +72,10 @@ void CellToPixel(HWND hwnd, int col, int row, LONG* x, LONG* y);
 // Size of the desktop in cells.
 int ScreenCols();
 int ScreenRows();
+// The rectangle moved, never sized, as little as it must be to lie wholly on a screen of this
+// size; one wider or taller than the screen goes to its left or top edge (and is drawn clipped),
+// so that its top row and left corner stay in reach.
+CellRect KeepOnScreen(CellRect r, int screenCols, int screenRows);
 
 // ---------------------------------------------------------------- painting
 // Painting on the window's own thread: gives the window's surface, sized to the window in cells,

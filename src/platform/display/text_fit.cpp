@@ -1,0 +1,99 @@
+// Cutting titles to fit their room, with a mark where the cut is (see text_fit.h).
+#include "display/text_fit.h"
+
+#include <vector>
+
+#include "display/utf8.h"
+
+namespace plat {
+namespace {
+
+// A title as the pieces a cut may fall between, each with the cells DrawText gives it: a
+// character (with a combining accent after it, which DrawText may fold into it), or a byte
+// that is not UTF-8.
+struct Piece {
+  size_t offset = 0;
+  int cells = 0;
+};
+
+bool IsAccent(const utf8::Unit& u) { return u.valid && u.cp >= 0x300 && u.cp <= 0x36F; }
+
+std::vector<Piece> Pieces(std::string_view text) {
+  std::vector<Piece> pieces;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = pos;
+    pos += utf8::Decode(text, pos).len;
+    if (pos < text.size()) {
+      const utf8::Unit next = utf8::Decode(text, pos);
+      if (IsAccent(next)) pos += next.len;
+    }
+    pieces.push_back(Piece{start, TextCells(text.substr(start, pos - start))});
+  }
+  return pieces;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+TitleCut CutTitle(std::string_view title, int maxCols) {
+  TitleCut cut;
+  if (maxCols <= 0) return cut;
+  const std::vector<Piece> pieces = Pieces(title);
+  const size_t n = pieces.size();
+  // from[i]: the cells of pieces i and after; from[n] = 0.
+  std::vector<int> from(n + 1, 0);
+  for (size_t i = n; i-- > 0;) from[i] = from[i + 1] + pieces[i].cells;
+  if (from[0] <= maxCols) {
+    cut.head = title;
+    return cut;
+  }
+  cut.cut = true;
+  const int room = maxCols - 1;  // the mark takes one cell
+  auto offset = [&](size_t i) { return i < n ? pieces[i].offset : title.size(); };
+
+  std::vector<size_t> seps;
+  for (size_t i = 0; i < n; ++i)
+    if (IsSeparator(title[pieces[i].offset])) seps.push_back(i);
+  if (seps.empty()) {
+    // No path: as much of the start as fits.
+    size_t i = 0;
+    for (int used = 0; i < n && used + pieces[i].cells <= room; ++i) used += pieces[i].cells;
+    cut.head = title.substr(0, offset(i));
+    return cut;
+  }
+  // What comes before the path, and the path's last components.
+  const int headCells = from[0] - from[seps[0]];
+  for (size_t k = 1; k < seps.size(); ++k) {
+    if (headCells + from[seps[k]] <= room) {
+      cut.head = title.substr(0, offset(seps[0]));
+      cut.tail = title.substr(offset(seps[k]));
+      return cut;
+    }
+  }
+  // The path's last components alone.
+  for (size_t k : seps) {
+    if (from[k] <= room) {
+      cut.tail = title.substr(offset(k));
+      return cut;
+    }
+  }
+  // As much of the end as fits.
+  size_t i = n;
+  while (i > 0 && from[i - 1] <= room) --i;
+  cut.tail = title.substr(offset(i));
+  return cut;
+}
+
+int DrawTitle(Surface& s, int col, int row, std::string_view title, Role role, int maxCols,
+              uint8_t attr) {
+  const TitleCut cut = CutTitle(title, maxCols);
+  int used = DrawText(s, col, row, cut.head, role, maxCols, attr);
+  if (!cut.cut) return used;
+  s.Put(col + used, row, kCutMark, Role::Placeholder, attr);
+  ++used;
+  return used + DrawText(s, col + used, row, cut.tail, role, maxCols - used, attr);
+}
+
+}  // namespace plat

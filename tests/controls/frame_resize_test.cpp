@@ -1,0 +1,167 @@
+// Frames on a screen that changes its size: each keeps its own rectangle through every size,
+// 1x1 included, is shown moved onto a screen too small for it, and has its rectangle back when
+// the screen grows; maximized frames follow the screen, minimized bars the bottom row.
+#include "controls/frame.h"
+#include "frame_fixture.h"
+
+namespace frame_test {
+namespace {
+
+using plat::CellRect;
+
+constexpr int kBar = plat::frame::kMinimizedCols;
+
+class FrameResize : public FrameDesktop {
+ protected:
+  // Moves and sizes a frame as the program does, in desktop pixels on the fixture's screen.
+  void Place(HWND frame, const CellRect& r) {
+    OnUi([&] {
+      WinSetWindowPos(frame, NULLHANDLE, r.col * 8, (kRows - r.row - r.rows) * 16, r.cols * 8,
+                      r.rows * 16, SWP_MOVE | SWP_SIZE);
+    });
+  }
+  void SetState(HWND frame, ULONG fl) {
+    OnUi([&] { WinSetWindowPos(frame, NULLHANDLE, 0, 0, 0, 0, fl); });
+  }
+  void ResizeTo(int cols, int rows) {
+    desk.Resize(cols, rows);
+    ASSERT_TRUE(desk.WaitIdle());
+  }
+  CellRect TopLevelRect(const std::string& title) {
+    for (const plat::testing::TopWindow& w : desk.TopLevelWindows())
+      if (w.visible && w.title == title) return w.rect;
+    ADD_FAILURE() << "no window " << title;
+    return CellRect{};
+  }
+  // The inside of a normal frame of this rectangle, as its client hears it in WM_SIZE.
+  static std::pair<int, int> InsidePixels(const CellRect& r) {
+    return {(r.cols - 2) * 8, (r.rows - 2) * 16};
+  }
+};
+
+TEST_F(FrameResize, EveryFrameKeepsItsGeometryThroughShrinkingGrowingAndOneCell) {
+  TestFrame big = MakeFrame("Big");      // the first cascading rectangle: (0,0) 90x30
+  TestFrame moved = MakeFrame("Moved");  // placed by the program
+  TestFrame max = MakeFrame("Max");
+  TestFrame min = MakeFrame("Min");
+  const CellRect bigOwn = Rect(big.frame);
+  const CellRect movedOwn{60, 5, 50, 20};
+  Place(moved.frame, movedOwn);
+  const CellRect maxOwn = Rect(max.frame);
+  const CellRect minOwn = Rect(min.frame);
+  SetState(max.frame, SWP_MAXIMIZE);
+  SetState(min.frame, SWP_MINIMIZE);
+  ASSERT_TRUE(SameRect(bigOwn, {0, 0, 90, 30})) << Str(bigOwn);
+  ASSERT_TRUE(SameRect(Rect(moved.frame), movedOwn)) << Str(Rect(moved.frame));
+  const int bigSizes = SizeCount(big.client);
+  const int movedSizes = SizeCount(moved.client);
+  const int minSizes = SizeCount(min.client);
+  int maxSizes = SizeCount(max.client);
+
+  struct Step {
+    int cols, rows;
+    CellRect big, moved, max, min;
+  } steps[] = {
+      // Smaller than Big: it keeps its size at its place, clipped; Moved moves in as far as it
+      // must; Max takes the screen; Min's bar lies on the new bottom row.
+      {60, 20, {0, 0, 90, 30}, {10, 0, 50, 20}, {0, 0, 60, 20}, {0, 19, kBar, 1}},
+      {200, 60, {0, 0, 90, 30}, {60, 5, 50, 20}, {0, 0, 200, 60}, {0, 59, kBar, 1}},
+      {1, 1, {0, 0, 90, 30}, {0, 0, 50, 20}, {0, 0, 1, 1}, {0, 0, kBar, 1}},
+      {kCols, kRows, {0, 0, 90, 30}, movedOwn, {0, 0, kCols, kRows}, {0, kRows - 1, kBar, 1}},
+      {100, 22, {0, 0, 90, 30}, {50, 2, 50, 20}, {0, 0, 100, 22}, {0, 21, kBar, 1}},
+      {1, 40, {0, 0, 90, 30}, {0, 5, 50, 20}, {0, 0, 1, 40}, {0, 39, kBar, 1}},
+      {120, 1, {0, 0, 90, 30}, {60, 0, 50, 20}, {0, 0, 120, 1}, {0, 0, kBar, 1}},
+      {kCols, kRows, {0, 0, 90, 30}, movedOwn, {0, 0, kCols, kRows}, {0, kRows - 1, kBar, 1}},
+  };
+  CellRect maxWas = Rect(max.frame);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.cols) + "x" + std::to_string(s.rows));
+    ResizeTo(s.cols, s.rows);
+    EXPECT_TRUE(SameRect(Rect(big.frame), s.big)) << Str(Rect(big.frame));
+    EXPECT_TRUE(SameRect(Rect(moved.frame), s.moved)) << Str(Rect(moved.frame));
+    EXPECT_TRUE(SameRect(Rect(max.frame), s.max)) << Str(Rect(max.frame));
+    EXPECT_TRUE(SameRect(Rect(min.frame), s.min)) << Str(Rect(min.frame));
+    // The maximized client hears each real change of size, and only those.
+    if (!SameRect(Rect(max.frame), maxWas)) ++maxSizes;
+    maxWas = Rect(max.frame);
+    EXPECT_EQ(SizeCount(max.client), maxSizes);
+    // The screen is drawn at its new size, the maximized frame's title on top (where the
+    // minimized bar, above it, leaves it room).
+    const plat::Surface screen = desk.Screen();
+    EXPECT_EQ(screen.cols(), s.cols);
+    EXPECT_EQ(screen.rows(), s.rows);
+    if (s.cols >= 7 && s.rows > 1) {
+      EXPECT_EQ(desk.Row(0).substr(0, 7), "[-] Max");
+    }
+  }
+  // Frames that kept their size were never resized.
+  EXPECT_EQ(SizeCount(big.client), bigSizes);
+  EXPECT_EQ(SizeCount(moved.client), movedSizes);
+  EXPECT_EQ(SizeCount(min.client), minSizes);
+
+  // Restored while the screen is one cell, each frame has its own rectangle, moved onto the
+  // screen; when the screen grows again it is where it was.
+  ResizeTo(1, 1);
+  SetState(max.frame, SWP_RESTORE);
+  SetState(min.frame, SWP_RESTORE);
+  EXPECT_TRUE(SameRect(Rect(max.frame), {0, 0, maxOwn.cols, maxOwn.rows})) << Str(Rect(max.frame));
+  EXPECT_TRUE(SameRect(Rect(min.frame), {0, 0, minOwn.cols, minOwn.rows})) << Str(Rect(min.frame));
+  ResizeTo(kCols, kRows);
+  for (const auto& [f, own] : {std::pair{max, maxOwn}, {min, minOwn}, {big, bigOwn}}) {
+    EXPECT_TRUE(SameRect(Rect(f.frame), own)) << Str(Rect(f.frame));
+    EXPECT_TRUE(SameRect(Rect(f.client), {own.col + 1, own.row + 1, own.cols - 2, own.rows - 2}))
+        << Str(Rect(f.client));
+    EXPECT_EQ(LastSize(f.client), InsidePixels(own));
+  }
+}
+
+TEST_F(FrameResize, AFrameMovedOnASmallScreenKeepsItsNewPlace) {
+  TestFrame a = MakeFrame("A");
+  Place(a.frame, {70, 10, 40, 12});
+  ResizeTo(60, 20);
+  ASSERT_TRUE(SameRect(Rect(a.frame), {20, 8, 40, 12})) << Str(Rect(a.frame));
+
+  // Moved by keyboard and put back with Esc: it still goes home when the screen grows.
+  OnUi([&] { WinSendMsg(a.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MOVE), MPVOID); });
+  desk.Key(VK_LEFT);
+  ASSERT_TRUE(desk.WaitIdle());
+  desk.Key(VK_ESC);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_TRUE(SameRect(Rect(a.frame), {20, 8, 40, 12})) << Str(Rect(a.frame));
+  ResizeTo(kCols, kRows);
+  EXPECT_TRUE(SameRect(Rect(a.frame), {70, 10, 40, 12})) << Str(Rect(a.frame));
+
+  // Dragged by its title on the small screen: the place the user chose is its own from now on.
+  ResizeTo(60, 20);
+  SlowDrag(25, 8, 15, 3);
+  EXPECT_TRUE(SameRect(Rect(a.frame), {10, 3, 40, 12})) << Str(Rect(a.frame));
+  ResizeTo(kCols, kRows);
+  EXPECT_TRUE(SameRect(Rect(a.frame), {10, 3, 40, 12})) << Str(Rect(a.frame));
+}
+
+TEST_F(FrameResize, TheWindowListIsLaidOutAgainForTheNewScreen) {
+  MakeFrame("A");
+  MakeFrame("B");
+  ResizeTo(200, 60);
+  desk.Key(VK_F9);
+  ASSERT_TRUE(desk.WaitIdle());
+  int col = 0, row = 0;
+  ASSERT_TRUE(Find("Window list", &col, &row));
+  ASSERT_GT(col, 60);
+  for (auto [cols, rows] : {std::pair{40, 12}, {1, 1}, {50, 6}}) {
+    SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+    ResizeTo(cols, rows);
+    const CellRect list = TopLevelRect("Window list");
+    EXPECT_GE(list.col, 0);
+    EXPECT_GE(list.row, 0);
+    EXPECT_LE(list.col + list.cols, cols) << Str(list);
+    EXPECT_LE(list.row + list.rows, rows) << Str(list);
+  }
+  // Still working: Enter switches to the entry chosen.
+  desk.Key(VK_ENTER);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_FALSE(desk.ScreenContains("Window list"));
+}
+
+}  // namespace
+}  // namespace frame_test

@@ -1,0 +1,100 @@
+// Titles cut to fit: where the cut falls, what is kept of a path, and how the mark is drawn.
+#include "display/text_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace plat {
+namespace {
+
+constexpr std::string_view kTitle = "TALVERO [/usr/share/doc/apt]";  // 28 cells
+
+TEST(CutTitle, KeepsThePrefixAndThePathsEndWhereItCan) {
+  struct Case {
+    std::string_view title;
+    int cols;
+    std::string_view head, tail;
+    bool cut;
+  } cases[] = {
+      {kTitle, 28, kTitle, "", false},
+      {kTitle, 100, kTitle, "", false},
+      // What comes before the path, the mark, as many whole last components as fit.
+      {kTitle, 27, "TALVERO [", "/share/doc/apt]", true},
+      {kTitle, 20, "TALVERO [", "/doc/apt]", true},
+      {kTitle, 19, "TALVERO [", "/doc/apt]", true},
+      {kTitle, 18, "TALVERO [", "/apt]", true},
+      {kTitle, 15, "TALVERO [", "/apt]", true},
+      // No room for the prefix with the last component: the path's end alone.
+      {kTitle, 14, "", "/doc/apt]", true},
+      {kTitle, 6, "", "/apt]", true},
+      // No room for the last component whole: as much of the end as fits.
+      {kTitle, 5, "", "apt]", true},
+      {kTitle, 2, "", "]", true},
+      {kTitle, 1, "", "", true},
+      {kTitle, 0, "", "", false},
+      // Both separators count; the path may come after other words and be followed by more.
+      {"TALVERO [C:\\tmp\\x]", 15, "TALVERO [C:", "\\x]", true},
+      {"TALVERO [C:\\tmp\\x]", 12, "", "\\tmp\\x]", true},
+      {"TALVERO: Processing /usr/include\\sys...", 30, "TALVERO: Processing ", "\\sys...", true},
+      {"/usr/share/doc", 10, "", "/doc", true},
+      // The stand-in for a backslash inside a name is part of the name, not a separator.
+      {"TALVERO [/x/aa\uE05Cbbbb]", 17, "", "/x/aa\uE05Cbbbb]", true},
+      // No path: the start, then the mark.
+      {"TALVERO: CLOSING...", 10, "TALVERO: ", "", true},
+      {"TALVERO: CLOSING...", 19, "TALVERO: CLOSING...", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + " in " + std::to_string(c.cols));
+    const TitleCut got = CutTitle(c.title, c.cols);
+    EXPECT_EQ(got.head, c.head);
+    EXPECT_EQ(got.tail, c.tail);
+    EXPECT_EQ(got.cut, c.cut);
+  }
+}
+
+TEST(CutTitle, NeverSplitsACharacterAPlaceholderOrAnAccent) {
+  struct Case {
+    std::string_view title;
+    int cols;
+    std::string_view head, tail;
+  } cases[] = {
+      {"AB\x1b"
+       "CD",
+       4, "AB", ""},                                    // ESC shows as "^[": not cut to "^"
+      {"Cafe\xCC\x81 au lait", 5, "Cafe\xCC\x81", ""},  // e + U+0301 stays one letter
+      {"\xE6\x96\x87\xE6\xA1\xA3\xE6\x96\x87", 4, "\xE6\x96\x87", ""},  // 文档文: wide
+      {"/d/\xE6\x96\x87\xE6\xA1\xA3\xE6\x96\x87", 6, "", "\xE6\xA1\xA3\xE6\x96\x87"},
+      {"/d/a\xFF"
+       "b",
+       4, "", "b"},  // \xFF is four cells, whole or not at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + " in " + std::to_string(c.cols));
+    const TitleCut got = CutTitle(c.title, c.cols);
+    EXPECT_TRUE(got.cut);
+    EXPECT_EQ(got.head, c.head);
+    EXPECT_EQ(got.tail, c.tail);
+    EXPECT_LE(TextCells(got.head) + 1 + TextCells(got.tail), c.cols);
+  }
+}
+
+TEST(DrawTitle, DrawsTheMarkAsAPlaceholderBetweenHeadAndTail) {
+  Surface s(24, 1, Cell{U'.', Role::Desktop});
+  const int used = DrawTitle(s, 2, 0, kTitle, Role::TitleActive, 20, kAttrBold);
+  EXPECT_EQ(used, 19);
+  EXPECT_EQ(s.ToText(), "..TALVERO [\u2026/doc/apt]...\n");
+  EXPECT_EQ(s.at(11, 0).ch, kCutMark);
+  EXPECT_EQ(s.at(11, 0).role, Role::Placeholder);
+  EXPECT_EQ(s.at(11, 0).attr, kAttrBold);
+  EXPECT_EQ(s.at(10, 0).role, Role::TitleActive);
+  EXPECT_EQ(s.at(12, 0).role, Role::TitleActive);
+
+  // A title that fits is drawn as DrawText draws it.
+  Surface whole(30, 1, Cell{U'.', Role::Desktop});
+  EXPECT_EQ(DrawTitle(whole, 0, 0, kTitle, Role::Title, 28), 28);
+  EXPECT_EQ(whole.ToText(), std::string(kTitle) + "..\n");
+}
+
+}  // namespace
+}  // namespace plat
