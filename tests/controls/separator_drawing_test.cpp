@@ -115,8 +115,8 @@ TEST_F(SeparatorDrawing, EachPlaceDrawsTheProgramsBackslashAsASlash) {
   // The window list.
   desk.Key(VK_F9);
   EXPECT_EQ(RegionAround("Window list", 3, 0, 40, 2),
-            "┌─ Window list ────────────────┐\n"
-            "│ TALVERO [C:/tmp/x]       [x] │\n");
+            "┌─ Window list ──────────────────┐\n"
+            "│ TALVERO [C:/tmp/x]         [x] │\n");
   desk.Key(VK_ESC);
 
   // A message box, as the program reports a failed rename.
