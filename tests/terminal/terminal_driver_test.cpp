@@ -29,7 +29,6 @@ pid_t WaitChild(pid_t pid, int* status, int flags) {
   return -1;
 }
 
-
 using plat::InputEvent;
 using term_test::Pty;
 
@@ -90,6 +89,39 @@ TEST_F(TerminalDriverTest, OpenTakesTheTerminalAndCloseGivesItBack) {
   after.Apply(pty_.Output());
   EXPECT_FALSE(after.altScreen());
   EXPECT_TRUE(after.modesOn.empty() || after.modesOn == std::set<std::string>{"?25"});
+}
+
+TEST_F(TerminalDriverTest, PaddingOfTheVtEntriesNeverReachesTheScreen) {
+  // Their entries pad cursor moves ($<5>), attributes ($<2>) and clearing ($<50>): padding is
+  // for the sender, and text written where it does not belong shifts the rows behind it.
+  for (const char* term : {"vt100", "vt102"}) {
+    SCOPED_TRACE(term);
+    setenv("TERM", term, 1);
+    Pty pty(80, 24);
+    auto d = plat::MakeTerminalDriverOn(pty.path());
+    std::string why;
+    ASSERT_TRUE(d->Open(why)) << why;
+    plat::Surface s(80, 24);
+    plat::DrawText(s, 2, 3, "hello", plat::Role::Window, 20);
+    plat::DrawText(s, 40, 12, "selected", plat::Role::Selected, 20);
+    d->Present(s);
+    plat::DrawText(s, 70, 23, "end", plat::Role::TitleActive, 20);  // a change: moves, styles
+    d->Present(s);
+    d->Close();
+    ASSERT_TRUE(pty.WaitOutput("\x1b[?1l\x1b>")) << "keypad off, written last";
+    const std::string out = pty.Output();
+    EXPECT_EQ(out.find("$<"), std::string::npos);
+    // No alternate screen on these terminals: what they show after exit is the last frame.
+    term_test::VtModel vt(80, 24);
+    vt.Apply(out);
+    EXPECT_EQ(vt.leaks(), 0);
+    for (int row = 0; row < 24; ++row) {
+      EXPECT_EQ(vt.RowText(row).find("$<"), std::string::npos) << row << ": " << vt.RowText(row);
+    }
+    EXPECT_EQ(vt.RowText(3).substr(2, 5), "hello");
+    EXPECT_EQ(vt.RowText(12).substr(40, 8), "selected");
+    EXPECT_EQ(vt.RowText(23).substr(70, 3), "end");
+  }
 }
 
 TEST_F(TerminalDriverTest, BadTerminalTypeFailsWithAReasonAndTouchesNothing) {
