@@ -281,6 +281,59 @@ TEST_F(TerminalDriverTest, HeldStandardErrorComesOutAfterClose) {
   EXPECT_NE(out.find(std::string(20000, 'x')), std::string::npos) << "nothing lost";
 }
 
+// How a run with standard error on the terminal ends.
+enum class RunEnd { CloseThenExit, ExitWithoutClose, ReportAfterClose, FatalSignal, FailedStart };
+
+TEST_F(TerminalDriverTest, TheLastReportEndsItsLineWhenTheProgramEnds) {
+  // Reports begin with a line end and have none after them; the shell's prompt must still
+  // start a line of its own. A report that ended its line gets no second one.
+  struct Case {
+    const char* name;
+    RunEnd end;
+    const char* report;
+    const char* tail;  // what the terminal shows last
+  } cases[] = {
+      {"held, then Close and exit", RunEnd::CloseThenExit, "\nheld report", "\r\nheld report\r\n"},
+      {"held, ended by the report", RunEnd::CloseThenExit, "\nwhole line\n", "\r\nwhole line\r\n"},
+      {"held, exit without Close", RunEnd::ExitWithoutClose, "\nleft open", "\r\nleft open\r\n"},
+      {"written after Close", RunEnd::ReportAfterClose, "\nafter close", "\r\nafter close\r\n"},
+      {"held, then SIGTERM", RunEnd::FatalSignal, "\nkilled", "\r\nkilled\r\n"},
+      {"the desktop could not open", RunEnd::FailedStart, "\nstart failed", "\r\nstart failed\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    const pid_t pid = pty.Fork();
+    if (pid == 0) {
+      signal(SIGTERM, SIG_DFL);  // whatever ctest left
+      dup2(pty.slave(), STDERR_FILENO);
+      if (c.end == RunEnd::FailedStart) setenv("TERM", "no-such-terminal-type", 1);
+      auto d = plat::MakeTerminalDriverOn(pty.path());
+      std::string why;
+      if (d->Open(why) != (c.end != RunEnd::FailedStart)) _exit(3);
+      if (c.end == RunEnd::ReportAfterClose) d->Close();
+      fputs(c.report, stderr);
+      if (c.end == RunEnd::CloseThenExit) d->Close();
+      if (c.end == RunEnd::FatalSignal) raise(SIGTERM);
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(WaitChild(pid, &status, 0), pid);
+    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0,
+              c.end == RunEnd::FatalSignal ? SIGTERM : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 0, 0);
+    // Everything the child wrote is queued ahead of this mark.
+    const std::string mark = "<after the child>";
+    ASSERT_EQ(write(pty.slave(), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+    ASSERT_TRUE(pty.WaitOutput(mark));
+    const std::string out = pty.Output();
+    const std::string shown = out.substr(0, out.find(mark));
+    const std::string tail = c.tail;
+    ASSERT_GE(shown.size(), tail.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << shown;
+  }
+}
+
 TEST_F(TerminalDriverTest, FatalSignalsRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(sig);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "display/terminal/stderr_line.h"
+
 namespace plat::term {
 
 namespace {
@@ -99,6 +101,7 @@ size_t FatalIndex(int sig) {
 
 void OnFatal(int sig) {
   RestoreOnce();
+  EndStderrLine();
   // Die as the signal would have had it: with the action it had before the desktop opened.
   sigaction(sig, &g_record.oldFatal[FatalIndex(sig)], nullptr);
   raise(sig);
