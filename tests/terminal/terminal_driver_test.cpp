@@ -291,7 +291,7 @@ TEST_F(TerminalDriverTest, TheLastReportEndsItsLineWhenTheProgramEnds) {
     const char* name;
     RunEnd end;
     const char* report;
-    const char* tail;  // what the terminal shows last
+    const char* tail;  // what the terminal shows last: the report and one line end
   } cases[] = {
       {"held, then Close and exit", RunEnd::CloseThenExit, "\nheld report", "\r\nheld report\r\n"},
       {"held, ended by the report", RunEnd::CloseThenExit, "\nwhole line\n", "\r\nwhole line\r\n"},
@@ -328,9 +328,13 @@ TEST_F(TerminalDriverTest, TheLastReportEndsItsLineWhenTheProgramEnds) {
     ASSERT_TRUE(pty.WaitOutput(mark));
     const std::string out = pty.Output();
     const std::string shown = out.substr(0, out.find(mark));
+    // (A sanitizer's note at exit may follow; it does not go through stderr.)
     const std::string tail = c.tail;
-    ASSERT_GE(shown.size(), tail.size()) << shown;
-    EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << shown;
+    const size_t at = shown.rfind(tail);
+    EXPECT_NE(at, std::string::npos) << shown;
+    if (at != std::string::npos) {
+      EXPECT_NE(shown.compare(at + tail.size(), 2, "\r\n"), 0) << "one line end only: " << shown;
+    }
   }
 }
 

@@ -146,7 +146,10 @@ void Install(int sig, void (*fn)(int), struct sigaction* old) {
   sigaction(sig, &sa, old);
 }
 
-void AtExit() { RestoreOnce(); }
+void AtExit() {
+  RestoreOnce();
+  EndStderrLine();
+}
 
 bool HoldStderr() {
   const char* dir = std::getenv("TMPDIR");

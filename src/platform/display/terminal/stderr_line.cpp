@@ -17,7 +17,8 @@ namespace {
 // by whichever thread writes to standard error, read at exit and by the fatal-signal handler:
 // a lock-free atomic, so that the handler may read it.
 std::atomic<bool> g_lineOpen{false};
-std::once_flag g_followed;
+std::mutex g_followMutex;
+bool g_following = false;  // guarded by g_followMutex: `stderr` has been replaced
 
 // The replacement stream's write function: the bytes go to descriptor 2 as they came.
 ssize_t WriteThrough(void*, const char* buf, size_t size) {
@@ -40,22 +41,24 @@ bool StderrIsTerminal() {
 }  // namespace
 
 void FollowStderrLine() {
-  std::call_once(g_followed, [] {
-    if (!StderrIsTerminal()) return;
-    cookie_io_functions_t io{};
-    io.write = WriteThrough;
-    FILE* through = fopencookie(nullptr, "w", io);
-    if (through == nullptr) return;
-    setvbuf(through, nullptr, _IONBF, 0);
-    std::fflush(stderr);
-    // The C library's own stream stays open: std::cerr writes through it.
-    stderr = through;
-    std::atexit(EndStderrLine);
-  });
+  std::lock_guard<std::mutex> lock(g_followMutex);
+  if (g_following || !StderrIsTerminal()) return;
+  cookie_io_functions_t io{};
+  io.write = WriteThrough;
+  FILE* through = fopencookie(nullptr, "w", io);
+  if (through == nullptr) return;
+  setvbuf(through, nullptr, _IONBF, 0);
+  std::fflush(stderr);
+  // The C library's own stream stays open: std::cerr writes through it.
+  stderr = through;
+  std::atexit(EndStderrLine);
+  g_following = true;
 }
 
 void EndStderrLine() {
-  if (!g_lineOpen.exchange(false) || !StderrIsTerminal()) return;
+  // While standard error is held it is a file: the line stays open for the hook that runs after
+  // the held text is out.
+  if (!g_lineOpen.load() || !StderrIsTerminal() || !g_lineOpen.exchange(false)) return;
   const ssize_t ignored = write(STDERR_FILENO, "\n", 1);
   (void)ignored;
 }

@@ -12,13 +12,15 @@
 
 namespace plat::term {
 
-// Starts following standard error's last line: once, and only when descriptor 2 is a terminal.
+// Starts following standard error's last line, if it is not followed yet and descriptor 2 is a
+// terminal now.
 // `stderr` is replaced, so this runs before any other thread writes to it (the desktop's first
 // Open, on the thread that starts the window system).
 void FollowStderrLine();
 
 // Ends standard error's line if the last byte written through `stderr` did not and descriptor 2
-// is still a terminal. Async-signal-safe.
+// is a terminal (not the held file). Called at exit by its own hook and by the restore's, after
+// the held standard error is out, whichever runs last. Async-signal-safe.
 void EndStderrLine();
 
 }  // namespace plat::term
