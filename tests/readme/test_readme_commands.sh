@@ -84,6 +84,7 @@ expect_tests_pass() {
 }
 
 probe_source=$(ls "$clone/tests/$suite/"*_test.cpp | head -1)
+[ -n "$probe_source" ] || fail "no test source in tests/$suite"
 probe=ReadmeProbe.EditedSourceIsBuilt
 
 readme_run "fresh clone"
@@ -100,3 +101,4 @@ pass "edited: the test command built the edited source, ran it and failed (${SEC
 git -C "$clone" checkout -q -- "$probe_source"
 expect_tests_pass "put back"
 ! grep -q "$probe" "$LOG" || log_fail "put back: the test command still ran the removed test"
+pass "put back: the edited test is gone from the test binaries"
