@@ -241,8 +241,9 @@ int UnreadableScenario(const std::string& root) {
 
 }  // namespace
 
-// Run by UnreadableDirectory in a child without privileges (root reads everything).
-TEST(UnreadableChild, Scenario) {
+// Run by UnreadableDirectory in a child without privileges (root reads everything). A helper,
+// not a test of its own: DISABLED_ keeps it out of every ordinary run and out of ctest's list.
+TEST(UnreadableChild, DISABLED_Scenario) {
   const char* root = getenv("TALVERO_TEST_UNREADABLE_TREE");
   if (root == nullptr) GTEST_SKIP() << "runs only as UnreadableDirectory's child";
   EXPECT_EQ(UnreadableScenario(root), 0);
@@ -270,8 +271,9 @@ TEST_F(ScanTest, UnreadableDirectoryIsShownEmptyWithoutReport) {
   for (auto& e : envs) envp.push_back(e.data());
   envp.push_back(nullptr);
   char arg0[] = "setpriv", arg1[] = "--reuid=65534", arg2[] = "--regid=65534",
-       arg3[] = "--clear-groups", arg5[] = "--gtest_filter=UnreadableChild.Scenario";
-  char* argv[] = {arg0, arg1, arg2, arg3, szExe, arg5, nullptr};
+       arg3[] = "--clear-groups", arg5[] = "--gtest_filter=UnreadableChild.DISABLED_Scenario",
+       arg6[] = "--gtest_also_run_disabled_tests";
+  char* argv[] = {arg0, arg1, arg2, arg3, szExe, arg5, arg6, nullptr};
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   pid_t pid = fork();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 namespace term_test {
@@ -43,6 +44,7 @@ pid_t Pty::Fork() {
   // allocator (or any other) can be held by a thread that the child does not have.
   stop_.store(true);
   reader_.join();
+  std::fflush(nullptr);  // a child that calls exit() must not write the parent's output again
   const pid_t pid = fork();
   if (pid != 0) StartReader();
   return pid;

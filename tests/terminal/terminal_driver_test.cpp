@@ -29,7 +29,6 @@ pid_t WaitChild(pid_t pid, int* status, int flags) {
   return -1;
 }
 
-
 using plat::InputEvent;
 using term_test::Pty;
 
@@ -90,6 +89,39 @@ TEST_F(TerminalDriverTest, OpenTakesTheTerminalAndCloseGivesItBack) {
   after.Apply(pty_.Output());
   EXPECT_FALSE(after.altScreen());
   EXPECT_TRUE(after.modesOn.empty() || after.modesOn == std::set<std::string>{"?25"});
+}
+
+TEST_F(TerminalDriverTest, PaddingOfTheVtEntriesNeverReachesTheScreen) {
+  // Their entries pad cursor moves ($<5>), attributes ($<2>) and clearing ($<50>): padding is
+  // for the sender, and text written where it does not belong shifts the rows behind it.
+  for (const char* term : {"vt100", "vt102"}) {
+    SCOPED_TRACE(term);
+    setenv("TERM", term, 1);
+    Pty pty(80, 24);
+    auto d = plat::MakeTerminalDriverOn(pty.path());
+    std::string why;
+    ASSERT_TRUE(d->Open(why)) << why;
+    plat::Surface s(80, 24);
+    plat::DrawText(s, 2, 3, "hello", plat::Role::Window, 20);
+    plat::DrawText(s, 40, 12, "selected", plat::Role::Selected, 20);
+    d->Present(s);
+    plat::DrawText(s, 70, 23, "end", plat::Role::TitleActive, 20);  // a change: moves, styles
+    d->Present(s);
+    d->Close();
+    ASSERT_TRUE(pty.WaitOutput("\x1b[?1l\x1b>")) << "keypad off, written last";
+    const std::string out = pty.Output();
+    EXPECT_EQ(out.find("$<"), std::string::npos);
+    // No alternate screen on these terminals: what they show after exit is the last frame.
+    term_test::VtModel vt(80, 24);
+    vt.Apply(out);
+    EXPECT_EQ(vt.leaks(), 0);
+    for (int row = 0; row < 24; ++row) {
+      EXPECT_EQ(vt.RowText(row).find("$<"), std::string::npos) << row << ": " << vt.RowText(row);
+    }
+    EXPECT_EQ(vt.RowText(3).substr(2, 5), "hello");
+    EXPECT_EQ(vt.RowText(12).substr(40, 8), "selected");
+    EXPECT_EQ(vt.RowText(23).substr(70, 3), "end");
+  }
 }
 
 TEST_F(TerminalDriverTest, BadTerminalTypeFailsWithAReasonAndTouchesNothing) {
@@ -247,6 +279,63 @@ TEST_F(TerminalDriverTest, HeldStandardErrorComesOutAfterClose) {
   EXPECT_LT(out.find("first line"), out.find("last line"));
   EXPECT_LT(out.find("last line"), out.find("after close"));
   EXPECT_NE(out.find(std::string(20000, 'x')), std::string::npos) << "nothing lost";
+}
+
+// How a run with standard error on the terminal ends.
+enum class RunEnd { CloseThenExit, ExitWithoutClose, ReportAfterClose, FatalSignal, FailedStart };
+
+TEST_F(TerminalDriverTest, TheLastReportEndsItsLineWhenTheProgramEnds) {
+  // Reports begin with a line end and have none after them; the shell's prompt must still
+  // start a line of its own. A report that ended its line gets no second one.
+  struct Case {
+    const char* name;
+    RunEnd end;
+    const char* report;
+    const char* tail;  // what the terminal shows last: the report and one line end
+  } cases[] = {
+      {"held, then Close and exit", RunEnd::CloseThenExit, "\nheld report", "\r\nheld report\r\n"},
+      {"held, ended by the report", RunEnd::CloseThenExit, "\nwhole line\n", "\r\nwhole line\r\n"},
+      {"held, exit without Close", RunEnd::ExitWithoutClose, "\nleft open", "\r\nleft open\r\n"},
+      {"written after Close", RunEnd::ReportAfterClose, "\nafter close", "\r\nafter close\r\n"},
+      {"held, then SIGTERM", RunEnd::FatalSignal, "\nkilled", "\r\nkilled\r\n"},
+      {"the desktop could not open", RunEnd::FailedStart, "\nstart failed", "\r\nstart failed\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    const pid_t pid = pty.Fork();
+    if (pid == 0) {
+      signal(SIGTERM, SIG_DFL);  // whatever ctest left
+      dup2(pty.slave(), STDERR_FILENO);
+      if (c.end == RunEnd::FailedStart) setenv("TERM", "no-such-terminal-type", 1);
+      auto d = plat::MakeTerminalDriverOn(pty.path());
+      std::string why;
+      if (d->Open(why) != (c.end != RunEnd::FailedStart)) _exit(3);
+      if (c.end == RunEnd::ReportAfterClose) d->Close();
+      fputs(c.report, stderr);
+      if (c.end == RunEnd::CloseThenExit) d->Close();
+      if (c.end == RunEnd::FatalSignal) raise(SIGTERM);
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(WaitChild(pid, &status, 0), pid);
+    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0,
+              c.end == RunEnd::FatalSignal ? SIGTERM : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 0, 0);
+    // Everything the child wrote is queued ahead of this mark.
+    const std::string mark = "<after the child>";
+    ASSERT_EQ(write(pty.slave(), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+    ASSERT_TRUE(pty.WaitOutput(mark));
+    const std::string out = pty.Output();
+    const std::string shown = out.substr(0, out.find(mark));
+    // (A sanitizer's note at exit may follow; it does not go through stderr.)
+    const std::string tail = c.tail;
+    const size_t at = shown.rfind(tail);
+    EXPECT_NE(at, std::string::npos) << shown;
+    if (at != std::string::npos) {
+      EXPECT_NE(shown.compare(at + tail.size(), 2, "\r\n"), 0) << "one line end only: " << shown;
+    }
+  }
 }
 
 TEST_F(TerminalDriverTest, FatalSignalsRestoreTheTerminal) {

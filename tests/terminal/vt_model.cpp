@@ -54,7 +54,8 @@ void VtModel::Apply(std::string_view b) {
       }
       continue;
     }
-    if (c == 0x07) {  // the bell
+    // The bell; NUL, the pad character, which terminals ignore; SO and SI pick a character set.
+    if (c == 0x07 || c == 0x00 || c == 0x0e || c == 0x0f) {
       ++i;
       continue;
     }

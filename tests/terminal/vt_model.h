@@ -1,6 +1,8 @@
 // A small model of an xterm-like screen for tests: it applies the bytes the driver writes (the
-// sequences of XtermCaps) and tells what a person would see, cell by cell. Any control byte
-// outside those sequences is counted as a leak.
+// sequences of XtermCaps, and those of the vt100 family: sgr0 also shifts in the standard
+// character set, and padding comes as NULs, which terminals ignore) and tells what a person
+// would see, cell by cell. Any other control byte outside those sequences is counted as a leak;
+// text is text, "$<5>" included.
 #pragma once
 
 #include <set>

@@ -10,6 +10,8 @@
 
 namespace plat::term {
 
+// Every output string is the bytes to write, padding already processed by terminfo (so it never
+// holds "$<...>"); `keys` are what the terminal sends, as terminfo gives them.
 struct TermCaps {
   std::string name;  // the terminal's name as TERM gave it
   int colours = 0;

@@ -10,13 +10,15 @@
 #include <cstring>
 #include <string>
 
+#include "display/terminal/stderr_line.h"
+
 namespace plat::term {
 
 namespace {
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                  SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr size_t kResetMax = 1024;
+constexpr size_t kResetMax = 4096;  // padding included: NULs at the terminal's speed
 
 // The restore record (see restore.h). Written by the display thread before `armed` is set and
 // after it is cleared; read by handlers only while it is set.
@@ -99,6 +101,7 @@ size_t FatalIndex(int sig) {
 
 void OnFatal(int sig) {
   RestoreOnce();
+  EndStderrLine();
   // Die as the signal would have had it: with the action it had before the desktop opened.
   sigaction(sig, &g_record.oldFatal[FatalIndex(sig)], nullptr);
   raise(sig);
@@ -143,7 +146,10 @@ void Install(int sig, void (*fn)(int), struct sigaction* old) {
   sigaction(sig, &sa, old);
 }
 
-void AtExit() { RestoreOnce(); }
+void AtExit() {
+  RestoreOnce();
+  EndStderrLine();
+}
 
 bool HoldStderr() {
   const char* dir = std::getenv("TMPDIR");

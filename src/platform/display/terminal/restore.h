@@ -24,7 +24,7 @@ namespace plat::term {
 struct RestoreSetup {
   int ttyFd = -1;
   termios saved{};
-  std::string_view resetBytes;  // copied; at most 1 KiB
+  std::string_view resetBytes;  // copied; at most 4 KiB
   bool holdStderr = false;
   int notifyFd = -1;  // written 'w' on SIGWINCH, 'c' when the process continues after a stop
 };

@@ -27,6 +27,7 @@
 #include "display/terminal/palette.h"
 #include "display/terminal/restore.h"
 #include "display/terminal/screen_writer.h"
+#include "display/terminal/stderr_line.h"
 #include "display/terminal/terminal.h"
 
 namespace plat {
@@ -146,6 +147,9 @@ bool TerminalDriver::OpenDevice(std::string& why) {
 
 bool TerminalDriver::Open(std::string& why) {
   if (open_) return true;
+  // From here on the last report ends its line when the program exits, also when the desktop
+  // cannot open and the program reports its failed start.
+  FollowStderrLine();
   const char* term = std::getenv("TERM");
   if (!OpenDevice(why)) return false;
   if (!LoadTermCaps(term ? term : "", fd_, caps_, why)) {

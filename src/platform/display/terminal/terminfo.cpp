@@ -1,6 +1,13 @@
 // Reading terminfo. ncurses' <term.h> defines a macro for every capability name, so it is kept
 // to this one file. setupterm() sets ncurses' current terminal, a process-wide value: only the
 // display thread's Open calls it, and only one desktop is open at a time.
+//
+// Every string that is written to the terminal goes through tputs first: terminfo entries carry
+// padding such as "$<5>" (vt100, vt102), which is an instruction to the sender, never text for
+// the screen. tputs turns it into what terminfo says the terminal needs: pad characters (NULs,
+// which terminals ignore) for the time the delay takes at the terminal's speed, the same bytes
+// `tput` writes. Key capabilities are sequences the terminal sends; they are matched as they
+// are.
 #include <curses.h>
 #include <term.h>
 // <term.h> names capabilities by macros; this one would hide TermCaps::bell.
@@ -14,16 +21,40 @@ namespace plat::term {
 
 namespace {
 
+// The capability as terminfo holds it, padding included: for keys, and for parameters.
 std::string Str(const char* capname) {
   char* s = tigetstr(const_cast<char*>(capname));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return s;
 }
 
+// Where tputs puts its bytes. Its output function takes no context, so the target travels in a
+// thread-local: each thread pads into its own buffer, one string at a time (in practice only
+// the display thread, which owns the terminal).
+thread_local std::string* t_padTarget = nullptr;
+
+int AppendPadded(int ch) {
+  t_padTarget->push_back(static_cast<char>(ch));
+  return ch;
+}
+
+// What goes to the terminal for `cap`: its padding processed by terminfo itself (told that one
+// line is affected: a delay given per affected line, which few entries use, is paid once).
+std::string Padded(const char* cap) {
+  std::string out;
+  if (cap == nullptr || *cap == '\0') return out;
+  t_padTarget = &out;
+  tputs(cap, 1, AppendPadded);
+  t_padTarget = nullptr;
+  return out;
+}
+
+// A capability without parameters, ready to be written.
+std::string Out(const char* capname) { return Padded(Str(capname).c_str()); }
+
 std::string Param1(const std::string& cap, int a) {
   if (cap.empty()) return {};
-  const char* s = tiparm(cap.c_str(), a);
-  return s ? s : "";
+  return Padded(tiparm(cap.c_str(), a));
 }
 
 const char* const kKeyCaps[] = {
@@ -63,10 +94,7 @@ bool LoadTermCaps(const std::string& term, int fd, TermCaps& caps, std::string& 
     why = "the terminal type '" + Shown(term) + "' (TERM) cannot address the cursor";
     return false;
   }
-  caps.cursorTo = [cup](int row, int col) {
-    const char* s = tiparm(cup.c_str(), row, col);
-    return std::string(s ? s : "");
-  };
+  caps.cursorTo = [cup](int row, int col) { return Padded(tiparm(cup.c_str(), row, col)); };
   caps.colours = tigetnum(const_cast<char*>("colors"));
   if (caps.colours < 0) caps.colours = 0;
   caps.eatNewlineGlitch = tigetflag(const_cast<char*>("xenl")) > 0;
@@ -78,19 +106,19 @@ bool LoadTermCaps(const std::string& term, int fd, TermCaps& caps, std::string& 
     caps.bg[i] = Param1(setab, i);
   }
   if (setaf.empty() || setab.empty()) caps.colours = 0;
-  caps.reset = Str("sgr0");
-  caps.bold = Str("bold");
-  caps.underline = Str("smul");
-  caps.reverse = Str("rev");
-  caps.dim = Str("dim");
-  caps.hideCursor = Str("civis");
-  caps.showCursor = Str("cnorm");
-  caps.enterAltScreen = Str("smcup");
-  caps.exitAltScreen = Str("rmcup");
-  caps.keypadOn = Str("smkx");
-  caps.keypadOff = Str("rmkx");
-  caps.clearScreen = Str("clear");
-  caps.bell = Str("bel");
+  caps.reset = Out("sgr0");
+  caps.bold = Out("bold");
+  caps.underline = Out("smul");
+  caps.reverse = Out("rev");
+  caps.dim = Out("dim");
+  caps.hideCursor = Out("civis");
+  caps.showCursor = Out("cnorm");
+  caps.enterAltScreen = Out("smcup");
+  caps.exitAltScreen = Out("rmcup");
+  caps.keypadOn = Out("smkx");
+  caps.keypadOff = Out("rmkx");
+  caps.clearScreen = Out("clear");
+  caps.bell = Out("bel");
   if (caps.bell.empty()) caps.bell.assign(1, '\a');
   for (const char* name : kKeyCaps) {
     std::string seq = Str(name);
