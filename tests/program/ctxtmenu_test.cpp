@@ -85,6 +85,9 @@ TEST_F(ContextMenu, ItemsForEachSituation) {
   const auto click = [](const char* name, USHORT kc = 0) {
     return [=](ProgramRun& run, const DirWindow& w) { run.ClickRecord(w, name, kc); };
   };
+  const auto view = [](USHORT idView) {
+    return [=](ProgramRun& run, const DirWindow& w) { run.Command(w, idView); };
+  };
   const auto nothing = [](ProgramRun&, const DirWindow&) {};
   const Case cases[] = {
       {"empty space", nothing, "", {kView, kSort}},
@@ -112,38 +115,18 @@ TEST_F(ContextMenu, ItemsForEachSituation) {
       {"a file outside a selected directory", click("d1"), "f1", {kView, kSort}},
       {"the keyboard on a directory", click("d2"), "-", {kView, kSort, kNewWin}},
       {"the keyboard on a file", click("f2"), "-", {kView, kSort}},
-      {"the icon view, a file",
-       [](ProgramRun& run, const DirWindow& w) { run.Command(w, IDM_VIEW_ICON); },
-       "f1",
-       {kView, kSort, kArrange}},
-      {"the icon view, empty space",
-       [](ProgramRun& run, const DirWindow& w) { run.Command(w, IDM_VIEW_ICON); },
-       "",
-       {kView, kSort, kArrange}},
-      {"the icon view, a directory",
-       [](ProgramRun& run, const DirWindow& w) { run.Command(w, IDM_VIEW_ICON); },
-       "d1",
-       {kView, kSort, kNewWin, kArrange}},
-      {"the name view, a directory",
-       [](ProgramRun& run, const DirWindow& w) { run.Command(w, IDM_VIEW_NAME); },
-       "d1",
-       {kView, kSort, kNewWin}},
-      {"the details view, a file",
-       [](ProgramRun& run, const DirWindow& w) { run.Command(w, IDM_VIEW_DETAIL); },
-       "f1",
-       {kView, kSort}},
-      {"the text view, a file",
-       [](ProgramRun& run, const DirWindow& w) { run.Command(w, IDM_VIEW_TEXT); },
-       "f1",
-       {kView, kSort}},
+      {"the icon view, a file", view(IDM_VIEW_ICON), "f1", {kView, kSort, kArrange}},
+      {"the icon view, empty space", view(IDM_VIEW_ICON), "", {kView, kSort, kArrange}},
+      {"the icon view, a directory", view(IDM_VIEW_ICON), "d1", {kView, kSort, kNewWin, kArrange}},
+      {"the name view, a directory", view(IDM_VIEW_NAME), "d1", {kView, kSort, kNewWin}},
+      {"the details view, a file", view(IDM_VIEW_DETAIL), "f1", {kView, kSort}},
+      {"the text view, a file", view(IDM_VIEW_TEXT), "f1", {kView, kSort}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempTree t;
-    MakeTree(t);
-    const std::string dir = ProgramPath(t.root());
-    ProgramRun run({dir});
-    DirWindow w = run.WaitFilled(dir);
+    RunOnTree on(MakeTree);
+    ProgramRun& run = on.run;
+    const DirWindow& w = on.w;
     ASSERT_NE(w.hwndFrame, NULLHANDLE);
     c.before(run, w);
     HWND hwndMenu = c.over == "-" ? run.MenuByKeyboard(w) : run.MenuByMouse(w, c.over);
@@ -154,11 +137,9 @@ TEST_F(ContextMenu, ItemsForEachSituation) {
     EXPECT_EQ(CascadeOf(hwndMenu, IDM_VIEW_SUB).idDefault, IDM_VIEW_ICON);
     EXPECT_TRUE(CascadeOf(hwndMenu, IDM_SORT_SUB).conditional);
     EXPECT_EQ(CascadeOf(hwndMenu, IDM_SORT_SUB).idDefault, IDM_SORT_DIRORDER);
-    run.desk().Key(VK_ESC);
-    EXPECT_TRUE(run.WaitMenuEnded(w));
+    EXPECT_TRUE(run.EscapeMenu(w));
     EXPECT_TRUE(run.desk().MessageBoxes().empty());
-    run.PostClose(w);
-    EXPECT_EQ(run.Join(), 0);
+    EXPECT_EQ(on.Close(), 0);
     EXPECT_EQ(run.desk().TakeStderr(), "");
   }
 }
@@ -174,7 +155,6 @@ TEST_F(ContextMenu, FailuresAreReportedAndTheMenuStillServes) {
     Cascade view;  // the View cascade as tailored
   };
   const Cascade kCascade{true, IDM_VIEW_ICON};
-  const MenuEntry kPlainView = kView;
   const Case cases[] = {
       {"WinLoadMenu", 0, "f1", {"CtxtmenuCreate WinLoadMenu RC(1015)"}, false, {}, {}},
       {"WinPopupMenu", 0, "f1", {"CtxtmenuCreate WinPopupMenu failed! RC(1015)"}, false, {}, {}},
@@ -260,11 +240,9 @@ TEST_F(ContextMenu, FailuresAreReportedAndTheMenuStillServes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.failpoint) + " after " + std::to_string(c.skip));
-    TempTree t;
-    MakeTree(t);
-    const std::string dir = ProgramPath(t.root());
-    ProgramRun run({dir});
-    DirWindow w = run.WaitFilled(dir);
+    RunOnTree on(MakeTree);
+    ProgramRun& run = on.run;
+    const DirWindow& w = on.w;
     ASSERT_NE(w.hwndFrame, NULLHANDLE);
     ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
     int col = 0, row = 0;
@@ -288,34 +266,26 @@ TEST_F(ContextMenu, FailuresAreReportedAndTheMenuStillServes) {
     } else {
       ASSERT_NE(hwndMenu, NULLHANDLE);
       std::vector<MenuEntry> items = run.OpenMenuEntries(w);
-      if (!c.items.empty() && !items.empty()) items[0].items = c.items[0].items;
       EXPECT_EQ(items, c.items);
       const Cascade view = CascadeOf(hwndMenu, IDM_VIEW_SUB);
       EXPECT_EQ(view.conditional, c.view.conditional);
       EXPECT_EQ(view.idDefault, c.view.idDefault);
-      run.desk().Key(VK_ESC);
-      EXPECT_TRUE(run.WaitMenuEnded(w));
+      EXPECT_TRUE(run.EscapeMenu(w));
     }
-    run.PostClose(w);
-    EXPECT_EQ(run.Join(), 0);
+    EXPECT_EQ(on.Close(), 0);
   }
 }
 
 TEST_F(ContextMenu, OpensAtThePointerOrElseAtTheCentre) {
-  TempTree t;
-  MakeTree(t);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on(MakeTree);
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   const auto corner = [&](HWND hwndMenu) {
     const plat::CellRect r = plat::WindowScreenCells(hwndMenu);
     return std::make_pair(r.col, r.row);
   };
-  const auto close = [&] {
-    run.desk().Key(VK_ESC);
-    EXPECT_TRUE(run.WaitMenuEnded(w));
-  };
+  const auto close = [&] { EXPECT_TRUE(run.EscapeMenu(w)); };
 
   // By mouse: the menu's corner at the cell clicked.
   int col = 0, row = 0;
@@ -351,6 +321,5 @@ TEST_F(ContextMenu, OpensAtThePointerOrElseAtTheCentre) {
     EXPECT_LE(std::abs(at.second - centre.second), 1);
     close();
   }
-  run.PostClose(w);
-  EXPECT_EQ(run.Join(), 0);
+  EXPECT_EQ(on.Close(), 0);
 }

@@ -65,11 +65,9 @@ TEST_F(Emphasis, EachRequestAppliesToItsRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempTree t;
-    MakeTree(t);
-    const std::string dir = ProgramPath(t.root());
-    ProgramRun run({dir});
-    DirWindow w = run.WaitFilled(dir);
+    RunOnTree on(MakeTree);
+    ProgramRun& run = on.run;
+    const DirWindow& w = on.w;
     ASSERT_NE(w.hwndFrame, NULLHANDLE);
     Select(run, w, c.selected);
     const Names selection = NamesWith(w.hwndCnr, CRA_SELECTED);
@@ -87,8 +85,7 @@ TEST_F(Emphasis, EachRequestAppliesToItsRecords) {
     EXPECT_EQ(NamesWith(w.hwndCnr, CRA_SELECTED), selection);
 
     // At the menu's end the emphasis goes; the marks and the record under the mouse stay.
-    run.desk().Key(VK_ESC);
-    ASSERT_TRUE(run.WaitMenuEnded(w));
+    EXPECT_TRUE(run.EscapeMenu(w));
     EXPECT_EQ(NamesWith(w.hwndCnr, CRA_SOURCE), Names{});
     EXPECT_FALSE(ContainerFramed(run, w));
     EXPECT_EQ(MarkedNames(w.hwndCnr), c.emphasised);
@@ -99,42 +96,33 @@ TEST_F(Emphasis, EachRequestAppliesToItsRecords) {
     // The next request clears the marks first, also over empty space.
     ASSERT_NE(run.MenuByMouse(w, ""), NULLHANDLE);
     EXPECT_EQ(MarkedNames(w.hwndCnr), Names{});
-    run.desk().Key(VK_ESC);
-    ASSERT_TRUE(run.WaitMenuEnded(w));
+    EXPECT_TRUE(run.EscapeMenu(w));
     EXPECT_TRUE(run.desk().MessageBoxes().empty());
-    run.PostClose(w);
-    EXPECT_EQ(run.Join(), 0);
+    EXPECT_EQ(on.Close(), 0);
   }
 }
 
 TEST_F(Emphasis, MarksBelowTheTopLevelAreLeftAlone) {
-  TempTree t;
-  MakeTree(t);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on(MakeTree);
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   run.ClickRecord(w, "a");
   run.desk().Char(U'+');  // the tree shows x below a
   ASSERT_NE(run.MenuByMouse(w, "x"), NULLHANDLE);
   EXPECT_EQ(NamesWith(w.hwndCnr, CRA_SOURCE), Names{"x"});
-  run.desk().Key(VK_ESC);
-  ASSERT_TRUE(run.WaitMenuEnded(w));
+  EXPECT_TRUE(run.EscapeMenu(w));
   // Only the top level is cleared by the next request: x keeps its mark.
   ASSERT_NE(run.MenuByMouse(w, "b"), NULLHANDLE);
   EXPECT_EQ(MarkedNames(w.hwndCnr), (Names{"x", "b"}));
-  run.desk().Key(VK_ESC);
-  ASSERT_TRUE(run.WaitMenuEnded(w));
-  run.PostClose(w);
-  EXPECT_EQ(run.Join(), 0);
+  EXPECT_TRUE(run.EscapeMenu(w));
+  EXPECT_EQ(on.Close(), 0);
 }
 
 TEST_F(Emphasis, CountOfTheSelection) {
-  TempTree t;
-  MakeTree(t);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on(MakeTree);
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   PCNRITEM b = ChildNamed(w.hwndCnr, nullptr, "b");
   PCNRITEM f = ChildNamed(w.hwndCnr, nullptr, "f");
@@ -152,8 +140,7 @@ TEST_F(Emphasis, CountOfTheSelection) {
   EXPECT_EQ(count(nullptr), 0);
   plat::failpoint::DisarmAll();
   EXPECT_TRUE(run.desk().MessageBoxes().empty());
-  run.PostClose(w);
-  EXPECT_EQ(run.Join(), 0);
+  EXPECT_EQ(on.Close(), 0);
 }
 
 TEST_F(Emphasis, FailedQueriesAndChangesAreReportedOrPassedOver) {
@@ -225,11 +212,9 @@ TEST_F(Emphasis, FailedQueriesAndChangesAreReportedOrPassedOver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempTree t;
-    MakeTree(t);
-    const std::string dir = ProgramPath(t.root());
-    ProgramRun run({dir});
-    DirWindow w = run.WaitFilled(dir);
+    RunOnTree on(MakeTree);
+    ProgramRun& run = on.run;
+    const DirWindow& w = on.w;
     ASSERT_NE(w.hwndFrame, NULLHANDLE);
     Select(run, w, {{"a", "b", "c"}});
     if (!c.atEnd) Arm(c.failpoint, PMERR_FAILPOINT, c.count, c.skip);
@@ -247,7 +232,6 @@ TEST_F(Emphasis, FailedQueriesAndChangesAreReportedOrPassedOver) {
     EXPECT_EQ(NamesWith(w.hwndCnr, CRA_SOURCE), c.emphasisAfter);
     EXPECT_EQ(ContainerFramed(run, w), c.over.empty() && !c.reports.empty());
     EXPECT_EQ(MarkedNames(w.hwndCnr), c.marks);
-    run.PostClose(w);
-    EXPECT_EQ(run.Join(), 0);
+    EXPECT_EQ(on.Close(), 0);
   }
 }

@@ -463,6 +463,11 @@ bool ProgramRun::WaitMenuEnded(const DirWindow& w) {
   return gone && desk_.WaitIdle(kWaitMs);
 }
 
+bool ProgramRun::EscapeMenu(const DirWindow& w) {
+  desk_.Key(VK_ESC);
+  return WaitMenuEnded(w);
+}
+
 std::vector<MenuEntry> ProgramRun::OpenMenuEntries(const DirWindow& w) {
   HWND hwndMenu = OpenMenu(w);
   if (hwndMenu == NULLHANDLE) return {};
@@ -498,6 +503,19 @@ int ProgramRun::Join(int timeoutMs) {
   if (!desk_.Join(&status, timeoutMs)) return -1;
   joined_ = true;
   return status;
+}
+
+static std::string MadeTree(TempTree& tree, const std::function<void(TempTree&)>& make) {
+  make(tree);
+  return ProgramPath(tree.root());
+}
+
+RunOnTree::RunOnTree(const std::function<void(TempTree&)>& make)
+    : dir(MadeTree(tree, make)), run({dir}), w(run.WaitFilled(dir)) {}
+
+int RunOnTree::Close() {
+  run.PostClose(w);
+  return run.Join();
 }
 
 }  // namespace talvero_test

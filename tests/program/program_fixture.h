@@ -192,6 +192,8 @@ class ProgramRun {
   HWND WaitMenuOpenFor(const DirWindow& w);
   // Waits until the window's context menu has ended and is gone.
   bool WaitMenuEnded(const DirWindow& w);
+  // Esc ends the open menu with no command; true once it is gone.
+  bool EscapeMenu(const DirWindow& w);
   // The open menu's items (empty when none is open).
   std::vector<MenuEntry> OpenMenuEntries(const DirWindow& w);
 
@@ -207,6 +209,19 @@ class ProgramRun {
   plat::testing::TestDesktop desk_;
   std::vector<std::unique_ptr<NOTIFYRECORDENTER>> entered_;  // alive until handled
   bool joined_ = false;
+};
+
+// A fixture tree made by `make`, the program run on it and its first window once filled (its
+// hwndFrame is 0 if the fill did not end in time).
+struct RunOnTree {
+  explicit RunOnTree(const std::function<void(TempTree&)>& make);
+  // Closes the window and waits for the program's end; its status (-1 on time-out).
+  int Close();
+
+  TempTree tree;
+  std::string dir;
+  ProgramRun run;
+  DirWindow w;
 };
 
 }  // namespace talvero_test
