@@ -514,7 +514,7 @@ RunOnTree::RunOnTree(const std::function<void(TempTree&)>& make)
     : dir(MadeTree(tree, make)), run({dir}), w(run.WaitFilled(dir)) {}
 
 int RunOnTree::Close() {
-  run.PostClose(w);
+  for (const DirWindow& each : run.Windows()) run.PostClose(each);
   return run.Join();
 }
 

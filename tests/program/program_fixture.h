@@ -215,7 +215,7 @@ class ProgramRun {
 // hwndFrame is 0 if the fill did not end in time).
 struct RunOnTree {
   explicit RunOnTree(const std::function<void(TempTree&)>& make);
-  // Closes the window and waits for the program's end; its status (-1 on time-out).
+  // Closes every window of the program and waits for its end; its status (-1 on time-out).
   int Close();
 
   TempTree tree;
