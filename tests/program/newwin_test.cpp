@@ -111,27 +111,15 @@ TEST_F(NewWindow, DotEntriesAndFilesOpenNothing) {
   EXPECT_EQ(on.Close(), 0);
 }
 
-TEST_F(NewWindow, ADirectoryTwoLevelsDownGetsItsFullPath) {
+TEST_F(NewWindow, ADirectoryTwoLevelsDownGetsItsFullPathOrNone) {
   RunOnTree on(MakeTree);
   ProgramRun& run = on.run;
   const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   run.ClickRecord(w, "d1");
-  run.desk().Char(U'+');
-  ASSERT_NE(run.MenuByMouse(w, "e"), NULLHANDLE);
-  ASSERT_TRUE(ChooseNewWindow(run, w, 2));
-  EXPECT_EQ(DirsOf(OpenedAfter(run, w)), (std::vector<std::string>{on.dir + "\\d1\\e"}));
-  EXPECT_EQ(on.Close(), 0);
-}
+  run.desk().Char(U'+');  // the tree shows e below d1
 
-TEST_F(NewWindow, APathThatCannotBeBuiltOpensNoWindow) {
   // A parent that cannot be had leaves the path without its names: no window on it.
-  RunOnTree on(MakeTree);
-  ProgramRun& run = on.run;
-  const DirWindow& w = on.w;
-  ASSERT_NE(w.hwndFrame, NULLHANDLE);
-  run.ClickRecord(w, "d1");
-  run.desk().Char(U'+');
   ASSERT_NE(run.MenuByMouse(w, "e"), NULLHANDLE);
   Arm("CM_QUERYRECORD", PMERR_INVALID_RECORD, 1);
   run.desk().Char(U'c');
@@ -140,6 +128,10 @@ TEST_F(NewWindow, APathThatCannotBeBuiltOpensNoWindow) {
   plat::failpoint::DisarmAll();
   EXPECT_EQ(run.Windows().size(), 1u);
   EXPECT_TRUE(run.desk().MessageBoxes().empty());
+
+  ASSERT_NE(run.MenuByMouse(w, "e"), NULLHANDLE);
+  ASSERT_TRUE(ChooseNewWindow(run, w, 2));
+  EXPECT_EQ(DirsOf(OpenedAfter(run, w)), (std::vector<std::string>{on.dir + "\\d1\\e"}));
   EXPECT_EQ(on.Close(), 0);
 }
 
