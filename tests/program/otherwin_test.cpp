@@ -212,6 +212,10 @@ TEST_F(OtherWindow, NinetyNineAtMost) {
   EXPECT_EQ(frames.count(NULLHANDLE), 0u);
   EXPECT_EQ(std::string(inst.szCnrTitle), "Tree/icon view - " + on.dir);
   EXPECT_TRUE(run.EscapeMenu(r));
+  // The last id uses the last entry.
+  run.Command(r, IDM_OTHERWIN_LAST);
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+  EXPECT_EQ(ActiveFrame(), inst.hwndFrame[OTHER_WINDOWS_MAX - 1]);
   EXPECT_TRUE(run.desk().MessageBoxes().empty());
   EXPECT_EQ(on.Close(), 0);
 }
