@@ -43,8 +43,8 @@ static POINTL CentreOf(HWND hwndClient) {
   return ptl;
 }
 
-// The mouse pointer's position in client coordinates. A keyboard request finds the pointer on
-// the cursored record, where the container has put it.
+// The mouse pointer's position in client coordinates. A keyboard request finds the pointer
+// beside the cursored record, where the container has put it.
 static POINTL MenuPosition(HWND hwndClient) {
   POINTL ptl = {0, 0};
   if (!WinQueryPointerPos(HWND_DESKTOP, &ptl)) {
@@ -94,7 +94,7 @@ static BOOL DeleteMenuItem(HWND hwndMenu, USHORT idItem) {
 }
 
 // Arrange belongs to the plain icon view only; when the view cannot be read it stays.
-static BOOL IsPlainIconView(HWND hwndCnr) {
+static BOOL KeepsArrange(HWND hwndCnr) {
   CNRINFO cnri;
   memset(&cnri, 0, sizeof cnri);
   if (WinSendMsg(hwndCnr, CM_QUERYCNRINFO, MPFROMP(&cnri), MPFROMLONG(sizeof cnri)) == 0) {
@@ -118,7 +118,7 @@ void TailorMenu(HWND hwndCnr, HWND hwndMenu, PCNRITEM pciSelected) {
     Msg("TailorMenu MM_DELETEITEM failed for IDM_CREATE_NEWWIN RC(%X)", WindowErrorOf(hwndMenu));
   }
 
-  if (!IsPlainIconView(hwndCnr) && !DeleteMenuItem(hwndMenu, IDM_ARRANGE)) {
+  if (!KeepsArrange(hwndCnr) && !DeleteMenuItem(hwndMenu, IDM_ARRANGE)) {
     Msg("TailorMenu MM_DELETEITEM failed for IDM_ARRANGE RC(%X)", WindowErrorOf(hwndMenu));
   }
 
