@@ -60,33 +60,41 @@ void SetWindowTitle(HWND hwndClient, PCSZ szFormat, ...) {
   DosFreeMem(pszText);
 }
 
-// Appends the names from pci's top-level ancestor down to pci. FALSE when the result would not
-// fit the 261-byte buffer; the buffer may then hold a partial path, which the caller discards.
-static BOOL AppendRecordPath(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci) {
+// What became of a record's path: complete, lacking the names above a record whose parent
+// could not be had, or too long for the 261-byte buffer.
+typedef enum { PATH_COMPLETE, PATH_PARTIAL, PATH_TOO_LONG } PATHRESULT;
+
+// Appends the names from pci's top-level ancestor down to pci. When the path would not fit, the
+// buffer may be left holding part of it, which the caller discards.
+static PATHRESULT AppendRecordPath(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci) {
   PCNRITEM pciParent = (PCNRITEM)PVOIDFROMMR(
       WinSendMsg(hwndCnr, CM_QUERYRECORD, MPFROMP(pci), MPFROM2SHORT(CMA_PARENT, CMA_ITEMORDER)));
   if (pciParent == (PCNRITEM)-1) {
     Msg("FullyQualify... CM_QUERYRECORD RC(%X)", WindowErrorOf(hwndCnr));
-    return TRUE;  // this record and its ancestors add nothing; the caller goes on
+    return PATH_PARTIAL;  // this record and its ancestors add nothing; those below still do
   }
-  if (pciParent != NULL && !AppendRecordPath(szDirectory, hwndCnr, pciParent)) return FALSE;
+  PATHRESULT result = PATH_COMPLETE;
+  if (pciParent != NULL) {
+    result = AppendRecordPath(szDirectory, hwndCnr, pciParent);
+    if (result == PATH_TOO_LONG) return result;
+  }
 
   size_t cchHave = strlen(szDirectory);
   size_t cchName = strlen((PCSZ)pci->szFileName);
-  if (cchHave + 1 + cchName > CCHMAXPATH) return FALSE;
+  if (cchHave + 1 + cchName > CCHMAXPATH) return PATH_TOO_LONG;
   szDirectory[cchHave] = '\\';
   memcpy(szDirectory + cchHave + 1, pci->szFileName, cchName + 1);
-  return TRUE;
+  return result;
 }
 
 // A path that would be longer than 260 characters is refused, never cut: a cut path names some
-// other directory. The buffer is then left empty (a qualified path is never empty, since it
-// always ends in a backslash and a name) and the refusal is reported.
+// other directory. The buffer is then left empty and the refusal is reported. A path that lacks
+// the names above a failed parent query is left as it is, for the caller to judge.
 BOOL FullyQualify(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci) {
-  if (!AppendRecordPath(szDirectory, hwndCnr, pci)) {
+  PATHRESULT result = AppendRecordPath(szDirectory, hwndCnr, pci);
+  if (result == PATH_TOO_LONG) {
     Msg("FullyQualify path longer than %d characters for %s", CCHMAXPATH, (PCSZ)pci->szFileName);
     szDirectory[0] = '\0';
-    return FALSE;
   }
-  return TRUE;
+  return result == PATH_COMPLETE;
 }

@@ -183,10 +183,12 @@ TEST_F(ContainerInput, ContextMenuByMouseAndKeyboard) {
   EXPECT_EQ(menus[2].rec, R(1)) << "the keyboard asks for the cursored record";
   EXPECT_EQ(menus[3].rec, R(1));
   EXPECT_EQ(With(CRA_SELECTED), "r1") << "button 2 does not change the selection";
-  // The pointer was moved onto the cursored record first.
+  // The pointer was moved onto the cursored record's row first, just past "r1" and the cell
+  // where source emphasis puts its closing bracket: a menu opening there leaves the record seen.
   POINTL pt{};
   Ui([&] { WinQueryPointerPos(HWND_DESKTOP, &pt); });
   EXPECT_EQ(kRows - 1 - pt.y / plat::kCellH, 1);
+  EXPECT_EQ(pt.x / plat::kCellW, 3);
 }
 
 TEST_F(ContainerInput, TreeKeysExpandCollapseAndClimb) {

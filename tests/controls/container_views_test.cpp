@@ -227,6 +227,18 @@ TEST_F(ContainerViews, EmphasisIsDrawnWithItsRoles) {
   Ui([&] { WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPVOID, MPFROM2SHORT(TRUE, CRA_SOURCE)); });
   EXPECT_EQ(Row(kRows - 1).substr(0, 3), "+--");
   EXPECT_EQ(CellAt(kCols - 1, 5).role, plat::Role::Source);
+  // Under a title the frame begins on the title's separator row: the title stays readable.
+  static char title[] = "The title";
+  Ui([&] {
+    CNRINFO ci{};
+    ci.pszCnrTitle = title;
+    ci.flWindowAttr = CV_TEXT | CA_CONTAINERTITLE | CA_TITLESEPARATOR | CA_TITLELEFT;
+    WinSendMsg(cnr, CM_SETCNRINFO, MPFROMP(&ci), MPFROMLONG(CMA_CNRTITLE | CMA_FLWINDOWATTR));
+  });
+  EXPECT_EQ(Row(0).substr(0, 9), "The title");
+  EXPECT_EQ(Row(1).substr(0, 3), "+--");
+  EXPECT_EQ(CellAt(0, 2).role, plat::Role::Source);
+  EXPECT_EQ(Row(kRows - 1).substr(0, 3), "+--");
 }
 
 TEST_F(ContainerViews, HostileNamesAreShownAsPlaceholders) {

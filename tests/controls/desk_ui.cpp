@@ -1,5 +1,6 @@
 #include "desk_ui.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -78,10 +79,18 @@ void RunPostedJob(MPARAM mp1) {
 
 bool FindOnScreen(const plat::Surface& screen, std::u32string_view text, int* col, int* row,
                   int fromRow) {
-  for (int r = fromRow; r < screen.rows(); ++r) {
+  return FindInRect(screen, text, plat::CellRect{0, fromRow, screen.cols(), screen.rows()}, col,
+                    row);
+}
+
+bool FindInRect(const plat::Surface& screen, std::u32string_view text, const plat::CellRect& rect,
+                int* col, int* row) {
+  const int lastRow = std::min(screen.rows(), rect.row + rect.rows);
+  const int lastCol = std::min(screen.cols(), rect.col + rect.cols);
+  for (int r = std::max(0, rect.row); r < lastRow; ++r) {
     std::u32string line;  // the row's characters, wide ones once
     std::vector<int> cols;
-    for (int c = 0; c < screen.cols(); ++c) {
+    for (int c = std::max(0, rect.col); c < lastCol; ++c) {
       if (screen.at(c, r).ch == 0) continue;
       line += screen.at(c, r).ch;
       cols.push_back(c);

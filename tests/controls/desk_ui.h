@@ -34,6 +34,10 @@ void RunPostedJob(MPARAM mp1);
 // character's second cell is not part of the row's text.
 bool FindOnScreen(const plat::Surface& screen, std::u32string_view text, int* col, int* row,
                   int fromRow = 0);
+// The same within a rectangle of the screen (a window's cells): text that runs past its edge
+// does not count.
+bool FindInRect(const plat::Surface& screen, std::u32string_view text, const plat::CellRect& rect,
+                int* col, int* row);
 // The cell at (col, row), or an empty cell off the screen.
 plat::Cell CellOnScreen(const plat::Surface& screen, int col, int row);
 // The text of a part of the screen (for golden screens): one line per row, trailing blanks cut.

@@ -317,6 +317,32 @@ TEST_F(MenuPopup, InsertedPathWithATilde) {
   EXPECT_EQ(Events().back(), Command(1301, false));
 }
 
+TEST_F(MenuPopup, TextWiderThanTheScreenIsCut) {
+  const std::string wide = "C:\\" + std::string(100, 'w') + "\\end";
+  HWND menu = UiGet<HWND>([&] {
+    HWND m = WinCreateWindow(owner(), WC_MENU, nullptr, 0, 0, 0, 0, 0, owner(), HWND_TOP, FID_MENU,
+                             nullptr, nullptr);
+    for (const char* text : {wide.c_str(), "short"}) {
+      MENUITEM mi{MIT_END,    MIS_TEXT, 0, static_cast<USHORT>(text == wide.c_str() ? 1 : 2),
+                  NULLHANDLE, 0};
+      WinSendMsg(m, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(text));
+    }
+    return m;
+  });
+  PopupMenuAt(menu, 20, 3);
+  // As wide as the screen and on it, with both borders; the cut text ends in an ellipsis.
+  const plat::CellRect r = RectOf(menu);
+  EXPECT_EQ(r.col, 0);
+  EXPECT_EQ(r.cols, kCols);
+  EXPECT_EQ(CellAt(kCols - 1, 4).ch, U'\u2502');
+  EXPECT_EQ(CellAt(kCols - 5, 4).ch, U'\u2026');
+  EXPECT_EQ(CellAt(kCols - 6, 4).ch, U'w');
+  EXPECT_TRUE(Shows(U"short"));
+  desk.Key(VK_DOWN);
+  desk.Key(VK_ENTER);
+  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(1, false)}));
+}
+
 TEST_F(MenuPopup, MenuBuiltAtRunTimeSendsSystemCommands) {
   HWND menu = UiGet<HWND>([&] {
     HWND m = WinCreateWindow(owner(), WC_MENU, nullptr, 0, 0, 0, 0, 0, owner(), HWND_TOP,

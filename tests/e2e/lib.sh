@@ -159,3 +159,34 @@ expect_terminal_restored() {
   done
   ! screen_text | grep -q "Tree/icon view" || fail "the desktop is still on the screen"
 }
+
+# Where TEXT first stands on the screen: TEXT_ROW and TEXT_COL, 1-based as the terminal counts
+# cells (box-drawing characters count one each). Returns 1 when it is not shown.
+text_pos() {
+  local text=$1 line
+  line=$(screen_text | grep -n -m1 -F -- "$text") || return 1
+  TEXT_ROW=${line%%:*}
+  line=${line#*:}
+  local before=${line%%"$text"*}
+  TEXT_COL=$(($(printf '%s' "$before" | LC_ALL=C.UTF-8 wc -m) + 1))
+}
+
+# A click (press and release) with the left or the right button on TEXT: on its first cell, or
+# on its last with "last".
+click_text() {
+  local text=$1 code=0
+  [ "${2:-left}" = right ] && code=2
+  text_pos "$text" || fail "no '$text' on the screen to click"
+  local col=$TEXT_COL
+  [ "${3:-first}" = last ] && col=$((col + $(printf '%s' "$text" | LC_ALL=C.UTF-8 wc -m) - 1))
+  raw_keys $'\e[<'"$code;$col;$TEXT_ROW"'M'$'\e[<'"$code;$col;$TEXT_ROW"'m'
+}
+
+# The screen rows (1 = top) on which each of the given texts first stands, in order.
+rows_of() {
+  local text
+  for text in "$@"; do
+    text_pos "$text" || { echo "-"; continue; }
+    echo "$TEXT_ROW"
+  done
+}

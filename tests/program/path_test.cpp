@@ -16,14 +16,26 @@ using Path = FailpointTest;
 
 namespace {
 
-std::string Qualify(std::string base, HWND hwndCnr, PCNRITEM pci) {
+// The path FullyQualify leaves in a 261-byte buffer, and whether it calls it complete.
+struct Qualified {
+  BOOL fComplete = FALSE;
+  std::string path;
+  bool operator==(const Qualified&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Qualified& q) {
+  return os << (q.fComplete ? "complete " : "incomplete ") << q.path;
+}
+
+Qualified Qualify(std::string base, HWND hwndCnr, PCNRITEM pci) {
   return OnPeer([&] {
     char sz[CB_PATH + 8];
     memset(sz, 'Z', sizeof sz);
     strcpy(sz, base.c_str());
-    FullyQualify(sz, hwndCnr, pci);
+    Qualified q;
+    q.fComplete = FullyQualify(sz, hwndCnr, pci);
     EXPECT_EQ(sz[CB_PATH], 'Z');
-    return std::string(sz);
+    q.path = sz;
+    return q;
   });
 }
 
@@ -42,22 +54,23 @@ TEST_F(Path, FullPathOfARecordFromItsParents) {
   ASSERT_NE(c, nullptr);
   ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
 
-  EXPECT_EQ(Qualify(dir, w.hwndCnr, a), dir + "\\A");
-  EXPECT_EQ(Qualify("C:", w.hwndCnr, a), "C:\\A");
+  EXPECT_EQ(Qualify(dir, w.hwndCnr, a), (Qualified{TRUE, dir + "\\A"}));
+  // A window on the root of the drive.
+  EXPECT_EQ(Qualify("C:", w.hwndCnr, a), (Qualified{TRUE, "C:\\A"}));
 
   Arm("CM_QUERYRECORD", ERROR_ACCESS_DENIED, 1, INT_MAX);
-  EXPECT_EQ(Qualify(dir, w.hwndCnr, c), dir + "\\A\\B\\C");
+  EXPECT_EQ(Qualify(dir, w.hwndCnr, c), (Qualified{TRUE, dir + "\\A\\B\\C"}));
   EXPECT_EQ(Reached("CM_QUERYRECORD"), 3);
 
   // B's parent cannot be had: B and A add nothing, C still does.
   Arm("CM_QUERYRECORD", PMERR_INVALID_RECORD, 1, 1);
-  std::string result;
+  Qualified result;
   std::thread th([&] { result = Qualify(dir, w.hwndCnr, c); });
   ASSERT_TRUE(run.WaitMessageBox());
   EXPECT_EQ(run.BoxText(), "FullyQualify... CM_QUERYRECORD RC(100F)");
   run.desk().DismissMessageBox();
   th.join();
-  EXPECT_EQ(result, dir + "\\C");
+  EXPECT_EQ(result, (Qualified{FALSE, dir + "\\C"})) << "a path without B and A is not complete";
   DisarmAll();
 
   ASSERT_TRUE(run.desk().WaitFor([&] { return run.desk().MessageBoxes().empty(); }, kWaitMs));
@@ -69,7 +82,10 @@ TEST_F(Path, FullPathOfARecordFromItsParents) {
   EXPECT_EQ(run.BoxText(), "FullyQualify path longer than 260 characters for C");
   run.desk().DismissMessageBox();
   th2.join();
-  EXPECT_EQ(result, "");
+  EXPECT_EQ(result, (Qualified{FALSE, ""}));
+  // Exactly 260 characters still fit.
+  std::string fullBase = "C:\\" + std::string(CCHMAXPATH - 3 - 6, 'l');
+  EXPECT_EQ(Qualify(fullBase, w.hwndCnr, c), (Qualified{TRUE, fullBase + "\\A\\B\\C"}));
   run.PostClose(w);
   EXPECT_EQ(run.Join(), 0);
 }

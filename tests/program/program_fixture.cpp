@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "controls/desk_ui.h"
+
 namespace talvero_test {
 
 TempTree::TempTree() {
@@ -142,6 +144,81 @@ std::vector<PCNRITEM> AllRecords(HWND hwndCnr) {
     CollectAll(hwndCnr, nullptr, &out);
     return out;
   });
+}
+
+std::vector<PCNRITEM> RecordsWith(HWND hwndCnr, ULONG attr) {
+  return OnPeer([&] {
+    std::vector<PCNRITEM> out;
+    MPARAM mpAfter = MPFROMLONG(CMA_FIRST);
+    for (;;) {
+      auto* pci = (PCNRITEM)PVOIDFROMMR(
+          WinSendMsg(hwndCnr, CM_QUERYRECORDEMPHASIS, mpAfter, MPFROMSHORT(attr)));
+      if (pci == nullptr || pci == (PCNRITEM)-1) break;
+      out.push_back(pci);
+      mpAfter = MPFROMP(pci);
+    }
+    return out;
+  });
+}
+
+std::vector<std::string> NamesWith(HWND hwndCnr, ULONG attr) {
+  std::vector<std::string> names;
+  for (PCNRITEM pci : RecordsWith(hwndCnr, attr)) names.push_back(Name(pci));
+  return names;
+}
+
+std::vector<std::string> MarkedNames(HWND hwndCnr) {
+  std::vector<std::string> names;
+  for (PCNRITEM pci : AllRecords(hwndCnr)) {
+    if (pci->fSelected) names.push_back(Name(pci));
+  }
+  return names;
+}
+
+INSTANCE InstanceOf(const DirWindow& w) {
+  return OnPeer([&] {
+    CNRINFO cnri{};
+    WinSendMsg(w.hwndCnr, CM_QUERYCNRINFO, MPFROMP(&cnri), MPFROMLONG(sizeof cnri));
+    INSTANCE copy{};
+    auto* pi = (PINSTANCE)WinQueryWindowPtr(w.hwndClient, QWL_USER);
+    if (pi != nullptr) copy = *pi;
+    return copy;
+  });
+}
+
+std::ostream& operator<<(std::ostream& os, const MenuEntry& e) {
+  os << "{\"" << e.text << "\", " << e.id << ", style " << e.style << ", attr " << e.attr;
+  if (!e.items.empty()) {
+    os << ", [";
+    for (const MenuEntry& sub : e.items) os << sub << " ";
+    os << "]";
+  }
+  return os << "}";
+}
+
+std::vector<MenuEntry> MenuEntries(HWND hwndMenu) {
+  std::vector<MenuEntry> out;
+  const LONG count = LONGFROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+  for (LONG i = 0; i < count; i++) {
+    MenuEntry e;
+    e.id = SHORT1FROMMR(WinSendMsg(hwndMenu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(i), MPVOID));
+    MENUITEM mi{};
+    WinSendMsg(hwndMenu, MM_QUERYITEM, MPFROM2SHORT(e.id, FALSE), MPFROMP(&mi));
+    e.style = mi.afStyle;
+    e.attr = mi.afAttribute;
+    char szText[2 * CB_PATH + 8] = {0};
+    WinSendMsg(hwndMenu, MM_QUERYITEMTEXT, MPFROM2SHORT(e.id, sizeof szText), MPFROMP(szText));
+    e.text = szText;
+    if (mi.hwndSubMenu != NULLHANDLE) e.items = MenuEntries(mi.hwndSubMenu);
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<USHORT> IdsOf(const std::vector<MenuEntry>& items) {
+  std::vector<USHORT> ids;
+  for (const MenuEntry& e : items) ids.push_back(e.id);
+  return ids;
 }
 
 void RunUi(plat::testing::TestDesktop& desk, const std::function<void()>& fn,
@@ -302,6 +379,101 @@ void ProgramRun::SendClose(const DirWindow& w) {
   OnPeer([&] { WinSendMsg(w.hwndClient, WM_CLOSE, MPVOID, MPVOID); });
 }
 
+bool ProgramRun::RecordCell(const DirWindow& w, const std::string& name, int* col, int* row) {
+  desk_.WaitIdle(kWaitMs);
+  // Below the container's title and its separator. A name is followed by a blank and follows a
+  // blank, a column's line or the window's left edge (the frame's line), so that "." is not
+  // found inside "..", nor a name inside the title's path. (Fixture names are ASCII.)
+  plat::CellRect rect = plat::WindowScreenCells(w.hwndCnr);
+  rect.row += 2;
+  rect.rows -= 2;
+  rect.col -= 1;
+  rect.cols += 1;
+  const plat::Surface screen = desk_.Screen();
+  for (char32_t before : {U' ', U'\u2502', U'|'}) {
+    std::u32string text(1, before);
+    text.append(name.begin(), name.end());
+    text += U' ';
+    if (desk_ui::FindInRect(screen, text, rect, col, row)) {
+      ++*col;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ProgramRun::EmptyCell(const DirWindow& w, int* col, int* row) {
+  const plat::CellRect rect = plat::WindowScreenCells(w.hwndCnr);
+  *col = rect.col + rect.cols - 2;
+  *row = rect.row + rect.rows - 1;
+}
+
+void ProgramRun::ClickRecord(const DirWindow& w, const std::string& name, USHORT kc) {
+  int col = 0, row = 0;
+  if (!RecordCell(w, name, &col, &row)) {
+    ADD_FAILURE() << "no record " << name << " on the screen:\n" << desk_.ScreenText();
+    return;
+  }
+  desk_.Click(col, row, 1, kc);
+  desk_.WaitIdle(kWaitMs);
+}
+
+void ProgramRun::Activate(const DirWindow& w) {
+  OnPeer([&] { WinSetFocus(HWND_DESKTOP, w.hwndCnr); });
+  desk_.WaitIdle(kWaitMs);
+}
+
+void ProgramRun::Command(const DirWindow& w, USHORT idCommand, USHORT usSource) {
+  OnPeer([&] {
+    WinSendMsg(w.hwndClient, WM_COMMAND, MPFROMSHORT(idCommand), MPFROM2SHORT(usSource, 0));
+  });
+}
+
+HWND ProgramRun::OpenMenu(const DirWindow& w) {
+  HWND hwndMenu = WinWindowFromID(w.hwndClient, FID_MENU);
+  return hwndMenu != NULLHANDLE && WinIsWindowVisible(hwndMenu) ? hwndMenu : NULLHANDLE;
+}
+
+HWND ProgramRun::WaitMenuOpenFor(const DirWindow& w) {
+  if (!desk_.WaitFor([&] { return OpenMenu(w) != NULLHANDLE; }, kWaitMs)) return NULLHANDLE;
+  desk_.WaitIdle(kWaitMs);
+  return OpenMenu(w);
+}
+
+HWND ProgramRun::MenuByMouse(const DirWindow& w, const std::string& name) {
+  int col = 0, row = 0;
+  if (name.empty()) {
+    EmptyCell(w, &col, &row);
+  } else if (!RecordCell(w, name, &col, &row)) {
+    ADD_FAILURE() << "no record " << name << " on the screen:\n" << desk_.ScreenText();
+    return NULLHANDLE;
+  }
+  desk_.Click(col, row, 2);
+  return WaitMenuOpenFor(w);
+}
+
+HWND ProgramRun::MenuByKeyboard(const DirWindow& w) {
+  desk_.Key(VK_F10, KC_SHIFT);
+  return WaitMenuOpenFor(w);
+}
+
+bool ProgramRun::WaitMenuEnded(const DirWindow& w) {
+  const bool gone =
+      desk_.WaitFor([&] { return WinWindowFromID(w.hwndClient, FID_MENU) == NULLHANDLE; }, kWaitMs);
+  return gone && desk_.WaitIdle(kWaitMs);
+}
+
+bool ProgramRun::EscapeMenu(const DirWindow& w) {
+  desk_.Key(VK_ESC);
+  return WaitMenuEnded(w);
+}
+
+std::vector<MenuEntry> ProgramRun::OpenMenuEntries(const DirWindow& w) {
+  HWND hwndMenu = OpenMenu(w);
+  if (hwndMenu == NULLHANDLE) return {};
+  return OnPeer([&] { return MenuEntries(hwndMenu); });
+}
+
 bool ProgramRun::WaitMessageBox(int timeoutMs) {
   return desk_.WaitFor([&] { return !desk_.MessageBoxes().empty(); }, timeoutMs);
 }
@@ -311,11 +483,39 @@ std::string ProgramRun::BoxText() {
   return boxes.empty() ? std::string() : boxes.back().text;
 }
 
+std::string ProgramRun::AnswerBox(int timeoutMs) {
+  if (!WaitMessageBox(timeoutMs)) return "";
+  const plat::testing::OpenBox box = desk_.MessageBoxes().back();
+  desk_.DismissMessageBox();
+  desk_.WaitFor(
+      [&] {
+        for (const auto& open : desk_.MessageBoxes()) {
+          if (open.hwnd == box.hwnd) return false;
+        }
+        return true;
+      },
+      timeoutMs);
+  return box.text;
+}
+
 int ProgramRun::Join(int timeoutMs) {
   int status = -1;
   if (!desk_.Join(&status, timeoutMs)) return -1;
   joined_ = true;
   return status;
+}
+
+static std::string MadeTree(TempTree& tree, const std::function<void(TempTree&)>& make) {
+  make(tree);
+  return ProgramPath(tree.root());
+}
+
+RunOnTree::RunOnTree(const std::function<void(TempTree&)>& make)
+    : dir(MadeTree(tree, make)), run({dir}), w(run.WaitFilled(dir)) {}
+
+int RunOnTree::Close() {
+  for (const DirWindow& each : run.Windows()) run.PostClose(each);
+  return run.Join();
 }
 
 }  // namespace talvero_test

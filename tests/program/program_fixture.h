@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -116,6 +117,31 @@ PCNRITEM ChildNamed(HWND hwndCnr, PCNRITEM pciParent, const std::string& name);
 std::vector<PCNRITEM> AllRecords(HWND hwndCnr);
 std::string Name(PCNRITEM pci);
 
+// The records of the container with every bit of `attr` (CRA_SELECTED, CRA_SOURCE), in item
+// order over the whole tree.
+std::vector<PCNRITEM> RecordsWith(HWND hwndCnr, ULONG attr);
+// Their names, and the names of the records whose fSelected mark is set.
+std::vector<std::string> NamesWith(HWND hwndCnr, ULONG attr);
+std::vector<std::string> MarkedNames(HWND hwndCnr);
+// The window's INSTANCE as it is now (a copy, read on a thread that has just talked to the
+// window, so that everything the window did before is seen).
+INSTANCE InstanceOf(const DirWindow& w);
+
+// One item of a menu as the menu control holds it, with the items of its submenu.
+struct MenuEntry {
+  std::string text;
+  USHORT id = 0;
+  USHORT style = 0;
+  USHORT attr = 0;
+  std::vector<MenuEntry> items;
+  bool operator==(const MenuEntry&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const MenuEntry& e);
+// The items of a menu window in order, submenus included. Sends to the menu: call it on a
+// thread with a message queue (the menu's own, or one of OnPeer's).
+std::vector<MenuEntry> MenuEntries(HWND hwndMenu);
+std::vector<USHORT> IdsOf(const std::vector<MenuEntry>& items);
+
 // One run of the program (TalveroMain) on a headless desktop.
 class ProgramRun {
  public:
@@ -144,8 +170,38 @@ class ProgramRun {
   void PostClose(const DirWindow& w);
   void SendClose(const DirWindow& w);
 
+  // The user at the container. Names are looked for where the window's container shows them.
+  bool RecordCell(const DirWindow& w, const std::string& name, int* col, int* row);
+  // A cell of the container that shows no record (its lower right corner).
+  void EmptyCell(const DirWindow& w, int* col, int* row);
+  // Button 1 on a record's name, with KC_CTRL or KC_SHIFT for extended selection.
+  void ClickRecord(const DirWindow& w, const std::string& name, USHORT kc = 0);
+  // Brings the window to the front and makes it the active one.
+  void Activate(const DirWindow& w);
+  // Sends WM_COMMAND as a menu choice (CMDSRC_MENU) or with another source.
+  void Command(const DirWindow& w, USHORT idCommand, USHORT usSource = CMDSRC_MENU);
+
+  // The window's context menu: the client's child FID_MENU while it is shown, else NULLHANDLE.
+  HWND OpenMenu(const DirWindow& w);
+  // The user asks for the context menu with button 2 over a record's name ("" for empty
+  // space), or with Shift+F10 on the cursored record; returns the menu once it is open
+  // (NULLHANDLE on time-out).
+  HWND MenuByMouse(const DirWindow& w, const std::string& name);
+  HWND MenuByKeyboard(const DirWindow& w);
+  // Waits until the window's context menu is open; returns it (NULLHANDLE on time-out).
+  HWND WaitMenuOpenFor(const DirWindow& w);
+  // Waits until the window's context menu has ended and is gone.
+  bool WaitMenuEnded(const DirWindow& w);
+  // Esc ends the open menu with no command; true once it is gone.
+  bool EscapeMenu(const DirWindow& w);
+  // The open menu's items (empty when none is open).
+  std::vector<MenuEntry> OpenMenuEntries(const DirWindow& w);
+
   bool WaitMessageBox(int timeoutMs = kWaitMs);
   std::string BoxText();
+  // Waits for a message box, dismisses it as the user would and waits until it is gone; returns
+  // its text ("" on time-out).
+  std::string AnswerBox(int timeoutMs = kWaitMs);
   // Waits for the program to end; returns its status, or -1 on time-out.
   int Join(int timeoutMs = kWaitMs);
 
@@ -153,6 +209,19 @@ class ProgramRun {
   plat::testing::TestDesktop desk_;
   std::vector<std::unique_ptr<NOTIFYRECORDENTER>> entered_;  // alive until handled
   bool joined_ = false;
+};
+
+// A fixture tree made by `make`, the program run on it and its first window once filled (its
+// hwndFrame is 0 if the fill did not end in time).
+struct RunOnTree {
+  explicit RunOnTree(const std::function<void(TempTree&)>& make);
+  // Closes every window of the program and waits for its end; its status (-1 on time-out).
+  int Close();
+
+  TempTree tree;
+  std::string dir;
+  ProgramRun run;
+  DirWindow w;
 };
 
 }  // namespace talvero_test

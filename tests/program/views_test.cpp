@@ -1,10 +1,14 @@
-// The container views chosen by command, with their container titles, and the container
-// covering the client area.
+// The container views chosen by command and from the context menu, with their container titles,
+// the View and Sort cascades, and the container covering the client area.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "controls/desk_ui.h"
 #include "program_fixture.h"
 
 using namespace talvero_test;
+using plat::failpoint::Arm;
 
 namespace {
 
@@ -85,4 +89,130 @@ TEST(Views, ContainerCoversTheClientArea) {
   EXPECT_EQ(swpCnr.cy, rclClient.yTop - rclClient.yBottom);
   run.PostClose(w);
   EXPECT_EQ(run.Join(), 0);
+}
+
+using ViewsMenu = FailpointTest;
+
+namespace {
+
+// A directory of one subdirectory and two files.
+void MakeTree(TempTree& t) {
+  t.Dir("d1");
+  t.File("f1");
+  t.File("f2");
+}
+
+// The container's title line as the user reads it.
+bool ShowsTitle(ProgramRun& run, const DirWindow& w, const std::string& title) {
+  run.desk().WaitIdle(kWaitMs);
+  const plat::CellRect r = plat::WindowScreenCells(w.hwndCnr);
+  return run.desk().Row(r.row).find(title) != std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(ViewsMenu, EachViewChosenFromTheMenu) {
+  struct Case {
+    char32_t letter;  // the item's mnemonic in the View submenu
+    ULONG flWindowAttr;
+    const char* prefix;
+    int arranged;  // CM_ARRANGE requests
+  };
+  const Case cases[] = {
+      {U'd', 0x88608, "Detail view - ", 0},      {U'i', 0x80604, "Icon view - ", 1},
+      {U'n', 0x80612, "Name/flowed view - ", 0}, {U'e', 0x80611, "Text/flowed view - ", 0},
+      {U't', 0x480644, "Tree/icon view - ", 0},
+  };
+  RunOnTree on(MakeTree);
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
+  ASSERT_NE(w.hwndFrame, NULLHANDLE);
+  EXPECT_TRUE(ShowsTitle(run, w, "Tree/icon view - " + on.dir));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    CountCalls("CM_ARRANGE");
+    ASSERT_NE(run.MenuByMouse(w, "f1"), NULLHANDLE);
+    // Down to View, Right into its submenu, then the item's letter.
+    run.desk().Key(VK_DOWN);
+    run.desk().Key(VK_RIGHT);
+    run.desk().Char(c.letter);
+    ASSERT_TRUE(run.WaitMenuEnded(w));
+    CNRINFO cnri = QueryCnrInfo(w.hwndCnr);
+    EXPECT_EQ(cnri.flWindowAttr, c.flWindowAttr);
+    EXPECT_TRUE(ShowsTitle(run, w, c.prefix + on.dir)) << run.desk().ScreenText();
+    EXPECT_EQ(plat::failpoint::Reached("CM_ARRANGE"), c.arranged);
+    plat::failpoint::DisarmAll();
+  }
+  EXPECT_TRUE(run.desk().MessageBoxes().empty());
+  EXPECT_EQ(on.Close(), 0);
+}
+
+TEST_F(ViewsMenu, TheCascadesChooseTheirDefaults) {
+  RunOnTree on(MakeTree);
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
+  ASSERT_NE(w.hwndFrame, NULLHANDLE);
+  const auto viewIs = [&](ULONG flWindowAttr) {
+    run.desk().WaitIdle(kWaitMs);
+    return QueryCnrInfo(w.hwndCnr).flWindowAttr == flWindowAttr;
+  };
+  const ULONG kIcon = 0x80604;
+  const ULONG kDetail = 0x88608;
+
+  // The View item's mnemonic chooses its default, Icon, without opening the submenu.
+  ASSERT_NE(run.MenuByMouse(w, "f1"), NULLHANDLE);
+  run.desk().Char(U'v');
+  ASSERT_TRUE(run.WaitMenuEnded(w));
+  EXPECT_TRUE(viewIs(kIcon));
+  EXPECT_TRUE(ShowsTitle(run, w, "Icon view - " + on.dir));
+
+  // A click on the View item's text does the same, whatever the view was.
+  run.Command(w, IDM_VIEW_DETAIL);
+  ASSERT_NE(run.MenuByMouse(w, "f1"), NULLHANDLE);
+  int col = 0, row = 0;
+  ASSERT_TRUE(desk_ui::FindInRect(run.desk().Screen(), U"View",
+                                  plat::WindowScreenCells(run.OpenMenu(w)), &col, &row));
+  run.desk().Click(col, row);
+  ASSERT_TRUE(run.WaitMenuEnded(w));
+  EXPECT_TRUE(viewIs(kIcon));
+
+  // Sort's mnemonic ends the menu with its default, by Directory Order; no submenu opens.
+  ASSERT_NE(run.MenuByMouse(w, "f1"), NULLHANDLE);
+  run.desk().Char(U's');
+  EXPECT_TRUE(run.WaitMenuEnded(w));
+
+  // The cascade's own command while the menu is open runs its default; the menu stays open.
+  run.Command(w, IDM_VIEW_DETAIL);
+  ASSERT_NE(run.MenuByMouse(w, "f1"), NULLHANDLE);
+  run.Command(w, IDM_VIEW_SUB);
+  EXPECT_TRUE(viewIs(kIcon));
+  EXPECT_NE(run.OpenMenu(w), NULLHANDLE);
+  run.Command(w, IDM_SORT_SUB);
+  EXPECT_TRUE(run.desk().MessageBoxes().empty());
+
+  EXPECT_TRUE(run.EscapeMenu(w));
+
+  // It cannot find the cascade or its default: reported (the message box ends the menu),
+  // nothing changes.
+  run.Command(w, IDM_VIEW_DETAIL);
+  for (const char* failpoint : {"MM_QUERYITEM", "MM_QUERYDEFAULTITEMID"}) {
+    SCOPED_TRACE(failpoint);
+    ASSERT_NE(run.MenuByMouse(w, "f1"), NULLHANDLE);
+    Arm(failpoint, PMERR_FAILPOINT, 1);
+    std::thread th([&] { run.Command(w, IDM_VIEW_SUB); });
+    EXPECT_EQ(run.AnswerBox(), std::string("GetDefaultId ") + failpoint + " RC(1015)");
+    th.join();
+    plat::failpoint::DisarmAll();
+    EXPECT_TRUE(run.WaitMenuEnded(w));
+    EXPECT_TRUE(viewIs(kDetail));
+  }
+
+  // With no menu open the cascade commands do nothing and report nothing.
+  run.Command(w, IDM_VIEW_SUB);
+  run.Command(w, IDM_SORT_SUB);
+  EXPECT_TRUE(viewIs(kDetail));
+  EXPECT_TRUE(run.desk().MessageBoxes().empty());
+  EXPECT_EQ(on.Close(), 0);
+  EXPECT_EQ(run.desk().TakeStderr(),
+            "\nGetDefaultId MM_QUERYITEM RC(1015)\nGetDefaultId MM_QUERYDEFAULTITEMID RC(1015)");
 }

@@ -179,8 +179,9 @@ void SendEnter(HWND hwnd, uint32_t node, bool key) {
   Notify(hwnd, CN_ENTER, &nre);
 }
 
-// The context menu from the keyboard: the pointer is first moved onto the cursored record, so
-// that the owner's menu opens there.
+// The context menu from the keyboard: the pointer is first moved onto the cursored record's
+// row, just past its text and the bracket that source emphasis draws there, so that the owner's
+// menu (whose corner is at the pointer) opens beside the record and leaves it in sight.
 void KeyboardContextMenu(HWND hwnd) {
   CnrData* d = Data(hwnd);
   if (!d) return;
@@ -191,8 +192,11 @@ void KeyboardContextMenu(HWND hwnd) {
     ScrollTo(*d, node);
     Redraw(*d);
     if (TextRect(*d, node, nullptr, &r)) {
+      const int w = std::min(TextCells(TextOf(*d, rec)), r.cols);
+      const int start = CurrentView(*d) == View::Icon ? r.col + (r.cols - w) / 2 : r.col;
+      const int col = std::max(0, std::min(start + w + 1, BodyOf(*d).col + BodyOf(*d).cols - 1));
       POINTL pt;
-      CellToPixel(hwnd, r.col, r.row, &pt.x, &pt.y);
+      CellToPixel(hwnd, col, r.row, &pt.x, &pt.y);
       pt.x += kCellW / 2;
       pt.y += kCellH / 2;
       WinMapWindowPoints(hwnd, HWND_DESKTOP, &pt, 1);

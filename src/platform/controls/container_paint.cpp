@@ -226,24 +226,25 @@ void DetailView(Surface& s, CnrData& d, const Body& b) {
   }
 }
 
-// Source emphasis on the container itself: a frame along its edges.
-void Frame(Surface& s) {
+// Source emphasis on the container itself: a frame along its edges, from row `top` down (below
+// the title, so that the title stays readable).
+void Frame(Surface& s, int top) {
   const bool u = Utf8Glyphs();
   const int w = s.cols();
   const int h = s.rows();
-  if (w < 2 || h < 2) return;
+  if (w < 2 || h - top < 2) return;
   const char* hz = u ? "\u2500" : "-";
   const char* vt = u ? "\u2502" : "|";
   for (int c = 1; c < w - 1; ++c) {
-    DrawText(s, c, 0, hz, Role::Source, 1);
+    DrawText(s, c, top, hz, Role::Source, 1);
     DrawText(s, c, h - 1, hz, Role::Source, 1);
   }
-  for (int r = 1; r < h - 1; ++r) {
+  for (int r = top + 1; r < h - 1; ++r) {
     DrawText(s, 0, r, vt, Role::Source, 1);
     DrawText(s, w - 1, r, vt, Role::Source, 1);
   }
-  DrawText(s, 0, 0, u ? "\u250C" : "+", Role::Source, 1);
-  DrawText(s, w - 1, 0, u ? "\u2510" : "+", Role::Source, 1);
+  DrawText(s, 0, top, u ? "\u250C" : "+", Role::Source, 1);
+  DrawText(s, w - 1, top, u ? "\u2510" : "+", Role::Source, 1);
   DrawText(s, 0, h - 1, u ? "\u2514" : "+", Role::Source, 1);
   DrawText(s, w - 1, h - 1, u ? "\u2518" : "+", Role::Source, 1);
 }
@@ -272,7 +273,7 @@ void Paint(HWND hwnd, CnrData& d) {
       DetailView(s, d, b);
       break;
   }
-  if (d.sourceOnSelf) Frame(s);
+  if (d.sourceOnSelf) Frame(s, (d.info.flWindowAttr & CA_CONTAINERTITLE) ? 1 : 0);
 }
 
 }  // namespace plat::cnr

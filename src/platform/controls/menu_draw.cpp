@@ -19,6 +19,7 @@ constexpr char32_t kCheck = U'\u2713';      // ✓
 constexpr char32_t kArrow = U'\u25B8';      // ▸
 constexpr char32_t kMoreAbove = U'\u25B4';  // ▴
 constexpr char32_t kMoreBelow = U'\u25BE';  // ▾
+constexpr char32_t kCut = U'\u2026';        // …
 
 // Cells a menu text takes on the screen ("~" not counted).
 int MenuTextCells(const std::string& text) {
@@ -46,6 +47,8 @@ void DrawItem(Surface& s, const MenuData& d, const Geometry& g, int index, bool 
   const bool isDefault = conditionalMenu && d.defaultId != 0 && item.id == d.defaultId;
   if ((item.attr & MIA_CHECKED) || isDefault) s.Put(1, row, kCheck, role);
   DrawMenuText(s, kTextCol, row, item.text, role, g.textCols);
+  // A text too wide for the screen (a long path) is cut; its last cell says so.
+  if (MenuTextCells(item.text) > g.textCols) s.Put(kTextCol + g.textCols - 1, row, kCut, role);
   if (item.HasSub()) {
     if (IsConditional(item.sub)) s.Put(ArrowColumn(g), row, U'\u2502', role);
     s.Put(g.cols - 3, row, kArrow, role);
@@ -59,7 +62,8 @@ Geometry Measure(const MenuData& d) {
   for (const Item& item : d.items) {
     if (!item.IsSeparator()) g.textCols = std::max(g.textCols, MenuTextCells(item.text));
   }
-  g.textCols = std::max(g.textCols, 1);
+  // Never wider than the screen either: texts are cut.
+  g.textCols = std::clamp(g.textCols, 1, std::max(ScreenCols() - kTextCol - 4, 1));
   g.cols = g.textCols + kTextCol + 4;  // text, blank, arrow, blank, border
   // Never taller than the screen: the rest scrolls into view.
   g.rows =
