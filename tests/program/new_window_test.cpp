@@ -20,7 +20,7 @@ std::string WithEmphasis(HWND hwndCnr, USHORT attr) {
 
 }  // namespace
 
-TEST(NewWindow, TheFirstKeyMovesFromTheFirstRecord) {
+TEST(NewWindowScreen, TheFirstKeyMovesFromTheFirstRecord) {
   TempTree t;
   t.Files("", 3);
   const std::string dir = ProgramPath(t.root());
@@ -36,7 +36,7 @@ TEST(NewWindow, TheFirstKeyMovesFromTheFirstRecord) {
   EXPECT_EQ(run.Join(), 0);
 }
 
-TEST(NewWindow, PathsReadWithTheHostsSeparators) {
+TEST(NewWindowScreen, PathsReadWithTheHostsSeparators) {
   TempTree t;
   t.File("back\\slash");
   const std::string dir = ProgramPath(t.root());

@@ -49,7 +49,8 @@ bool FindInSubmenu(ProgramRun& run, const DirWindow& w, const std::string& text,
     return mi.hwndSubMenu;
   });
   run.desk().WaitIdle(kWaitMs);
-  return desk_ui::FindInRect(run.desk().Screen(), std::u32string(text.begin(), text.end()),
+  const std::string shown = Shown(text);
+  return desk_ui::FindInRect(run.desk().Screen(), std::u32string(shown.begin(), shown.end()),
                              plat::WindowScreenCells(hwndSub), col, row);
 }
 

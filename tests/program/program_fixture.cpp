@@ -72,6 +72,20 @@ std::string ProgramPath(const std::string& hostPath) {
 constexpr std::string_view kFilledBefore = "TALVERO [";
 constexpr std::string_view kFilledAfter = "]";
 
+std::string Shown(const std::string& programText) {
+  static const std::string kStandIn = "\xEE\x81\x9C";  // U+E05C in UTF-8
+  std::string out;
+  for (size_t i = 0; i < programText.size(); ++i) {
+    if (programText.compare(i, kStandIn.size(), kStandIn) == 0) {
+      out += '\\';
+      i += kStandIn.size() - 1;
+    } else {
+      out += programText[i] == '\\' ? '/' : programText[i];
+    }
+  }
+  return out;
+}
+
 std::string FilledTitle(const std::string& dir) {
   return std::string(kFilledBefore) + dir + std::string(kFilledAfter);
 }

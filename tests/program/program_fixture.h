@@ -54,6 +54,10 @@ class TempTree {
 // The program's own notation of a host path: drive C: is the host's root.
 std::string ProgramPath(const std::string& hostPath);
 
+// A program text as the desktop draws it: the program's "\" as "/", a host name's backslash
+// stand-in as "\".
+std::string Shown(const std::string& programText);
+
 // The title of a window on dir once its fill has ended.
 std::string FilledTitle(const std::string& dir);
 

@@ -106,7 +106,7 @@ void MakeTree(TempTree& t) {
 bool ShowsTitle(ProgramRun& run, const DirWindow& w, const std::string& title) {
   run.desk().WaitIdle(kWaitMs);
   const plat::CellRect r = plat::WindowScreenCells(w.hwndCnr);
-  return run.desk().Row(r.row).find(title) != std::string::npos;
+  return run.desk().Row(r.row).find(Shown(title)) != std::string::npos;
 }
 
 }  // namespace
