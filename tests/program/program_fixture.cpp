@@ -324,6 +324,12 @@ int ProgramRun::Join(int timeoutMs) {
 
 // ---------------------------------------------------------------- a program on a fresh tree
 
+void Command(const DirWindow& w, USHORT idCommand) {
+  OnPeer([&] {
+    WinSendMsg(w.hwndClient, WM_COMMAND, MPFROMSHORT(idCommand), MPFROM2SHORT(CMDSRC_MENU, 0));
+  });
+}
+
 static std::string MadeTree(const TempTree& t, const std::function<void(const TempTree&)>& make) {
   make(t);
   return ProgramPath(t.root());

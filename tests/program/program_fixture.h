@@ -157,6 +157,9 @@ class ProgramRun {
 
 // ---------------------------------------------------------------- a program on a fresh tree
 
+// Sends the window's client the command as a menu choice sends it (WM_COMMAND, CMDSRC_MENU).
+void Command(const DirWindow& w, USHORT idCommand);
+
 // A fresh tree that `make` fills, the program run on its root (in the program's notation) and
 // its first window once filled (hwndFrame 0 on time-out).
 struct ProgramOnTree {

@@ -39,12 +39,6 @@ void PlaceFrame(const DirWindow& w, int col, int row, int cols, int rows) {
   });
 }
 
-void Command(const DirWindow& w, USHORT idCommand) {
-  OnPeer([&] {
-    WinSendMsg(w.hwndClient, WM_COMMAND, MPFROMSHORT(idCommand), MPFROM2SHORT(CMDSRC_MENU, 0));
-  });
-}
-
 // The detail column whose title is this.
 PFIELDINFO Column(const DirWindow& w, const std::string& title) {
   return OnPeer([&] {
