@@ -478,7 +478,7 @@ TEST_F(Rename, TheEditFieldTakesNoMoreThanTheDrivesLongestName) {
     size_t cchMax;
   };
   TempTree t;
-  t.File("q");
+  t.File("quince");
   const std::string typed(300, 'x');
   for (const Case& c : {Case{"FAT", "FAT", false, 12}, Case{"another", "", false, 260},
                         Case{"a host path", "", true, 12}}) {
@@ -488,11 +488,11 @@ TEST_F(Rename, TheEditFieldTakesNoMoreThanTheDrivesLongestName) {
     ProgramRun run({dir});
     DirWindow w = run.WaitFilled(dir);
     ASSERT_NE(w.hwndFrame, NULLHANDLE);
-    ASSERT_TRUE(EditByF2(run, w, " q"));
+    ASSERT_TRUE(EditByF2(run, w, "quince"));
     run.desk().Key(VK_END);
     run.desk().Type(typed);
     ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
-    EXPECT_EQ(EditText(w), "q" + typed.substr(0, c.cchMax - 1));
+    EXPECT_EQ(EditText(w), "quince" + typed.substr(0, c.cchMax - 6));
     run.desk().Key(VK_ESC);
     ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
   }
@@ -503,24 +503,24 @@ TEST_F(Rename, TheEditFieldTakesNoMoreThanTheDrivesLongestName) {
 // Paths are built from the records at each use: below a renamed directory, new windows and
 // renames take its new name.
 TEST_F(Rename, ARenamedDirectoryGivesItsNewNameToWindowsAndRenamesBelowIt) {
-  ProgramOnTree p([](const TempTree& t) { t.File("D/sub/leaf1"); });
+  ProgramOnTree p([](const TempTree& t) { t.File("dir-one/sub/leaf1"); });
   auto& [t, dir, run, w] = p;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
-  PCNRITEM d = ChildNamed(w.hwndCnr, nullptr, "D");
-  ASSERT_TRUE(RenameByKeys(run, w, "D", "E"));
+  PCNRITEM d = ChildNamed(w.hwndCnr, nullptr, "dir-one");
+  ASSERT_TRUE(RenameByKeys(run, w, "dir-one", "dir-two"));
   EXPECT_EQ(TakeReports(run), std::vector<std::string>{});
-  EXPECT_TRUE(Exists(t, "E/sub/leaf1"));
-  EXPECT_FALSE(Exists(t, "D"));
-  EXPECT_EQ(Name(d), "E");
+  EXPECT_TRUE(Exists(t, "dir-two/sub/leaf1"));
+  EXPECT_FALSE(Exists(t, "dir-one"));
+  EXPECT_EQ(Name(d), "dir-two");
 
-  DirWindow e = run.OpenChild(w, "E");
-  ASSERT_NE(e.hwndFrame, NULLHANDLE) << "a window on " << dir << "\\E";
+  DirWindow e = run.OpenChild(w, "dir-two");
+  ASSERT_NE(e.hwndFrame, NULLHANDLE) << "a window on " << dir << "\\dir-two";
   DirWindow sub = run.OpenChild(e, "sub");
-  ASSERT_NE(sub.hwndFrame, NULLHANDLE) << "a window on " << dir << "\\E\\sub";
+  ASSERT_NE(sub.hwndFrame, NULLHANDLE) << "a window on " << dir << "\\dir-two\\sub";
   ASSERT_TRUE(RenameByKeys(run, sub, "leaf1", "leaf2"));
   EXPECT_EQ(TakeReports(run), std::vector<std::string>{});
-  EXPECT_TRUE(Exists(t, "E/sub/leaf2"));
-  EXPECT_FALSE(Exists(t, "E/sub/leaf1"));
+  EXPECT_TRUE(Exists(t, "dir-two/sub/leaf2"));
+  EXPECT_FALSE(Exists(t, "dir-two/sub/leaf1"));
 }
 
 // ---------------------------------------------------------------- while windows fill

@@ -106,7 +106,8 @@ APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLeve
   const std::string_view device = "C:";
   const std::string fake = FakeName();
   const std::string_view fsd =
-      fake.empty() ? FsdNameForType(static_cast<unsigned long>(fs.f_type)) : fake;
+      fake.empty() ? std::string_view(FsdNameForType(static_cast<unsigned long>(fs.f_type)))
+                   : std::string_view(fake);
 
   constexpr size_t kHeader = offsetof(FSQBUFFER2, szName);
   const size_t needed = kHeader + device.size() + 1 + fsd.size() + 1;
