@@ -156,6 +156,7 @@ TEST_F(Sort, OnlyTheThreeSortCommandsSortAnything) {
                    ULONG(0x10000 + IDM_SORT_NAME)}) {
     OnPeer([&] { SortContainer(w.hwndClient, id); });
   }
+  Command(w, 1204);
   EXPECT_EQ(Reached("CM_SORTRECORD"), 0) << "nothing is sent for another id";
   for (USHORT id : {USHORT(IDM_SORT_NAME), USHORT(IDM_SORT_DATE), USHORT(IDM_SORT_DIRORDER)}) {
     Command(w, id);
