@@ -12,7 +12,7 @@ static PVOID AllocZeroed(ULONG cb) {
   return pv;
 }
 
-// On this platform "/" separates the parts of a path as much as "\\" does.
+// On this platform "/" separates the parts of a path as much as "\" does.
 static BOOL IsSeparator(CHAR ch) { return ch == '\\' || ch == '/'; }
 
 // A directory text fits the window's 261-byte buffer when it has at most 260 characters, or 261
@@ -232,12 +232,11 @@ void GetCurrentDirectory(PSZ pszDirectory) {
   if (rc != NO_ERROR) Msg("DosQueryCurrentDir RC(%X). Using Root Directory.", (unsigned)rc);
 }
 
-// One trailing separator goes, "\\" or "/" ("talvero /tmp/x/" shows /tmp/x, and its new windows
-// /tmp/x\\sub). CreateDirectoryWin has refused texts that do not fit, so the copy is never cut in
+// One trailing separator goes, "\" or "/" ("talvero /tmp/x/" shows /tmp/x, and its new windows
+// /tmp/x\sub). CreateDirectoryWin has refused texts that do not fit, so the copy is never cut in
 // practice; it is bounded all the same.
 void UseCmdLineDirectory(PSZ pszDirectoryOut, PCSZ szDirectoryIn) {
-  size_t cchIn = strlen(szDirectoryIn);
-  size_t cch = cchIn;
+  size_t cch = strlen(szDirectoryIn);
   if (cch > 0 && IsSeparator(szDirectoryIn[cch - 1])) cch--;
   if (cch > CB_PATH - 1) cch = CB_PATH - 1;
   memcpy(pszDirectoryOut, szDirectoryIn, cch);
