@@ -33,7 +33,7 @@ inline void RandomName(std::mt19937& rng, UCHAR* out) {
   out[len] = 0;
 }
 
-// Fills a chain of records: names, sizes, dates, positions.
+// Fills a chain of records: names, sizes, dates and times, positions.
 inline void Fill(Entry* e, std::mt19937& rng, LONG* pos) {
   for (; e; e = reinterpret_cast<Entry*>(e->rc.preccNextRecord)) {
     RandomName(rng, e->szFileName);
@@ -41,6 +41,8 @@ inline void Fill(Entry* e, std::mt19937& rng, LONG* pos) {
     e->cbFile = rng() % 100000;
     e->date = CDATE{static_cast<UCHAR>(1 + rng() % 28), static_cast<UCHAR>(1 + rng() % 12),
                     static_cast<USHORT>(1980 + rng() % 40)};
+    e->time = CTIME{static_cast<UCHAR>(rng() % 24), static_cast<UCHAR>(rng() % 60),
+                    static_cast<UCHAR>(2 * (rng() % 30)), 0};
     e->iDirPosition = ++*pos;
   }
 }

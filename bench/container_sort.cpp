@@ -1,9 +1,11 @@
-// Sorting 200,000 top-level records by a byte-wise name comparison through CM_SORTRECORD, beside
-// std::stable_sort of the same records with the same comparison function, called through a
-// pointer as the container calls it (goal: at most 1.3 times).
+// Sorting 200,000 top-level records with each of the program's comparators (NameCompare,
+// DateCompare, DirCompare) through CM_SORTRECORD, beside std::stable_sort of the same records
+// with the same comparator called through a pointer, as the container calls it, in the same run;
+// the ratio is printed as a counter (goal: at most 1.3 times).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "container_bench_util.h"
@@ -12,18 +14,26 @@ namespace {
 
 using cnr_bench::Entry;
 
-// The program's NameCompare: unsigned bytes up to the first terminator.
-SHORT EXPENTRY NameCompare(PRECORDCORE a, PRECORDCORE b, PVOID) {
-  const UCHAR* x = reinterpret_cast<Entry*>(a)->szFileName;
-  const UCHAR* y = reinterpret_cast<Entry*>(b)->szFileName;
-  while (*x && *x == *y) ++x, ++y;
-  return static_cast<SHORT>(*x < *y ? -1 : *x > *y ? 1 : 0);
-}
+struct Comparator {
+  const char* name;
+  PFNCNRSORT pfn;
+};
+const Comparator kComparators[] = {
+    {"NameCompare", NameCompare}, {"DateCompare", DateCompare}, {"DirCompare", DirCompare}};
 
-// A comparison by a fresh random key, to undo the previous sort between iterations.
+// The order between iterations: by a hash of each record's address and a seed changed every
+// time, so that no field a comparator reads is touched.
+ULONG g_seed = 1;
+ULONG ShuffleKey(PRECORDCORE r) {
+  uint64_t x = reinterpret_cast<uintptr_t>(r) ^ (static_cast<uint64_t>(g_seed) << 32);
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  return static_cast<ULONG>(x);
+}
 SHORT EXPENTRY ShuffleCompare(PRECORDCORE a, PRECORDCORE b, PVOID) {
-  const LONG x = reinterpret_cast<Entry*>(a)->iDirPosition;
-  const LONG y = reinterpret_cast<Entry*>(b)->iDirPosition;
+  const ULONG x = ShuffleKey(a);
+  const ULONG y = ShuffleKey(b);
   return static_cast<SHORT>(x < y ? -1 : x > y ? 1 : 0);
 }
 
@@ -44,7 +54,7 @@ struct Fixture {
   }
   ~Fixture() { WinDestroyWindow(cnr); }
   void Shuffle() {
-    for (PRECORDCORE r : recs) reinterpret_cast<Entry*>(r)->iDirPosition = static_cast<LONG>(rng());
+    ++g_seed;
     WinSendMsg(cnr, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(ShuffleCompare)), MPVOID);
     std::shuffle(recs.begin(), recs.end(), rng);
   }
@@ -59,34 +69,52 @@ Fixture& Shared() {
   return f;
 }
 
-void BM_CmSortRecord(benchmark::State& state) {
-  Fixture& f = Shared();
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.Shuffle();
-    state.ResumeTiming();
-    WinSendMsg(f.cnr, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(NameCompare)), MPVOID);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(f.recs.size()));
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
-BENCHMARK(BM_CmSortRecord)->Unit(benchmark::kMillisecond);
 
-void BM_StdStableSort(benchmark::State& state) {
+double MsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Each iteration sorts the shuffled container through CM_SORTRECORD and then the same records,
+// shuffled again, with std::stable_sort: the two meet the same load on a shared machine. The
+// iteration's time is CM_SORTRECORD's; the counters give the medians of both and their ratio.
+void BM_SortBesideStdStableSort(benchmark::State& state) {
   Fixture& f = Shared();
+  const Comparator& c = kComparators[state.range(0)];
+  std::vector<double> cnrMs;
+  std::vector<double> stdMs;
   for (auto _ : state) {
-    state.PauseTiming();
+    f.Shuffle();
+    auto t0 = std::chrono::steady_clock::now();
+    WinSendMsg(f.cnr, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(c.pfn)), MPVOID);
+    cnrMs.push_back(MsSince(t0));
+    state.SetIterationTime(cnrMs.back() / 1000);
+
     f.Shuffle();
     std::vector<PRECORDCORE> v = f.recs;
+    g_compare = c.pfn;
     // Called through a pointer, as the container must call the program's function.
     const PFNCNRSORT fn = g_compare;
-    state.ResumeTiming();
+    t0 = std::chrono::steady_clock::now();
     std::stable_sort(v.begin(), v.end(),
                      [fn](PRECORDCORE a, PRECORDCORE b) { return fn(a, b, nullptr) < 0; });
     benchmark::DoNotOptimize(v.data());
+    stdMs.push_back(MsSince(t0));
   }
+  state.SetLabel(c.name);
+  state.counters["cnr_ms"] = Median(cnrMs);
+  state.counters["stable_sort_ms"] = Median(stdMs);
+  state.counters["ratio"] = Median(cnrMs) / Median(stdMs);  // goal: at most 1.3
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(f.recs.size()));
 }
-BENCHMARK(BM_StdStableSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortBesideStdStableSort)
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -59,7 +59,8 @@
  * One directory entry as a container record. Allocated and freed by the container; the same
  * object may be held by several windows' containers. Written by FillInRecord before insertion;
  * afterwards only the user-interface thread writes it (emphasis marks, a rename), while
- * population threads read attrFile and szFileName of records their own container holds.
+ * population threads read attrFile (never changed) and szFileName of records their own
+ * container holds.
  */
 typedef struct _CNRITEM {
   MINIRECORDCORE rc;
@@ -69,6 +70,9 @@ typedef struct _CNRITEM {
   ULONG attrFile;
   LONG iDirPosition;
   BOOL fSelected;
+  /* Guarded by the name lock once inserted: written on the user-interface thread through
+     SetRecordName only; read by population threads through QueryRecordName only. The
+     user-interface thread, its only writer, reads it directly. */
   UCHAR szFileName[CB_PATH];
 } CNRITEM, *PCNRITEM;
 
@@ -199,6 +203,9 @@ BOOL AddOtherWinItem(HWND hwndClient, HWND hwndOtherFrame, HWND hwndOtherClient,
                      LONG idMenuItem);
 
 /* ---------------------------------------------------------------- direct edit (edit.cpp) */
+/* The name lock: a whole copy of szFileName (CB_PATH bytes), and a whole new name in its place. */
+void QueryRecordName(PCNRITEM pci, PSZ szName);
+void SetRecordName(PCNRITEM pci, PCSZ szName);
 void EditBegin(HWND hwndClient, PCNREDITDATA pced);
 void EditEnd(HWND hwndClient, PCNREDITDATA pced);
 ULONG GetMaxNameSize(UCHAR chDrive);

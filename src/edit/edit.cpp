@@ -1,29 +1,206 @@
-// Direct editing of a record's name: the rename on disk.
+// Direct editing of a record's name: the edit field's limit when an edit begins, the rename on
+// disk when it ends, and the new name seen in every directory window that shows the record.
+// Everything here runs on the user-interface thread, inside the client window procedure.
+#include <stddef.h>
+#include <string.h>
+#include <strings.h>
+
+#include <mutex>
+
 #include "talvero.h"
 
+#define CCH_FAT_NAME 12 /* eight, the dot, three */
+#define CB_CLASS_NAME 50
+#define CB_FSQ_BUF 100
+
+// ---------------------------------------------------------------- the name lock
+
+// Guards szFileName of every record a container holds: population threads copy names while a
+// rename on the user-interface thread may rewrite one, and each sees a whole name, old or new.
+// Held only for the copy, never across a call that could wait for another thread.
+static std::mutex mtxRecordNames;
+
+// Both copy with calls of the string library (not copies of a fixed size, which the compiler
+// would do inline), so that ThreadSanitizer sees every access to a name.
+void QueryRecordName(PCNRITEM pci, PSZ szName) {
+  std::lock_guard<std::mutex> lock(mtxRecordNames);
+  strcpy(szName, (PCSZ)pci->szFileName);
+}
+
+// The name is at most 260 characters (the callers see to it); every byte behind its terminator
+// is zero, as FillInRecord leaves a record.
+void SetRecordName(PCNRITEM pci, PCSZ szName) {
+  std::lock_guard<std::mutex> lock(mtxRecordNames);
+  size_t cch = strnlen(szName, sizeof pci->szFileName - 1);
+  memcpy(pci->szFileName, szName, cch);
+  memset(pci->szFileName + cch, 0, sizeof pci->szFileName - cch);
+}
+
+// ---------------------------------------------------------------- the edit
+
+static PINSTANCE InstanceOf(HWND hwndClient) {
+  return (PINSTANCE)WinQueryWindowPtr(hwndClient, QWL_USER);
+}
+
+// An edit of the record's name: outside the details view (no column), or of the column that
+// shows the record's text (the "File Name" column).
+static BOOL IsNameEdit(PCNREDITDATA pced) {
+  if (pced == NULL) return FALSE;
+  return pced->pFieldInfo == NULL ||
+         pced->pFieldInfo->offStruct == offsetof(CNRITEM, rc) + offsetof(MINIRECORDCORE, pszIcon);
+}
+
 void EditBegin(HWND hwndClient, PCNREDITDATA pced) {
-  (void)hwndClient;
-  (void)pced;
+  PINSTANCE pi = InstanceOf(hwndClient);
+  HWND hwndMLE = WinWindowFromID(WinWindowFromID(hwndClient, CNR_DIRECTORY), CID_MLE);
+  if (pi == NULL) {
+    Msg("EditBegin cant get Inst data. RC(%X)", WindowErrorOf(hwndClient));
+    return;
+  }
+  if (!IsNameEdit(pced)) return;
+
+  // Undo is offered while a name is edited.
+  WinSetWindowBits(hwndMLE, QWL_STYLE, 0, MLS_DISABLEUNDO);
+  WinUpdateWindow(hwndMLE);
+  if (WinSendMsg(hwndMLE, MLM_SETTEXTLIMIT, MPFROMLONG(GetMaxNameSize((UCHAR)pi->szDirectory[0])),
+                 MPVOID) != 0) {
+    Msg("MLM_SETTEXTLIMIT failed. RC(%X)", WindowErrorOf(hwndClient));
+  }
+}
+
+// The typed name, whole, into szNewName (CB_PATH bytes). FALSE, reported, when the edit field's
+// text cannot be read, or holds more than 260 characters and so cannot be read whole: a rename
+// is made only with the name the user typed.
+static BOOL QueryEditText(HWND hwndClient, HWND hwndMLE, PSZ szNewName) {
+  HAB hab = WinQueryAnchorBlock(hwndClient);
+  WinGetLastError(hab);  // forget an earlier error: an empty text is no failure
+  LONG cchRead = WinQueryWindowText(hwndMLE, CB_PATH, szNewName);
+  if (cchRead == 0) {
+    USHORT usErr = LastErrorOf(hab);
+    if (usErr != 0) {
+      Msg("EditEnd WinQueryWindowText RC(%X)", usErr);
+      return FALSE;
+    }
+  }
+  if (WinQueryWindowTextLength(hwndMLE) > CCHMAXPATH) {
+    Msg("EditEnd name longer than %d characters, not renamed", CCHMAXPATH);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 void EditEnd(HWND hwndClient, PCNREDITDATA pced) {
-  (void)hwndClient;
-  (void)pced;
+  PINSTANCE pi = InstanceOf(hwndClient);
+  PCNRITEM pci = pced != NULL ? (PCNRITEM)pced->pRecord : NULL;
+  CHAR szNewName[CB_PATH];
+
+  if (pi == NULL) {
+    Msg("EditEnd cant get Inst data. RC(%X)", WindowErrorOf(hwndClient));
+    return;
+  }
+  HWND hwndCnr = WinWindowFromID(hwndClient, CNR_DIRECTORY);
+  HWND hwndMLE = WinWindowFromID(hwndCnr, CID_MLE);
+  if (pci == NULL || !IsNameEdit(pced)) return;
+  if (!QueryEditText(hwndClient, hwndMLE, szNewName)) return;
+
+  // The container never writes edited text into a record, so after a failed rename the window
+  // shows the old name.
+  if (RenameFile(hwndCnr, pci, szNewName)) {
+    SetRecordName(pci, szNewName);
+    RefreshAllContainers(hwndCnr, pci);
+  }
 }
 
 ULONG GetMaxNameSize(UCHAR chDrive) {
-  (void)chDrive;
-  return 12;
+  CHAR szDrive[3] = {(CHAR)chDrive, ':', '\0'};
+  BYTE achBuf[CB_FSQ_BUF];
+  ULONG cbBuf = sizeof achBuf;
+
+  memset(achBuf, 0, sizeof achBuf);
+  if (DosQueryFSAttach(szDrive, 0, FSAIL_QUERYNAME, (PFSQBUFFER2)achBuf, &cbBuf) != NO_ERROR) {
+    return CCH_FAT_NAME;
+  }
+  // The driver's name follows the device name and its terminator. The buffer's last byte stays
+  // zero, so the name read is terminated within it whatever the answer holds.
+  PFSQBUFFER2 pfsqb = (PFSQBUFFER2)achBuf;
+  size_t offFSDName = offsetof(FSQBUFFER2, szName) + pfsqb->cbName + 1;
+  achBuf[sizeof achBuf - 1] = 0;
+  if (offFSDName >= sizeof achBuf) return CCH_FAT_NAME;
+  if (strcasecmp((PCSZ)achBuf + offFSDName, "FAT") == 0) return CCH_FAT_NAME;
+  return CCHMAXPATH;
+}
+
+// ---------------------------------------------------------------- the rename
+
+// A name holding a separator would move the entry into another directory while its record
+// stayed where it is, under a name that is no entry's: such a name is refused before DosMove.
+static BOOL HasSeparator(PCSZ szName) { return strpbrk(szName, "\\/") != NULL; }
+
+// The new path: the old path up to and with its last backslash, then the new name. FALSE when
+// it would be longer than 260 characters; szNewPath (CB_PATH bytes) is then left empty.
+static BOOL NewPathOf(PSZ szNewPath, PCSZ szOldPath, PCSZ szNewName) {
+  PCSZ pszLast = strrchr(szOldPath, '\\');
+  size_t cchDir = pszLast != NULL ? (size_t)(pszLast - szOldPath) + 1 : 0;
+  size_t cchName = strlen(szNewName);
+  szNewPath[0] = '\0';
+  if (cchDir + cchName > CCHMAXPATH) return FALSE;
+  memcpy(szNewPath, szOldPath, cchDir);
+  memcpy(szNewPath + cchDir, szNewName, cchName + 1);
+  return TRUE;
 }
 
 BOOL RenameFile(HWND hwndCnr, PCNRITEM pci, PSZ szNewName) {
-  (void)hwndCnr;
-  (void)pci;
-  (void)szNewName;
-  return FALSE;
+  BOOL fSuccess = TRUE;
+  CHAR szCurrentPath[CB_PATH];
+
+  PINSTANCE pi = InstanceOf(WinQueryWindow(hwndCnr, QW_PARENT));
+  if (pi == NULL) {
+    Msg("RenameFile cant get Inst data. RC(%X)", WindowErrorOf(hwndCnr));
+    return FALSE;
+  }
+  if (HasSeparator(szNewName)) {
+    Msg("RenameFile name holds a path separator (\\ or /), not renamed: %s", szNewName);
+    return FALSE;
+  }
+
+  // Only a complete path is moved: FullyQualify reports a partial or too long one.
+  if (!CopyText(szCurrentPath, sizeof szCurrentPath, pi->szDirectory)) return FALSE;
+  if (!FullyQualify(szCurrentPath, hwndCnr, pci)) return FALSE;
+
+  if (!NewPathOf(pi->achWorkBuf, szCurrentPath, szNewName)) {
+    Msg("RenameFile path longer than %d characters for %s", CCHMAXPATH, szNewName);
+    return FALSE;
+  }
+
+  APIRET rc = DosMove(szCurrentPath, pi->achWorkBuf);
+  if (rc != NO_ERROR) {
+    Msg("DosMove of %s to %s failed! RC(%u)", szCurrentPath, pi->achWorkBuf, (unsigned)rc);
+    fSuccess = FALSE;
+  }
+  return fSuccess;
 }
 
 void RefreshAllContainers(HWND hwndCnr, PCNRITEM pci) {
-  (void)hwndCnr;
-  (void)pci;
+  PCNRITEM apci[1] = {pci};
+  CHAR szClass[CB_CLASS_NAME];
+
+  // Our desktop holds only this program's windows: every client of the directory window class
+  // found here belongs to this run, so no other running copy is ever sent the record's address.
+  HENUM hwndEnum = WinBeginEnumWindows(HWND_DESKTOP);
+  if (hwndEnum == NULLHANDLE) {
+    Msg("RefreshAllContainers EnumWindows RC(%X)", WindowErrorOf(hwndCnr));
+    return;
+  }
+  HWND hwndFrame;
+  while ((hwndFrame = WinGetNextWindow(hwndEnum)) != NULLHANDLE) {
+    HWND hwndClient = WinWindowFromID(hwndFrame, FID_CLIENT);
+    if (hwndClient == NULLHANDLE) continue;
+    memset(szClass, 0, sizeof szClass);
+    if (WinQueryClassName(hwndClient, sizeof szClass, szClass) == 0) continue;
+    if (strcmp(szClass, WINDOW_CLASS_NAME) == 0) {
+      WinSendDlgItemMsg(hwndClient, CNR_DIRECTORY, CM_INVALIDATERECORD, MPFROMP(apci),
+                        MPFROM2SHORT(1, CMA_TEXTCHANGED));
+    }
+  }
+  WinEndEnumWindows(hwndEnum);
 }

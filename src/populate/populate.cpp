@@ -182,6 +182,8 @@ BOOL InsertRecords(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirectory, 
                    ULONG cFiles, PINT piDirPosition, PRECLIST pDirs) {
   // The search never delivers more than it was asked for, at most one batch.
   PCNRITEM apciBatch[FIND_BATCH];
+  PCNRITEM apciDirs[FIND_BATCH];
+  ULONG cDirs = 0;
   if (cFiles > FIND_BATCH) cFiles = FIND_BATCH;
 
   PCNRITEM pci = (PCNRITEM)PVOIDFROMMR(
@@ -201,6 +203,9 @@ BOOL InsertRecords(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirectory, 
     (*piDirPosition)++;
     if (FillInRecord(pci, szDirectory, pEntry, *piDirPosition)) {
       apciBatch[cFilled++] = pci;
+      // Told apart now, while no container holds the record: once inserted, its name may be
+      // renamed under this thread.
+      if (IsOpenableDir(pci)) apciDirs[cDirs++] = pci;
       pci = (PCNRITEM)pci->rc.preccNextRecord;
     } else {
       cFilesInserted--;
@@ -225,23 +230,35 @@ BOOL InsertRecords(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirectory, 
 
   // The walk below this directory goes over these records, so a sort of the container meanwhile
   // cannot make it skip a directory or read one twice.
-  for (ULONG i = 0; i < cFilled; i++) {
-    if (IsOpenableDir(apciBatch[i])) ListAppend(pDirs, apciBatch[i]);
-  }
+  for (ULONG i = 0; i < cDirs; i++) ListAppend(pDirs, apciDirs[i]);
   return TRUE;
 }
 
 void RecurseSubdirs(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirBase, PRECLIST pDirs) {
   (void)pciParent;
+  CHAR szName[CB_PATH];
   PINSTANCE pi = InstanceOfCnr(hwndCnr);
   for (ULONG i = 0; i < pDirs->cRecs; i++) {
     if (pi != NULL && QueryShutdown(pi)) break;
     PCNRITEM pciNext = pDirs->apci[i];
-    ProcessDirectory(hab, hwndCnr, pciNext, szDirBase, (PCSZ)pciNext->szFileName);
+    // The directory is read under the name it has now, old or new if a rename is under way; one
+    // renamed to a dot name is no longer an openable directory.
+    QueryRecordName(pciNext, szName);
+    if (szName[0] == '.') continue;
+    ProcessDirectory(hab, hwndCnr, pciNext, szDirBase, szName);
   }
 }
 
 // ---------------------------------------------------------------- shared fill
+
+// The title of a level of the shared fill names the record whose children it takes, by a copy
+// of its name made under the name lock (a rename may be rewriting it). The copy lives in this
+// call only, not in the frames that the fill's recursion keeps.
+static void SetLevelTitle(HWND hwndClient, PINSTANCE pi, PCNRITEM pciParent) {
+  CHAR szName[CB_PATH] = "";
+  if (pciParent != NULL) QueryRecordName(pciParent, szName);
+  SetWindowTitle(hwndClient, "%s: Processing %s\\%s...", PROGRAM_TITLE, pi->szDirectory, szName);
+}
 
 void InsertSharedDir(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciShrParent,
                      PCNRITEM pciParent) {
@@ -251,8 +268,7 @@ void InsertSharedDir(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciShrPa
     Msg("InsertSharedDir cant get Inst Data RC(%X)", LastErrorOf(hab));
     return;
   }
-  SetWindowTitle(hwndClient, "%s: Processing %s\\%s...", PROGRAM_TITLE, pi->szDirectory,
-                 pciParent != NULL ? (PCSZ)pciParent->szFileName : "");
+  SetLevelTitle(hwndClient, pi, pciParent);
 
   RECLIST dirs;
   ListInit(&dirs);

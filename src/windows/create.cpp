@@ -12,11 +12,14 @@ static PVOID AllocZeroed(ULONG cb) {
   return pv;
 }
 
+// On this platform "/" separates the parts of a path as much as "\" does.
+static BOOL IsSeparator(CHAR ch) { return ch == '\\' || ch == '/'; }
+
 // A directory text fits the window's 261-byte buffer when it has at most 260 characters, or 261
-// of which the last is the one trailing backslash that UseCmdLineDirectory removes.
+// of which the last is the one trailing separator that UseCmdLineDirectory removes.
 static BOOL DirectoryFits(PCSZ szDirectory) {
   size_t cch = strlen(szDirectory);
-  return cch <= CCHMAXPATH || (cch == CCHMAXPATH + 1 && szDirectory[cch - 1] == '\\');
+  return cch <= CCHMAXPATH || (cch == CCHMAXPATH + 1 && IsSeparator(szDirectory[cch - 1]));
 }
 
 HWND CreateDirectoryWin(PSZ szDirectory, HWND hwndCnrShare, PCNRITEM pciParent) {
@@ -229,13 +232,13 @@ void GetCurrentDirectory(PSZ pszDirectory) {
   if (rc != NO_ERROR) Msg("DosQueryCurrentDir RC(%X). Using Root Directory.", (unsigned)rc);
 }
 
-// CreateDirectoryWin has refused texts that do not fit, so the copy is never cut in practice;
-// it is bounded all the same.
+// One trailing separator goes, "\" or "/" ("talvero /tmp/x/" shows /tmp/x, and its new windows
+// /tmp/x\sub). CreateDirectoryWin has refused texts that do not fit, so the copy is never cut in
+// practice; it is bounded all the same.
 void UseCmdLineDirectory(PSZ pszDirectoryOut, PCSZ szDirectoryIn) {
   size_t cch = strlen(szDirectoryIn);
+  if (cch > 0 && IsSeparator(szDirectoryIn[cch - 1])) cch--;
   if (cch > CB_PATH - 1) cch = CB_PATH - 1;
   memcpy(pszDirectoryOut, szDirectoryIn, cch);
   pszDirectoryOut[cch] = '\0';
-  if (strlen(szDirectoryIn) == CB_PATH && szDirectoryIn[CB_PATH - 1] == '\\') return;
-  RemoveTrailingBackslash(pszDirectoryOut);
 }

@@ -290,6 +290,45 @@ TEST_F(ContainerMessages, SortingOneContainerLeavesTheOtherInItsOrder) {
   });
 }
 
+SHORT EXPENTRY ByFirstLetter(PRECORDCORE a, PRECORDCORE b, PVOID) {
+  const int c = a->pszIcon[0] - b->pszIcon[0];
+  return static_cast<SHORT>(c < 0 ? -1 : c > 0 ? 1 : 0);
+}
+
+// Records that compare equal keep their order, on every level, in runs long enough that an
+// unstable sort would mix them.
+TEST_F(ContainerMessages, SortingKeepsTheOrderOfRecordsThatCompareEqual) {
+  Ui([&] {
+    constexpr int kRecs = 600;
+    Item* parent = Add("p");
+    for (int i = 0; i < kRecs; i++) {
+      char name[16];
+      snprintf(name, sizeof name, "%c%03d", "cab"[i % 3], kRecs - 1 - i);
+      Add(name);
+      Add(name, parent);
+    }
+    EXPECT_TRUE(
+        WinSendMsg(cnr, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(ByFirstLetter)), MPVOID));
+    for (void* level : {static_cast<void*>(nullptr), static_cast<void*>(parent)}) {
+      std::string prev;
+      int count = 0;
+      void* r = PVOIDFROMMR(Query(cnr, level, level ? CMA_FIRSTCHILD : CMA_FIRST));
+      for (; r; r = PVOIDFROMMR(Query(cnr, r, CMA_NEXT))) {
+        const std::string name = static_cast<Item*>(r)->name;
+        if (name == "p") continue;
+        if (!prev.empty() && prev[0] == name[0]) {
+          EXPECT_LT(name, prev) << "within a letter the numbers fall, as they were inserted";
+        } else if (!prev.empty()) {
+          EXPECT_LT(prev[0], name[0]);
+        }
+        prev = name;
+        count++;
+      }
+      EXPECT_EQ(count, kRecs);
+    }
+  });
+}
+
 TEST_F(ContainerMessages, SetCnrInfoChangesOnlyTheSelectedFields) {
   Ui([&] {
     static char title[] = "Title";

@@ -38,7 +38,10 @@ Attach Query(const char* device, ULONG level = FSAIL_QUERYNAME, ULONG cb = 100) 
 
 class FsAttach : public ::testing::Test {
  protected:
-  void TearDown() override { plat::kernel::SetFsAttachStatfsPathForTest(""); }
+  void TearDown() override {
+    plat::kernel::SetFsAttachStatfsPathForTest("");
+    plat::kernel::SetFsAttachNameForTest("");
+  }
 };
 
 TEST_F(FsAttach, NamesTheRootFileSystem) {
@@ -62,6 +65,17 @@ TEST_F(FsAttach, NamesATmpfsThroughTheHook) {
   const Attach a = Query("C:");
   ASSERT_EQ(a.rc, kOk);
   EXPECT_EQ(a.fsd, "TMPFS");
+}
+
+TEST_F(FsAttach, AnswersTheFakeNameThroughTheHookInTheSameLayout) {
+  const std::string real = Query("C:").fsd;
+  plat::kernel::SetFsAttachNameForTest("FAT");
+  const Attach a = Query("C:");
+  ASSERT_EQ(a.rc, kOk);
+  EXPECT_EQ(a.fsd, "FAT");
+  EXPECT_EQ(Query("C:", FSAIL_QUERYNAME, 12).rc, static_cast<APIRET>(ERROR_BUFFER_OVERFLOW));
+  plat::kernel::SetFsAttachNameForTest("");
+  EXPECT_EQ(Query("C:").fsd, real);
 }
 
 TEST_F(FsAttach, RefusesWhatItCannotAnswer) {

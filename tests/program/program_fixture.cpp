@@ -6,12 +6,14 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 
 #include "controls/desk_ui.h"
+#include "display/utf8.h"
 
 namespace talvero_test {
 
@@ -530,6 +532,113 @@ RunOnTree::RunOnTree(const std::function<void(TempTree&)>& make)
 int RunOnTree::Close() {
   for (const DirWindow& each : run.Windows()) run.PostClose(each);
   return run.Join();
+}
+
+// ---------------------------------------------------------------- editing names in place
+
+bool FindOnScreen(ProgramRun& run, const std::string& text, int* col, int* row) {
+  const std::u32string wide(text.begin(), text.end());
+  return desk_ui::FindOnScreen(run.desk().Screen(), wide, col, row);
+}
+
+int CountOnScreen(ProgramRun& run, const std::string& text) {
+  const std::string screen = run.desk().ScreenText();
+  int n = 0;
+  for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) n++;
+  return n;
+}
+
+static bool WaitEditField(ProgramRun& run, const DirWindow& w) {
+  return run.desk().WaitFor([&] { return EditField(w) != NULLHANDLE; }, kWaitMs) &&
+         run.desk().WaitIdle(kWaitMs);
+}
+
+bool EditByF2(ProgramRun& run, const DirWindow& w, const std::string& name) {
+  int col = 0;
+  int row = 0;
+  if (!run.desk().WaitIdle(kWaitMs) || !FindOnScreen(run, name, &col, &row)) return false;
+  run.desk().Click(col, row);
+  if (!run.desk().WaitIdle(kWaitMs)) return false;
+  run.desk().Key(VK_F2);
+  return WaitEditField(run, w);
+}
+
+bool EditByAltClick(ProgramRun& run, const DirWindow& w, const std::string& name) {
+  int col = 0;
+  int row = 0;
+  if (!run.desk().WaitIdle(kWaitMs) || !FindOnScreen(run, name, &col, &row)) return false;
+  run.desk().Click(col, row, 1, KC_ALT);
+  return WaitEditField(run, w);
+}
+
+HWND EditField(const DirWindow& w) { return WinWindowFromID(w.hwndCnr, CID_MLE); }
+
+std::string EditText(const DirWindow& w) {
+  char sz[1024] = {0};
+  WinQueryWindowText(EditField(w), sizeof sz, sz);
+  return sz;
+}
+
+void ReplaceEditText(ProgramRun& run, const DirWindow& w, const std::string& text) {
+  run.desk().Key(VK_END);
+  for (size_t n = plat::utf8::Count(EditText(w)); n > 0; n--) run.desk().Key(VK_BACKSPACE);
+  run.desk().Type(text);
+}
+
+bool RenameByKeys(ProgramRun& run, const DirWindow& w, const std::string& name,
+                  const std::string& newName) {
+  return EditByF2(run, w, name) && TypeAndEnter(run, w, newName);
+}
+
+bool TypeAndEnter(ProgramRun& run, const DirWindow& w, const std::string& newName) {
+  ReplaceEditText(run, w, newName);
+  run.desk().Key(VK_ENTER);
+  // A report holds the user-interface thread in its message box until it is dismissed.
+  return run.desk().WaitFor(
+      [&] { return !run.desk().MessageBoxes().empty() || EditField(w) == NULLHANDLE; }, kWaitMs);
+}
+
+// Dismisses the topmost report and waits until it is gone; returns its text.
+static std::string DismissReport(ProgramRun& run) {
+  auto boxes = run.desk().MessageBoxes();
+  if (boxes.empty()) return "";
+  const HWND hwndBox = boxes.back().hwnd;
+  run.desk().DismissMessageBox();
+  run.desk().WaitFor(
+      [&] {
+        for (const auto& box : run.desk().MessageBoxes()) {
+          if (box.hwnd == hwndBox) return false;
+        }
+        return true;
+      },
+      kWaitMs);
+  return boxes.back().text;
+}
+
+std::vector<std::string> TakeReports(ProgramRun& run) {
+  std::vector<std::string> texts;
+  while (run.desk().WaitIdle(kWaitMs) && !run.desk().MessageBoxes().empty()) {
+    texts.push_back(DismissReport(run));
+  }
+  return texts;
+}
+
+std::vector<std::string> AnsweringReports(ProgramRun& run, const std::function<void()>& fn) {
+  std::vector<std::string> texts;
+  std::atomic<bool> fDone{false};
+  std::thread th([&] {
+    OnPeer(fn);
+    fDone = true;
+  });
+  while (!fDone) {
+    if (!run.desk().WaitFor([&] { return fDone || !run.desk().MessageBoxes().empty(); }, kWaitMs)) {
+      ADD_FAILURE() << "the call did not end";
+      break;
+    }
+    if (!fDone) texts.push_back(DismissReport(run));
+  }
+  th.join();
+  return texts;
 }
 
 }  // namespace talvero_test

@@ -228,4 +228,34 @@ struct RunOnTree {
   DirWindow w;
 };
 
+// ---------------------------------------------------------------- editing names in place
+
+// Where the ASCII text begins on the screen (false when it is not shown).
+bool FindOnScreen(ProgramRun& run, const std::string& text, int* col, int* row);
+// How often the ASCII text is shown on the screen.
+int CountOnScreen(ProgramRun& run, const std::string& text);
+// Starts the direct edit of the record whose name is shown, as a user does: a click on it (the
+// cursor and the focus go there) and F2, or an Alt+click on it. False when it is not shown or
+// no edit field opened.
+bool EditByF2(ProgramRun& run, const DirWindow& w, const std::string& name);
+bool EditByAltClick(ProgramRun& run, const DirWindow& w, const std::string& name);
+// The edit field of the window's container (NULLHANDLE when no edit is open), and its text.
+HWND EditField(const DirWindow& w);
+std::string EditText(const DirWindow& w);
+// In the open edit field: erases the text and types the new one (ASCII or UTF-8).
+void ReplaceEditText(ProgramRun& run, const DirWindow& w, const std::string& text);
+// In the open edit field: the new text typed in place of the old, then Enter; waits until the
+// edit has ended or a report is shown.
+bool TypeAndEnter(ProgramRun& run, const DirWindow& w, const std::string& newName);
+// An edit by F2 of the shown name, then TypeAndEnter. False when the edit could not be started.
+bool RenameByKeys(ProgramRun& run, const DirWindow& w, const std::string& name,
+                  const std::string& newName);
+
+// Dismisses the reports shown until the program is idle without one; returns their texts in
+// the order they came.
+std::vector<std::string> TakeReports(ProgramRun& run);
+// Runs fn on a peer thread (OnPeer) and answers the reports shown meanwhile; returns their
+// texts in order.
+std::vector<std::string> AnsweringReports(ProgramRun& run, const std::function<void()>& fn);
+
 }  // namespace talvero_test

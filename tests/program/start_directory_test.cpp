@@ -13,15 +13,29 @@ using plat::testing::TestDesktop;
 
 using StartDirectory = FailpointTest;
 
-TEST_F(StartDirectory, CommandLineDirectoryLosesOneTrailingBackslash) {
+TEST_F(StartDirectory, CommandLineDirectoryLosesOneTrailingSeparator) {
   const std::string s260 = "C:\\" + std::string(257, 'p');
   struct Case {
     std::string in, out;
   };
   const Case cases[] = {
-      {"C:\\", "C:"}, {"C:\\OS2\\", "C:\\OS2"}, {"C:\\OS2\\\\", "C:\\OS2\\"}, {"\\", ""},
-      {"", ""},       {"OS2", "OS2"},           {"c:\\Mixed", "c:\\Mixed"},   {s260 + "\\", s260},
+      {"C:\\", "C:"},
+      {"C:\\OS2\\", "C:\\OS2"},
+      {"C:\\OS2\\\\", "C:\\OS2\\"},
+      {"\\", ""},
+      {"", ""},
+      {"OS2", "OS2"},
+      {"c:\\Mixed", "c:\\Mixed"},
+      {s260 + "\\", s260},
       {s260, s260},
+      // "/" is a separator as much as "\\": one of either goes.
+      {"/tmp/x/", "/tmp/x"},
+      {"/tmp/x//", "/tmp/x/"},
+      {"/tmp/x\\/", "/tmp/x\\"},
+      {"C:\\OS2/", "C:\\OS2"},
+      {"/", ""},
+      {"/tmp/x", "/tmp/x"},
+      {s260 + "/", s260},
   };
   for (const Case& c : cases) {
     char sz[CB_PATH + 8];
@@ -74,4 +88,16 @@ TEST_F(StartDirectory, CurrentDirectoryComesFromTheCurrentDriveAndDirectory) {
     DisarmAll();
   }
   ASSERT_EQ(chdir(szOldCwd), 0);
+}
+
+TEST_F(StartDirectory, TrailingSlashOfTheArgumentLeavesTitleAndNewWindowsWithoutIt) {
+  TempTree t;
+  t.File("sub/f");
+  ProgramRun run({t.root() + "/"});
+  DirWindow w = run.WaitFilled(t.root());
+  ASSERT_NE(w.hwndFrame, NULLHANDLE) << "title TALVERO [" << t.root() << "]";
+  DirWindow sub = run.OpenChild(w, "sub");
+  ASSERT_NE(sub.hwndFrame, NULLHANDLE) << "title TALVERO [" << t.root() << "\\sub]";
+  EXPECT_EQ(ChildNames(sub.hwndCnr, nullptr), (std::vector<std::string>{".", "..", "f"}));
+  EXPECT_EQ(run.desk().TakeStderr(), "");
 }

@@ -37,21 +37,28 @@ constexpr FsName kFsNames[] = {
     {0x6165676C, "PSTOREFS"}, {0x27E0EB, "CGROUP"},     {0x63677270, "CGROUP2"},
 };
 
-// The test hook's path, guarded by HookPath::mutex.
-struct HookPath {
+// The test hooks' path and name, guarded by TestHooks::mutex.
+struct TestHooks {
   std::mutex mutex;
   std::string path;
+  std::string name;
 };
 
-HookPath& Hook() {
-  static HookPath hook;
+TestHooks& Hook() {
+  static TestHooks hook;
   return hook;
 }
 
 std::string StatfsPath() {
-  HookPath& h = Hook();
+  TestHooks& h = Hook();
   std::lock_guard lock(h.mutex);
   return h.path.empty() ? std::string("/") : h.path;
+}
+
+std::string FakeName() {
+  TestHooks& h = Hook();
+  std::lock_guard lock(h.mutex);
+  return h.name;
 }
 
 bool IsDriveC(std::string_view device) {
@@ -68,9 +75,15 @@ const char* FsdNameForType(unsigned long fsType) {
 }
 
 void SetFsAttachStatfsPathForTest(std::string path) {
-  HookPath& h = Hook();
+  TestHooks& h = Hook();
   std::lock_guard lock(h.mutex);
   h.path = std::move(path);
+}
+
+void SetFsAttachNameForTest(std::string name) {
+  TestHooks& h = Hook();
+  std::lock_guard lock(h.mutex);
+  h.name = std::move(name);
 }
 
 }  // namespace plat::kernel
@@ -91,7 +104,10 @@ APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLeve
   struct statfs fs {};
   if (statfs(StatfsPath().c_str(), &fs) != 0) return ErrorFromErrno(errno, ERROR_NOT_READY);
   const std::string_view device = "C:";
-  const std::string_view fsd = FsdNameForType(static_cast<unsigned long>(fs.f_type));
+  const std::string fake = FakeName();
+  const std::string_view fsd =
+      fake.empty() ? std::string_view(FsdNameForType(static_cast<unsigned long>(fs.f_type)))
+                   : std::string_view(fake);
 
   constexpr size_t kHeader = offsetof(FSQBUFFER2, szName);
   const size_t needed = kHeader + device.size() + 1 + fsd.size() + 1;

@@ -12,4 +12,8 @@ const char* FsdNameForType(unsigned long fsType);
 // Test hook: the host path whose file system stands for drive C: ("" or "/" is the root).
 void SetFsAttachStatfsPathForTest(std::string path);
 
+// Test hook: the driver name answered for drive C: instead of its file system's own ("": the
+// file system's own), so that a program can be shown a FAT drive anywhere.
+void SetFsAttachNameForTest(std::string name);
+
 }  // namespace plat::kernel
