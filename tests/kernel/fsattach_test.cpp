@@ -47,7 +47,7 @@ class FsAttach : public ::testing::Test {
 TEST_F(FsAttach, NamesTheRootFileSystem) {
   struct statfs fs {};
   ASSERT_EQ(statfs("/", &fs), 0);
-  for (const char* device : {"C:", "c:"}) {
+  for (const char* device : {"C:", "c:", "/:"}) {
     const Attach a = Query(device);
     ASSERT_EQ(a.rc, kOk) << device;
     EXPECT_EQ(a.device, "C:");

@@ -454,10 +454,16 @@ TEST_F(Rename, TheLongestNameFollowsTheFileSystem) {
     ULONG ulLimit;
   };
   const Case cases[] = {
-      {"the real drive", "", nullptr, 'C', 260}, {"FAT", "FAT", nullptr, 'C', 12},
-      {"fat", "fat", nullptr, 'C', 12},          {"FAT32", "FAT32", nullptr, 'C', 260},
-      {"HPFS", "HPFS", nullptr, 'c', 260},       {"no answer", "", "DosQueryFSAttach", 'C', 12},
-      {"no drive letter", "", nullptr, '/', 12}, {"another drive", "", nullptr, 'D', 12},
+      {"the real drive", "", nullptr, 'C', 260},
+      {"FAT", "FAT", nullptr, 'C', 12},
+      {"fat", "fat", nullptr, 'C', 12},
+      {"FAT32", "FAT32", nullptr, 'C', 260},
+      {"HPFS", "HPFS", nullptr, 'c', 260},
+      {"no answer", "", "DosQueryFSAttach", 'C', 12},
+      {"a host path from the root", "", nullptr, '/', 260},
+      {"a host path on FAT", "FAT", nullptr, '/', 12},
+      {"no drive letter (a relative path)", "", nullptr, 'u', 12},
+      {"another drive", "", nullptr, 'D', 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -468,8 +474,8 @@ TEST_F(Rename, TheLongestNameFollowsTheFileSystem) {
   }
 }
 
-// The edit field takes no more than the limit of the window's drive: 12 on FAT, also when the
-// window's directory begins with no drive letter, 260 otherwise.
+// The edit field takes no more than the limit of the window's drive: 12 on FAT, 260 otherwise,
+// also for a window on a host path from the root.
 TEST_F(Rename, TheEditFieldTakesNoMoreThanTheDrivesLongestName) {
   struct Case {
     const char* what;
@@ -480,8 +486,9 @@ TEST_F(Rename, TheEditFieldTakesNoMoreThanTheDrivesLongestName) {
   TempTree t;
   t.File("quince");
   const std::string typed(300, 'x');
-  for (const Case& c : {Case{"FAT", "FAT", false, 12}, Case{"another", "", false, 260},
-                        Case{"a host path", "", true, 12}}) {
+  for (const Case& c :
+       {Case{"FAT", "FAT", false, 12}, Case{"another", "", false, 260},
+        Case{"a host path", "", true, 260}, Case{"a host path on FAT", "FAT", true, 12}}) {
     SCOPED_TRACE(c.what);
     plat::kernel::SetFsAttachNameForTest(c.fsName);
     const std::string dir = c.fHostPath ? t.root() : ProgramPath(t.root());

@@ -61,8 +61,12 @@ std::string FakeName() {
   return h.name;
 }
 
-bool IsDriveC(std::string_view device) {
-  return device.size() == 2 && (device[0] == 'C' || device[0] == 'c') && device[1] == ':';
+// The one drive: C:, and "/:", which a program forms from a host path ("/usr/include") by
+// taking its first character for the drive letter; such a path lies on the host's root as much
+// as "C:\usr\include" does.
+bool IsRootDevice(std::string_view device) {
+  return device.size() == 2 && (device[0] == 'C' || device[0] == 'c' || device[0] == '/') &&
+         device[1] == ':';
 }
 
 }  // namespace
@@ -90,8 +94,9 @@ void SetFsAttachNameForTest(std::string name) {
 
 using namespace plat::kernel;
 
-// FSQBUFFER2 as filled here: the four counts, "C:" and its terminator, the driver name and its
-// terminator, no attach data. *pcbBuffLength gets the bytes used (or needed, on overflow).
+// FSQBUFFER2 as filled here: the four counts, "C:" (whichever spelling was asked) and its
+// terminator, the driver name and its terminator, no attach data. *pcbBuffLength gets the bytes
+// used (or needed, on overflow).
 APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLevel,
                         PFSQBUFFER2 pfsqb, PULONG pcbBuffLength) {
   (void)ulOrdinal;  // only used with FSAIL_DEVNUMBER, which is not served
@@ -99,7 +104,7 @@ APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLeve
   if (DosFailpoint("DosQueryFSAttach", ERROR_INVALID_DRIVE, &rc)) return rc;
   if (!pszDeviceName || !pfsqb || !pcbBuffLength) return ERROR_INVALID_PARAMETER;
   if (ulFSAInfoLevel != FSAIL_QUERYNAME) return ERROR_INVALID_LEVEL;
-  if (!IsDriveC(pszDeviceName)) return ERROR_INVALID_DRIVE;
+  if (!IsRootDevice(pszDeviceName)) return ERROR_INVALID_DRIVE;
 
   struct statfs fs {};
   if (statfs(StatfsPath().c_str(), &fs) != 0) return ErrorFromErrno(errno, ERROR_NOT_READY);
