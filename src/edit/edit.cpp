@@ -159,7 +159,7 @@ BOOL RenameFile(HWND hwndCnr, PCNRITEM pci, PSZ szNewName) {
     return FALSE;
   }
   if (HasSeparator(szNewName)) {
-    Msg("RenameFile name holds a path separator (\\ or /), not renamed: %s", szNewName);
+    Msg("RenameFile name holds a path separator, not renamed: %s", szNewName);
     return FALSE;
   }
 

@@ -72,7 +72,7 @@ std::string DosMoveReport(const std::string& from, const std::string& to, APIRET
 }
 
 std::string SeparatorReport(const std::string& name) {
-  return "RenameFile name holds a path separator (\\ or /), not renamed: " + name;
+  return "RenameFile name holds a path separator, not renamed: " + name;
 }
 
 }  // namespace
