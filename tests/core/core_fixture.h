@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pmapi.h"
+#include "support/printers.h"
 #include "testing/test_desktop.h"
 #include "window/internal.h"
 

@@ -14,6 +14,7 @@
 
 #include "controls/desk_ui.h"
 #include "display/utf8.h"
+#include "support/printers.h"
 
 namespace talvero_test {
 
@@ -203,7 +204,9 @@ INSTANCE InstanceOf(const DirWindow& w) {
 }
 
 std::ostream& operator<<(std::ostream& os, const MenuEntry& e) {
-  os << "{\"" << e.text << "\", " << e.id << ", style " << e.style << ", attr " << e.attr;
+  os << "{\"" << e.text << "\", " << e.id << ", "
+     << test_support::FlagNames(test_support::MisFlags(e.style)) << ", "
+     << test_support::FlagNames(test_support::MiaFlags(e.attr));
   if (!e.items.empty()) {
     os << ", [";
     for (const MenuEntry& sub : e.items) os << sub << " ";

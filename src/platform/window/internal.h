@@ -62,6 +62,7 @@ struct CellRect {
   bool Contains(int c, int r) const {
     return c >= col && r >= row && c < col + cols && r < row + rows;
   }
+  bool operator==(const CellRect&) const = default;
 };
 // The window's rectangle in absolute screen cells (not clipped).
 CellRect WindowScreenCells(HWND hwnd);
