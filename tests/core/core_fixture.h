@@ -21,6 +21,7 @@ namespace core_test {
 
 // Hang guard for every wait of these tests.
 constexpr auto kGuard = std::chrono::seconds(20);
+constexpr int kGuardMs = 20000;
 
 // What recording windows were told, in order, across threads.
 struct Log {
