@@ -104,16 +104,6 @@ static std::string DirOfFilledTitle(std::string_view title) {
 
 void CountCalls(const char* name) { plat::failpoint::Arm(name, ERROR_ACCESS_DENIED, 1, INT_MAX); }
 
-Peer::Peer() {
-  hab_ = WinInitialize(0);
-  if (hab_ != NULLHANDLE) hmq_ = WinCreateMsgQueue(hab_, 0);
-}
-
-Peer::~Peer() {
-  if (hmq_ != NULLHANDLE) WinDestroyMsgQueue(hmq_);
-  if (hab_ != NULLHANDLE) WinTerminate(hab_);
-}
-
 static std::vector<PCNRITEM> ChildrenHere(HWND hwndCnr, PCNRITEM pciParent) {
   std::vector<PCNRITEM> out;
   USHORT usWhat = pciParent != nullptr ? CMA_FIRSTCHILD : CMA_FIRST;
