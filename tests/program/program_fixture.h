@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/failpoints.h"
 #include "support/peer.h"
 #include "talvero.h"
 #include "testing/test_desktop.h"
@@ -23,12 +24,7 @@ namespace talvero_test {
 // Generous limits: they only guard against hangs (sanitizer builds are slow).
 constexpr int kWaitMs = 60000;
 
-// Tests that arm failpoints: whatever a test leaves armed is disarmed after it, also when a
-// failed assertion ends it early.
-class FailpointTest : public ::testing::Test {
- protected:
-  void TearDown() override { plat::failpoint::DisarmAll(); }
-};
+using test_support::FailpointTest;
 
 // Arms the call name so that every call is counted (plat::failpoint::Reached) and none fails.
 void CountCalls(const char* name);
