@@ -7,6 +7,7 @@
 #include "container_harness.h"
 #include "controls/container_record.h"
 #include "kernel/failpoint.h"
+#include "support/printers.h"
 
 namespace cnr_test {
 namespace {
@@ -230,7 +231,8 @@ TEST_F(ContainerMessages, EmphasisBelongsToOneContainerAndWalksTheWholeTree) {
                                      MPFROMSHORT(CRA_SELECTED))),
               nullptr)
         << "selecting a shared record in one container never selects it in another";
-    EXPECT_EQ(a->rc.flRecordAttr, 0u) << "the shared header carries no container's state";
+    EXPECT_EQ(test_support::CraFlags(a->rc.flRecordAttr), test_support::CraFlags(0))
+        << "the shared header carries no container's state";
 
     // Source emphasis on the container itself is no record's.
     EXPECT_TRUE(WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPVOID, MPFROM2SHORT(TRUE, CRA_SOURCE)));
@@ -352,7 +354,8 @@ TEST_F(ContainerMessages, SetCnrInfoChangesOnlyTheSelectedFields) {
     EXPECT_TRUE(WinSendMsg(cnr, CM_SETCNRINFO, MPFROMP(&ci), MPFROMLONG(CMA_XVERTSPLITBAR)));
     EXPECT_TRUE(WinSendMsg(cnr, CM_QUERYCNRINFO, MPFROMP(&q), MPFROMSHORT(sizeof q)));
     EXPECT_EQ(q.xVertSplitbar, 150);
-    EXPECT_EQ(q.flWindowAttr, ULONG{CV_DETAIL | CA_CONTAINERTITLE});
+    EXPECT_EQ(test_support::ViewFlags(q.flWindowAttr),
+              test_support::ViewFlags(CV_DETAIL | CA_CONTAINERTITLE));
 
     // A short buffer gets only its size; the rest is not written.
     Add("a");

@@ -54,15 +54,6 @@ Seen& Observed() {
   return seen;
 }
 
-bool SameRect(const plat::CellRect& a, const plat::CellRect& b) {
-  return a.col == b.col && a.row == b.row && a.cols == b.cols && a.rows == b.rows;
-}
-
-std::string Str(const plat::CellRect& r) {
-  return "(" + std::to_string(r.col) + "," + std::to_string(r.row) + " " + std::to_string(r.cols) +
-         "x" + std::to_string(r.rows) + ")";
-}
-
 void FrameDesktop::SetUp() {
   {
     std::lock_guard<std::mutex> lock(Observed().mutex);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pmapi.h"
+#include "support/printers.h"
 #include "testing/test_desktop.h"
 #include "window/internal.h"
 
@@ -74,8 +75,5 @@ class FrameDesktop : public ::testing::Test {
  private:
   TestFrame Make(const std::string& title, ULONG flags, PCSZ childClass, ULONG childStyle);
 };
-
-bool SameRect(const plat::CellRect& a, const plat::CellRect& b);
-std::string Str(const plat::CellRect& r);
 
 }  // namespace frame_test

@@ -2,21 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "controls/frame.h"
+#include "support/printers.h"
 
 namespace plat::frame {
 namespace {
 
 constexpr ULONG kProgramFlags =
     FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_SHELLPOSITION | FCF_TASKLIST;
-
-bool Same(const CellRect& a, const CellRect& b) {
-  return a.col == b.col && a.row == b.row && a.cols == b.cols && a.rows == b.rows;
-}
-
-std::string Str(const CellRect& r) {
-  return "(" + std::to_string(r.col) + "," + std::to_string(r.row) + " " + std::to_string(r.cols) +
-         "x" + std::to_string(r.rows) + ")";
-}
 
 TEST(FrameLayout, ClientFillsAllButTitleRowAndBorders) {
   struct Case {
@@ -34,7 +26,7 @@ TEST(FrameLayout, ClientFillsAllButTitleRowAndBorders) {
   };
   for (const Case& c : cases) {
     const Layout l = ComputeLayout(c.flags, c.state, 40, 10);
-    EXPECT_TRUE(Same(l.client, c.client)) << c.name << ": " << Str(l.client);
+    EXPECT_EQ(l.client, c.client) << c.name;
   }
 }
 
@@ -82,23 +74,23 @@ TEST(FrameCascade, EachFrameOneTitleLowerAndTwoColumnsRightThenWraps) {
   const CellRect a = CascadeRect(next, 120, 40, &next);
   const CellRect b = CascadeRect(next, 120, 40, &next);
   const CellRect c = CascadeRect(next, 120, 40, &next);
-  EXPECT_TRUE(Same(a, {0, 0, 90, 30})) << Str(a);
-  EXPECT_TRUE(Same(b, {2, 1, 90, 30})) << Str(b);
-  EXPECT_TRUE(Same(c, {4, 2, 90, 30})) << Str(c);
+  EXPECT_EQ(a, (plat::CellRect{0, 0, 90, 30}));
+  EXPECT_EQ(b, (plat::CellRect{2, 1, 90, 30}));
+  EXPECT_EQ(c, (plat::CellRect{4, 2, 90, 30}));
 
   // Index 10 still ends on the last row; index 11 would pass it: back to the top left.
-  EXPECT_TRUE(Same(CascadeRect(10, 120, 40, &next), {20, 10, 90, 30}));
+  EXPECT_EQ(CascadeRect(10, 120, 40, &next), (plat::CellRect{20, 10, 90, 30}));
   next = 11;
   const CellRect wrapped = CascadeRect(next, 120, 40, &next);
-  EXPECT_TRUE(Same(wrapped, {0, 0, 90, 30})) << Str(wrapped);
+  EXPECT_EQ(wrapped, (plat::CellRect{0, 0, 90, 30}));
   EXPECT_EQ(next, 1);
 
   // A screen smaller than the minimum frame: the frame still has the minimum size (drawn clipped
   // until the screen grows), and the next one starts at the top left again.
   const CellRect small = CascadeRect(0, 10, 3, &next);
-  EXPECT_TRUE(Same(small, {0, 0, kMinCols, kMinRows})) << Str(small);
+  EXPECT_EQ(small, (plat::CellRect{0, 0, kMinCols, kMinRows}));
   const CellRect second = CascadeRect(next, 10, 3, &next);
-  EXPECT_TRUE(Same(second, {0, 0, kMinCols, kMinRows})) << Str(second);
+  EXPECT_EQ(second, (plat::CellRect{0, 0, kMinCols, kMinRows}));
 }
 
 TEST(FrameRects, KeepOnScreenAndMinimizedSlots) {
@@ -114,16 +106,16 @@ TEST(FrameRects, KeepOnScreenAndMinimizedSlots) {
   };
   for (const Case& c : cases) {
     const CellRect got = KeepOnScreen(c.in, 80, 40);
-    EXPECT_TRUE(Same(got, c.out)) << Str(c.in) << " -> " << Str(got);
+    EXPECT_EQ(got, c.out) << "from " << ::testing::PrintToString(c.in);
   }
-  EXPECT_TRUE(Same(MinimizedRect(0, 80, 40), {0, 39, kMinimizedCols, 1}));
-  EXPECT_TRUE(Same(MinimizedRect(2, 80, 40), {2 * kMinimizedCols, 39, kMinimizedCols, 1}));
+  EXPECT_EQ(MinimizedRect(0, 80, 40), (plat::CellRect{0, 39, kMinimizedCols, 1}));
+  EXPECT_EQ(MinimizedRect(2, 80, 40), (plat::CellRect{2 * kMinimizedCols, 39, kMinimizedCols, 1}));
   // Three bars fill the bottom row of 80 columns; the fourth goes one row up.
-  EXPECT_TRUE(Same(MinimizedRect(3, 80, 40), {0, 38, kMinimizedCols, 1}));
+  EXPECT_EQ(MinimizedRect(3, 80, 40), (plat::CellRect{0, 38, kMinimizedCols, 1}));
   // A screen narrower than a bar: the bars keep their width, one to a row; a screen of one row
   // puts them all on it.
-  EXPECT_TRUE(Same(MinimizedRect(1, 10, 5), {0, 3, kMinimizedCols, 1}));
-  EXPECT_TRUE(Same(MinimizedRect(2, 1, 1), {0, 0, kMinimizedCols, 1}));
+  EXPECT_EQ(MinimizedRect(1, 10, 5), (plat::CellRect{0, 3, kMinimizedCols, 1}));
+  EXPECT_EQ(MinimizedRect(2, 1, 1), (plat::CellRect{0, 0, kMinimizedCols, 1}));
 }
 
 TEST(FrameRects, ResizeByEdgeKeepsTheMinimumAndTheOppositeEdge) {
@@ -142,7 +134,7 @@ TEST(FrameRects, ResizeByEdgeKeepsTheMinimumAndTheOppositeEdge) {
   };
   for (const Case& c : cases) {
     const CellRect got = ResizeByEdge(start, c.edge, c.dc, c.dr);
-    EXPECT_TRUE(Same(got, c.out)) << static_cast<int>(c.edge) << " -> " << Str(got);
+    EXPECT_EQ(got, c.out) << "edge " << static_cast<int>(c.edge);
   }
 }
 

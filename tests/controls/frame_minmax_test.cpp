@@ -2,6 +2,7 @@
 // double click on the title, system menu).
 #include "controls/frame.h"
 #include "frame_fixture.h"
+#include "support/printers.h"
 
 namespace frame_test {
 namespace {
@@ -30,11 +31,11 @@ TEST_F(FrameDesktop, SetWindowPosMinimizesMaximizesAndRestores) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.fl);
     OnUi([&] { WinSetWindowPos(t.frame, NULLHANDLE, 0, 0, 0, 0, s.fl); });
-    EXPECT_TRUE(SameRect(Rect(t.frame), s.want)) << Str(Rect(t.frame));
+    EXPECT_EQ(Rect(t.frame), s.want);
     EXPECT_EQ(Style(t.frame), s.style);
   }
   const CellRect f = Rect(t.frame);
-  EXPECT_TRUE(SameRect(Rect(t.client), {f.col + 1, f.row + 1, f.cols - 2, f.rows - 2}));
+  EXPECT_EQ(Rect(t.client), (plat::CellRect{f.col + 1, f.row + 1, f.cols - 2, f.rows - 2}));
   EXPECT_EQ(Closes(t.client), 0);
 }
 
@@ -47,12 +48,12 @@ TEST_F(FrameDesktop, ButtonsDoubleClickAndSystemMenu) {
 
   desk.Click(maxCol, normal.row);
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_TRUE(SameRect(Rect(t.frame), {0, 0, kCols, kRows})) << Str(Rect(t.frame));
+  EXPECT_EQ(Rect(t.frame), (plat::CellRect{0, 0, kCols, kRows}));
   EXPECT_TRUE(desk.ScreenContains("[=]"));
 
   desk.DoubleClick(kCols / 2, 0);  // the title of the maximized frame
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_TRUE(SameRect(Rect(t.frame), normal)) << Str(Rect(t.frame));
+  EXPECT_EQ(Rect(t.frame), normal);
 
   desk.Click(minCol, normal.row);
   ASSERT_TRUE(desk.WaitIdle());
@@ -65,7 +66,7 @@ TEST_F(FrameDesktop, ButtonsDoubleClickAndSystemMenu) {
   const CellRect bar = Rect(t.frame);
   desk.Click(bar.col + bar.cols - 5, bar.row);
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_TRUE(SameRect(Rect(t.frame), normal)) << Str(Rect(t.frame));
+  EXPECT_EQ(Rect(t.frame), normal);
 
   // System menu: Maximize by its mnemonic, then Restore.
   OnUi([&] { WinSetFocus(HWND_DESKTOP, t.frame); });
@@ -73,12 +74,12 @@ TEST_F(FrameDesktop, ButtonsDoubleClickAndSystemMenu) {
   ASSERT_TRUE(desk.WaitIdle());
   desk.Char(U'x');
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_EQ(Style(t.frame), WS_MAXIMIZED);
+  EXPECT_EQ(test_support::WsFlags(Style(t.frame)), test_support::WsFlags(WS_MAXIMIZED));
   desk.Key(VK_SPACE, KC_ALT);
   ASSERT_TRUE(desk.WaitIdle());
   desk.Char(U'r');
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_TRUE(SameRect(Rect(t.frame), normal)) << Str(Rect(t.frame));
+  EXPECT_EQ(Rect(t.frame), normal);
 }
 
 TEST_F(FrameDesktop, MinimizedBarsTakeFreeSlotsAlongTheBottom) {
@@ -91,12 +92,12 @@ TEST_F(FrameDesktop, MinimizedBarsTakeFreeSlotsAlongTheBottom) {
   minimize(a.frame);
   minimize(b.frame);
   const int w = plat::frame::kMinimizedCols;
-  EXPECT_TRUE(SameRect(Rect(a.frame), {0, kRows - 1, w, 1})) << Str(Rect(a.frame));
-  EXPECT_TRUE(SameRect(Rect(b.frame), {w, kRows - 1, w, 1})) << Str(Rect(b.frame));
+  EXPECT_EQ(Rect(a.frame), (plat::CellRect{0, kRows - 1, w, 1}));
+  EXPECT_EQ(Rect(b.frame), (plat::CellRect{w, kRows - 1, w, 1}));
   // A restored frame gives its slot to the next one minimized.
   OnUi([&] { WinSetWindowPos(a.frame, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE); });
   minimize(c.frame);
-  EXPECT_TRUE(SameRect(Rect(c.frame), {0, kRows - 1, w, 1})) << Str(Rect(c.frame));
+  EXPECT_EQ(Rect(c.frame), (plat::CellRect{0, kRows - 1, w, 1}));
   // Each bar shows its own title.
   EXPECT_EQ(desk.Row(kRows - 1).substr(0, 5), "[-] C");
 }

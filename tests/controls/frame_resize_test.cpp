@@ -51,8 +51,8 @@ TEST_F(FrameResize, EveryFrameKeepsItsGeometryThroughShrinkingGrowingAndOneCell)
   const CellRect minOwn = Rect(min.frame);
   SetState(max.frame, SWP_MAXIMIZE);
   SetState(min.frame, SWP_MINIMIZE);
-  ASSERT_TRUE(SameRect(bigOwn, {0, 0, 90, 30})) << Str(bigOwn);
-  ASSERT_TRUE(SameRect(Rect(moved.frame), movedOwn)) << Str(Rect(moved.frame));
+  ASSERT_EQ(bigOwn, (plat::CellRect{0, 0, 90, 30}));
+  ASSERT_EQ(Rect(moved.frame), movedOwn);
   const int bigSizes = SizeCount(big.client);
   const int movedSizes = SizeCount(moved.client);
   const int minSizes = SizeCount(min.client);
@@ -77,12 +77,12 @@ TEST_F(FrameResize, EveryFrameKeepsItsGeometryThroughShrinkingGrowingAndOneCell)
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(s.cols) + "x" + std::to_string(s.rows));
     ResizeTo(s.cols, s.rows);
-    EXPECT_TRUE(SameRect(Rect(big.frame), s.big)) << Str(Rect(big.frame));
-    EXPECT_TRUE(SameRect(Rect(moved.frame), s.moved)) << Str(Rect(moved.frame));
-    EXPECT_TRUE(SameRect(Rect(max.frame), s.max)) << Str(Rect(max.frame));
-    EXPECT_TRUE(SameRect(Rect(min.frame), s.min)) << Str(Rect(min.frame));
+    EXPECT_EQ(Rect(big.frame), s.big);
+    EXPECT_EQ(Rect(moved.frame), s.moved);
+    EXPECT_EQ(Rect(max.frame), s.max);
+    EXPECT_EQ(Rect(min.frame), s.min);
     // The maximized client hears each real change of size, and only those.
-    if (!SameRect(Rect(max.frame), maxWas)) ++maxSizes;
+    if (Rect(max.frame) != maxWas) ++maxSizes;
     maxWas = Rect(max.frame);
     EXPECT_EQ(SizeCount(max.client), maxSizes);
     // The screen is drawn at its new size, the maximized frame's title on top (where the
@@ -104,13 +104,13 @@ TEST_F(FrameResize, EveryFrameKeepsItsGeometryThroughShrinkingGrowingAndOneCell)
   ResizeTo(1, 1);
   SetState(max.frame, SWP_RESTORE);
   SetState(min.frame, SWP_RESTORE);
-  EXPECT_TRUE(SameRect(Rect(max.frame), {0, 0, maxOwn.cols, maxOwn.rows})) << Str(Rect(max.frame));
-  EXPECT_TRUE(SameRect(Rect(min.frame), {0, 0, minOwn.cols, minOwn.rows})) << Str(Rect(min.frame));
+  EXPECT_EQ(Rect(max.frame), (plat::CellRect{0, 0, maxOwn.cols, maxOwn.rows}));
+  EXPECT_EQ(Rect(min.frame), (plat::CellRect{0, 0, minOwn.cols, minOwn.rows}));
   ResizeTo(kCols, kRows);
   for (const auto& [f, own] : {std::pair{max, maxOwn}, {min, minOwn}, {big, bigOwn}}) {
-    EXPECT_TRUE(SameRect(Rect(f.frame), own)) << Str(Rect(f.frame));
-    EXPECT_TRUE(SameRect(Rect(f.client), {own.col + 1, own.row + 1, own.cols - 2, own.rows - 2}))
-        << Str(Rect(f.client));
+    EXPECT_EQ(Rect(f.frame), own);
+    EXPECT_EQ(Rect(f.client),
+              (plat::CellRect{own.col + 1, own.row + 1, own.cols - 2, own.rows - 2}));
     EXPECT_EQ(LastSize(f.client), InsidePixels(own));
   }
 }
@@ -119,7 +119,7 @@ TEST_F(FrameResize, AFrameMovedOnASmallScreenKeepsItsNewPlace) {
   TestFrame a = MakeFrame("A");
   Place(a.frame, {70, 10, 40, 12});
   ResizeTo(60, 20);
-  ASSERT_TRUE(SameRect(Rect(a.frame), {20, 8, 40, 12})) << Str(Rect(a.frame));
+  ASSERT_EQ(Rect(a.frame), (plat::CellRect{20, 8, 40, 12}));
 
   // Moved by keyboard and put back with Esc: it still goes home when the screen grows.
   OnUi([&] { WinSendMsg(a.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MOVE), MPVOID); });
@@ -127,16 +127,16 @@ TEST_F(FrameResize, AFrameMovedOnASmallScreenKeepsItsNewPlace) {
   ASSERT_TRUE(desk.WaitIdle());
   desk.Key(VK_ESC);
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_TRUE(SameRect(Rect(a.frame), {20, 8, 40, 12})) << Str(Rect(a.frame));
+  EXPECT_EQ(Rect(a.frame), (plat::CellRect{20, 8, 40, 12}));
   ResizeTo(kCols, kRows);
-  EXPECT_TRUE(SameRect(Rect(a.frame), {70, 10, 40, 12})) << Str(Rect(a.frame));
+  EXPECT_EQ(Rect(a.frame), (plat::CellRect{70, 10, 40, 12}));
 
   // Dragged by its title on the small screen: the place the user chose is its own from now on.
   ResizeTo(60, 20);
   SlowDrag(25, 8, 15, 3);
-  EXPECT_TRUE(SameRect(Rect(a.frame), {10, 3, 40, 12})) << Str(Rect(a.frame));
+  EXPECT_EQ(Rect(a.frame), (plat::CellRect{10, 3, 40, 12}));
   ResizeTo(kCols, kRows);
-  EXPECT_TRUE(SameRect(Rect(a.frame), {10, 3, 40, 12})) << Str(Rect(a.frame));
+  EXPECT_EQ(Rect(a.frame), (plat::CellRect{10, 3, 40, 12}));
 }
 
 TEST_F(FrameResize, TheWindowListIsLaidOutAgainForTheNewScreen) {
@@ -154,8 +154,8 @@ TEST_F(FrameResize, TheWindowListIsLaidOutAgainForTheNewScreen) {
     const CellRect list = TopLevelRect("Window list");
     EXPECT_GE(list.col, 0);
     EXPECT_GE(list.row, 0);
-    EXPECT_LE(list.col + list.cols, cols) << Str(list);
-    EXPECT_LE(list.row + list.rows, rows) << Str(list);
+    EXPECT_LE(list.col + list.cols, cols) << ::testing::PrintToString(list);
+    EXPECT_LE(list.row + list.rows, rows) << ::testing::PrintToString(list);
   }
   // Still working: Enter switches to the entry chosen.
   desk.Key(VK_ENTER);

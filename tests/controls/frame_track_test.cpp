@@ -64,10 +64,10 @@ TEST_F(FrameTrack, DragsMoveAndResize) {
     ASSERT_TRUE(desk.WaitIdle());
     const CellRect want{start.col + c.want.col, start.row + c.want.row, start.cols + c.want.cols,
                         start.rows + c.want.rows};
-    EXPECT_TRUE(SameRect(Rect(t.frame), want)) << Str(Rect(t.frame)) << " want " << Str(want);
+    EXPECT_EQ(Rect(t.frame), want);
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
     const CellRect f = Rect(t.frame);
-    EXPECT_TRUE(SameRect(Rect(t.client), {f.col + 1, f.row + 1, f.cols - 2, f.rows - 2}));
+    EXPECT_EQ(Rect(t.client), (plat::CellRect{f.col + 1, f.row + 1, f.cols - 2, f.rows - 2}));
   }
 }
 
@@ -75,14 +75,13 @@ TEST_F(FrameTrack, KeyboardMoveKeepsWithEnterAndGoesBackWithEsc) {
   SystemMenu(U'm');
   EXPECT_TRUE(desk.ScreenContains("Move: arrows, Enter, Esc")) << desk.ScreenText();
   Keys({VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_ENTER});
-  EXPECT_TRUE(SameRect(Rect(t.frame), {start.col + 3, start.row + 2, start.cols, start.rows}))
-      << Str(Rect(t.frame));
+  EXPECT_EQ(Rect(t.frame), (plat::CellRect{start.col + 3, start.row + 2, start.cols, start.rows}));
   EXPECT_TRUE(desk.ScreenContains("tracked"));
 
   const CellRect moved = Rect(t.frame);
   SystemMenu(U'm');
   Keys({VK_LEFT, VK_UP, VK_ESC});
-  EXPECT_TRUE(SameRect(Rect(t.frame), moved)) << Str(Rect(t.frame));
+  EXPECT_EQ(Rect(t.frame), moved);
   // Keys go to the window inside again.
   EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
 }
@@ -90,13 +89,12 @@ TEST_F(FrameTrack, KeyboardMoveKeepsWithEnterAndGoesBackWithEsc) {
 TEST_F(FrameTrack, KeyboardSize) {
   SystemMenu(U's');
   Keys({VK_RIGHT, VK_RIGHT, VK_DOWN, VK_ENTER});
-  EXPECT_TRUE(SameRect(Rect(t.frame), {start.col, start.row, start.cols + 2, start.rows + 1}))
-      << Str(Rect(t.frame));
+  EXPECT_EQ(Rect(t.frame), (plat::CellRect{start.col, start.row, start.cols + 2, start.rows + 1}));
   EXPECT_EQ(LastSize(t.client), (std::pair<int, int>{(start.cols) * 8, (start.rows - 1) * 16}));
 
   SystemMenu(U's');
   Keys({VK_LEFT, VK_LEFT, VK_LEFT, VK_ESC});
-  EXPECT_TRUE(SameRect(Rect(t.frame), {start.col, start.row, start.cols + 2, start.rows + 1}));
+  EXPECT_EQ(Rect(t.frame), (plat::CellRect{start.col, start.row, start.cols + 2, start.rows + 1}));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(FrameDesktop, ClientFillsTheInsideAndHearsEveryResize) {
   TestFrame a = MakeFrame("client");
   const plat::CellRect f = Rect(a.frame);
   const plat::CellRect c = Rect(a.client);
-  EXPECT_TRUE(SameRect(c, {f.col + 1, f.row + 1, f.cols - 2, f.rows - 2})) << Str(c);
+  EXPECT_EQ(c, (plat::CellRect{f.col + 1, f.row + 1, f.cols - 2, f.rows - 2}));
   EXPECT_TRUE(WinIsWindowVisible(a.client));
   EXPECT_EQ(LastSize(a.client), (std::pair<int, int>{(f.cols - 2) * 8, (f.rows - 2) * 16}));
 
@@ -77,7 +77,7 @@ TEST_F(FrameDesktop, ClientFillsTheInsideAndHearsEveryResize) {
   const plat::CellRect f2 = Rect(a.frame);
   EXPECT_EQ(f2.cols, 50);
   EXPECT_EQ(f2.rows, 12);
-  EXPECT_TRUE(SameRect(Rect(a.client), {f2.col + 1, f2.row + 1, 48, 10})) << Str(Rect(a.client));
+  EXPECT_EQ(Rect(a.client), (plat::CellRect{f2.col + 1, f2.row + 1, 48, 10}));
   EXPECT_EQ(LastSize(a.client), (std::pair<int, int>{48 * 8, 10 * 16}));
 }
 
@@ -85,9 +85,9 @@ TEST_F(FrameDesktop, ShellCascadesThreeFrames) {
   TestFrame a = MakeFrame("one");
   TestFrame b = MakeFrame("two");
   TestFrame c = MakeFrame("three");
-  EXPECT_TRUE(SameRect(Rect(a.frame), {0, 0, 90, 30})) << Str(Rect(a.frame));
-  EXPECT_TRUE(SameRect(Rect(b.frame), {2, 1, 90, 30})) << Str(Rect(b.frame));
-  EXPECT_TRUE(SameRect(Rect(c.frame), {4, 2, 90, 30})) << Str(Rect(c.frame));
+  EXPECT_EQ(Rect(a.frame), (plat::CellRect{0, 0, 90, 30}));
+  EXPECT_EQ(Rect(b.frame), (plat::CellRect{2, 1, 90, 30}));
+  EXPECT_EQ(Rect(c.frame), (plat::CellRect{4, 2, 90, 30}));
 }
 
 TEST_F(FrameDesktop, ActivationPassesTheFocusInside) {

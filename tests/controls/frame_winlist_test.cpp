@@ -1,6 +1,7 @@
 // The window list: every FCF_TASKLIST frame by title; switch with Enter or a click, close with
 // Delete or a click on [x], leave with Esc or a click outside.
 #include "frame_fixture.h"
+#include "support/printers.h"
 
 namespace frame_test {
 namespace {
@@ -72,7 +73,8 @@ TEST_F(FrameWindowList, SwitchesAndClosesByMouseAndRestoresMinimized) {
   desk.Click(col + 2, row);
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_EQ(Active(), a.frame);
-  EXPECT_EQ(WinQueryWindowULong(a.frame, QWL_STYLE) & WS_MINIMIZED, 0u);
+  EXPECT_EQ(test_support::WsFlags(WinQueryWindowULong(a.frame, QWL_STYLE) & WS_MINIMIZED),
+            test_support::WsFlags(0));
   EXPECT_GT(Rect(a.frame).rows, 1);
   EXPECT_FALSE(desk.ScreenContains("Window list"));
 

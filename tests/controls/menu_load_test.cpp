@@ -6,6 +6,7 @@
 
 #include "kernel/failpoint.h"
 #include "menu_fixture.h"
+#include "support/printers.h"
 
 namespace menutest {
 namespace {
@@ -76,8 +77,8 @@ TEST_F(MenuLoad, TemplateItemsTextsAndSubmenus) {
     MENUITEM mi{};
     ASSERT_TRUE(WinSendMsg(m, MM_QUERYITEM, MPFROM2SHORT(1100, FALSE), MPFROMP(&mi)));
     EXPECT_EQ(mi.iPosition, 0);
-    EXPECT_EQ(mi.afStyle, MIS_TEXT | MIS_SUBMENU);
-    EXPECT_EQ(mi.afAttribute, 0);
+    EXPECT_EQ(test_support::MisFlags(mi.afStyle), test_support::MisFlags(MIS_TEXT | MIS_SUBMENU));
+    EXPECT_EQ(test_support::MiaFlags(mi.afAttribute), test_support::MiaFlags(0));
     EXPECT_EQ(mi.id, 1100);
     HWND view = mi.hwndSubMenu;
     ASSERT_TRUE(WinIsWindow(NULLHANDLE, view));

@@ -5,6 +5,7 @@
 
 #include "pmapi.h"
 #include "resources/rc/script.h"
+#include "support/printers.h"
 
 namespace {
 
@@ -39,14 +40,19 @@ ICON 2 "app.ico"
   EXPECT_EQ(m.codepage, 850);
   ASSERT_EQ(m.items.size(), 4u);
   EXPECT_EQ(m.items[0].text, "~View    ");  // trailing blanks kept
-  EXPECT_EQ(m.items[0].style, MIS_TEXT);    // the default style
-  EXPECT_EQ(m.items[1].style, MIS_SEPARATOR);
+  EXPECT_EQ(test_support::MisFlags(m.items[0].style),
+            test_support::MisFlags(MIS_TEXT));  // the default style
+  EXPECT_EQ(test_support::MisFlags(m.items[1].style), test_support::MisFlags(MIS_SEPARATOR));
   EXPECT_EQ(m.items[2].id, 0x834);
-  EXPECT_EQ(m.items[2].style, MIS_TEXT | MIS_SUBMENU);  // SUBMENU adds MIS_SUBMENU
+  EXPECT_EQ(test_support::MisFlags(m.items[2].style),
+            test_support::MisFlags(MIS_TEXT | MIS_SUBMENU));  // SUBMENU adds MIS_SUBMENU
   ASSERT_EQ(m.items[2].children.size(), 1u);
-  EXPECT_EQ(m.items[2].children[0].style, MIS_TEXT | MIS_SYSCOMMAND);
-  EXPECT_EQ(m.items[2].children[0].attr, MIA_DISABLED | MIA_CHECKED);
-  EXPECT_EQ(m.items[3].style, MIS_TEXT | MIS_SUBMENU);
+  EXPECT_EQ(test_support::MisFlags(m.items[2].children[0].style),
+            test_support::MisFlags(MIS_TEXT | MIS_SYSCOMMAND));
+  EXPECT_EQ(test_support::MiaFlags(m.items[2].children[0].attr),
+            test_support::MiaFlags(MIA_DISABLED | MIA_CHECKED));
+  EXPECT_EQ(test_support::MisFlags(m.items[3].style),
+            test_support::MisFlags(MIS_TEXT | MIS_SUBMENU));
   EXPECT_TRUE(m.items[3].children.empty());
   ASSERT_EQ(r.script.icons.size(), 2u);
   EXPECT_EQ(r.script.icons[0].id, 1);

@@ -7,6 +7,7 @@
 
 #include "pmapi.h"
 #include "resources/runtime/resource_table.h"
+#include "support/printers.h"
 
 namespace {
 
@@ -77,9 +78,10 @@ TEST(MenuTemplate, SeveralScriptsInOneProgram) {
   EXPECT_EQ(std::string(menu->items[1].text), "  ");
   const auto* tests = FindMenu(NULLHANDLE, 2000);
   ASSERT_NE(tests, nullptr);
-  EXPECT_EQ(tests->items[1].attr, MIA_DISABLED);
-  EXPECT_EQ(tests->items[3].style, MIS_SEPARATOR);
-  EXPECT_EQ(tests->items[5].style, MIS_TEXT | MIS_SYSCOMMAND);
+  EXPECT_EQ(test_support::MiaFlags(tests->items[1].attr), test_support::MiaFlags(MIA_DISABLED));
+  EXPECT_EQ(test_support::MisFlags(tests->items[3].style), test_support::MisFlags(MIS_SEPARATOR));
+  EXPECT_EQ(test_support::MisFlags(tests->items[5].style),
+            test_support::MisFlags(MIS_TEXT | MIS_SYSCOMMAND));
 }
 
 }  // namespace

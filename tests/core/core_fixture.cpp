@@ -158,16 +158,6 @@ HWND UiThread::MakeWindow(const std::string& name, HWND parent, ULONG style, ULO
   });
 }
 
-Peer::Peer() {
-  hab_ = WinInitialize(0);
-  hmq_ = WinCreateMsgQueue(hab_, 0);
-}
-
-Peer::~Peer() {
-  if (hmq_) WinDestroyMsgQueue(hmq_);
-  if (hab_) WinTerminate(hab_);
-}
-
 CoreTest::CoreTest() {
   TheLog().Take();
   SetHook(nullptr);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "pmapi.h"
+#include "support/peer.h"
+#include "support/printers.h"
 #include "testing/test_desktop.h"
 #include "window/internal.h"
 
@@ -20,6 +22,7 @@ namespace core_test {
 
 // Hang guard for every wait of these tests.
 constexpr auto kGuard = std::chrono::seconds(20);
+constexpr int kGuardMs = 20000;
 
 // What recording windows were told, in order, across threads.
 struct Log {
@@ -76,35 +79,8 @@ class UiThread {
   bool joined_ = false;
 };
 
-// Joins the window system on the calling (short-lived) thread for the scope.
-class Peer {
- public:
-  Peer();
-  ~Peer();
-  HAB hab() const { return hab_; }
-
- private:
-  HAB hab_ = NULLHANDLE;
-  HMQ hmq_ = NULLHANDLE;
-};
-
-// Runs f(hab) on a fresh thread that has joined the window system, and returns its result.
-template <class F>
-auto OnPeer(F f) -> decltype(f(HAB{})) {
-  using R = decltype(f(HAB{}));
-  std::promise<R> result;
-  std::thread th([&] {
-    Peer p;
-    if constexpr (std::is_void_v<R>) {
-      f(p.hab());
-      result.set_value();
-    } else {
-      result.set_value(f(p.hab()));
-    }
-  });
-  th.join();
-  return result.get_future().get();
-}
+using test_support::OnPeer;
+using test_support::Peer;
 
 // Every test gets a headless desktop (the display starts with the first anchor block).
 class CoreTest : public ::testing::Test {

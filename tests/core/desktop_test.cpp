@@ -144,10 +144,7 @@ TEST_F(DesktopInput, TopLevelWindowsKeepTheirRowsFromTheTopThroughResizes) {
     desk.Resize(cols, rows);
     ASSERT_TRUE(desk.WaitIdle());
     const plat::CellRect r = plat::WindowScreenCells(label);
-    EXPECT_EQ(r.col, 10);
-    EXPECT_EQ(r.row, 4);
-    EXPECT_EQ(r.cols, 20);
-    EXPECT_EQ(r.rows, 1);
+    EXPECT_EQ(r, (plat::CellRect{10, 4, 20, 1}));
     SWP swp{};
     ASSERT_TRUE(WinQueryWindowPos(label, &swp));
     EXPECT_EQ(swp.y, (rows - 4 - 1) * plat::kCellH);

@@ -111,8 +111,8 @@ TEST_F(Sends, ASendWaitingForADestroyedWindowOrAnEndedThreadReturnsZeroWithItsEr
         return std::make_pair(res, WinGetLastError(hab));
       });
     });
-    // Let the send get queued behind the busy task; either way it must not hang.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The send is queued behind the busy task before the receiver goes; it must not hang.
+    ASSERT_TRUE(desk.WaitFor([&] { return plat::WaitingSends(target) == 1; }, kGuardMs));
     r.Release();
     ASSERT_EQ(sender.wait_for(kGuard), std::future_status::ready);
     const auto [value, err] = sender.get();
@@ -141,7 +141,7 @@ TEST_F(Sends, AThreadThatEndsWithoutTearingDownReleasesItsSenders) {
       return WinGetLastError(hab);
     });
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(desk.WaitFor([&] { return plat::WaitingSends(w) == 1; }, kGuardMs));
   release.set_value();
   owner.join();
   ASSERT_EQ(sender.wait_for(kGuard), std::future_status::ready);
@@ -238,7 +238,7 @@ TEST_F(Sends, WinGetMsgServesSendsFirstThenPostedThenInputThenPaint) {
     plat::DeliverInput(key);
     WinPostMsg(w, WM_USER + 6, 0, 0);
     sender = std::thread([&] { OnPeer([&](HAB) { WinSendMsg(w, WM_USER + 7, 0, 0); }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the send gets queued
+    EXPECT_TRUE(desk.WaitFor([&] { return plat::WaitingSends(w) == 1; }, kGuardMs));
     WinInvalidateRect(w, nullptr, FALSE);
     QMSG q{};
     for (int i = 0; i < 3; ++i) {
@@ -276,6 +276,7 @@ TEST_F(Sends, SendsRacingTheirWindowsDestructionEachEndOneWayOrTheOther) {
         });
       });
     }
+    // Not an ordering: the destruction lands at a different point of the sends each round.
     std::this_thread::sleep_for(std::chrono::milliseconds(round % 3));
     ui.Run([&] { WinDestroyWindow(w); });
     for (std::thread& t : senders) t.join();

@@ -218,10 +218,7 @@ TEST_F(WindowLife, PositionsMapBetweenWindowsAndToTheScreen) {
   EXPECT_EQ(pt.y, 2);
   // 25 rows: the top window's 10 rows end 5 rows above the bottom.
   const plat::CellRect r = plat::WindowScreenCells(inner);
-  EXPECT_EQ(r.col, 12);
-  EXPECT_EQ(r.row, 25 - 5 - 3 - 2);
-  EXPECT_EQ(r.cols, 4);
-  EXPECT_EQ(r.rows, 2);
+  EXPECT_EQ(r, (plat::CellRect{12, 25 - 5 - 3 - 2, 4, 2}));
   int col = -1, row = -1;
   plat::PixelToCell(inner, 8 * 3 + 4, 16 * 1 + 8, &col, &row);
   EXPECT_EQ(col, 3);

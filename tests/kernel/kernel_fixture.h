@@ -13,6 +13,7 @@
 
 #include "kernel/failpoint.h"
 #include "pmapi.h"
+#include "support/failpoints.h"
 
 namespace kerneltest {
 
@@ -54,10 +55,7 @@ std::vector<Found> FindAll(const std::string& search, ULONG attr = FILE_DIRECTOR
                            APIRET* rc = nullptr, ULONG perCall = 100);
 std::vector<std::string> NamesOf(const std::vector<Found>& found);
 
-// Disarms every failpoint when the test ends, however it ends.
-struct FailpointGuard {
-  ~FailpointGuard() { plat::failpoint::DisarmAll(); }
-};
+using test_support::FailpointGuard;
 
 // Runs fn in a child process with the identity of "nobody" (uid and gid 65534, no groups); the
 // child's exit code is fn's result. -1 when the identity cannot be taken (the test then skips).

@@ -14,6 +14,7 @@
 
 #include "controls/desk_ui.h"
 #include "display/utf8.h"
+#include "support/printers.h"
 
 namespace talvero_test {
 
@@ -102,16 +103,6 @@ static std::string DirOfFilledTitle(std::string_view title) {
 }
 
 void CountCalls(const char* name) { plat::failpoint::Arm(name, ERROR_ACCESS_DENIED, 1, INT_MAX); }
-
-Peer::Peer() {
-  hab_ = WinInitialize(0);
-  if (hab_ != NULLHANDLE) hmq_ = WinCreateMsgQueue(hab_, 0);
-}
-
-Peer::~Peer() {
-  if (hmq_ != NULLHANDLE) WinDestroyMsgQueue(hmq_);
-  if (hab_ != NULLHANDLE) WinTerminate(hab_);
-}
 
 static std::vector<PCNRITEM> ChildrenHere(HWND hwndCnr, PCNRITEM pciParent) {
   std::vector<PCNRITEM> out;
@@ -203,7 +194,9 @@ INSTANCE InstanceOf(const DirWindow& w) {
 }
 
 std::ostream& operator<<(std::ostream& os, const MenuEntry& e) {
-  os << "{\"" << e.text << "\", " << e.id << ", style " << e.style << ", attr " << e.attr;
+  os << "{\"" << e.text << "\", " << e.id << ", "
+     << test_support::FlagNames(test_support::MisFlags(e.style)) << ", "
+     << test_support::FlagNames(test_support::MiaFlags(e.attr));
   if (!e.items.empty()) {
     os << ", [";
     for (const MenuEntry& sub : e.items) os << sub << " ";

@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/failpoints.h"
+#include "support/peer.h"
 #include "talvero.h"
 #include "testing/test_desktop.h"
 
@@ -22,12 +24,7 @@ namespace talvero_test {
 // Generous limits: they only guard against hangs (sanitizer builds are slow).
 constexpr int kWaitMs = 60000;
 
-// Tests that arm failpoints: whatever a test leaves armed is disarmed after it, also when a
-// failed assertion ends it early.
-class FailpointTest : public ::testing::Test {
- protected:
-  void TearDown() override { plat::failpoint::DisarmAll(); }
-};
+using test_support::FailpointTest;
 
 // Arms the call name so that every call is counted (plat::failpoint::Reached) and none fails.
 void CountCalls(const char* name);
@@ -61,43 +58,8 @@ std::string Shown(const std::string& programText);
 // The title of a window on dir once its fill has ended.
 std::string FilledTitle(const std::string& dir);
 
-// Gives the calling test thread an anchor block and a message queue, so that it can send
-// messages to the program's windows.
-class Peer {
- public:
-  Peer();
-  ~Peer();
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-  HAB hab() const { return hab_; }
-
- private:
-  HAB hab_ = NULLHANDLE;
-  HMQ hmq_ = NULLHANDLE;
-};
-
-// Runs f on a short-lived thread of its own that has an anchor block and a message queue, and
-// returns its result. The test thread itself never gets a queue: the desktop's idle wait counts
-// every thread with a queue that is not waiting for messages as busy.
-template <class F>
-auto OnPeer(F f) -> decltype(f()) {
-  using R = decltype(f());
-  if constexpr (std::is_void_v<R>) {
-    std::thread th([&] {
-      Peer p;
-      f();
-    });
-    th.join();
-  } else {
-    R r{};
-    std::thread th([&] {
-      Peer p;
-      r = f();
-    });
-    th.join();
-    return r;
-  }
-}
+using test_support::OnPeer;
+using test_support::Peer;
 
 // Runs fn as a user-interface thread with an anchor block and a queue on the desktop. Message
 // boxes it raises are shown to `answer` on the test thread and dismissed, until fn returns.

@@ -6,9 +6,11 @@
 
 #include "controls/desk_ui.h"
 #include "program_fixture.h"
+#include "support/printers.h"
 
 using namespace talvero_test;
 using plat::failpoint::Arm;
+using test_support::ViewFlags;
 
 namespace {
 
@@ -54,7 +56,7 @@ TEST(Views, EachViewCommandSetsItsAttributesAndTitle) {
       WinSendMsg(w.hwndClient, WM_COMMAND, MPFROMSHORT(c.idCommand), MPFROM2SHORT(CMDSRC_MENU, 0));
     });
     CNRINFO cnri = QueryCnrInfo(w.hwndCnr);
-    EXPECT_EQ(cnri.flWindowAttr, c.flWindowAttr);
+    EXPECT_EQ(ViewFlags(cnri.flWindowAttr), ViewFlags(c.flWindowAttr));
     ASSERT_NE(cnri.pszCnrTitle, nullptr);
     EXPECT_EQ(std::string(cnri.pszCnrTitle), c.prefix + dir);
   }
@@ -65,7 +67,7 @@ TEST(Views, EachViewCommandSetsItsAttributesAndTitle) {
       WinSendMsg(w.hwndClient, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, 0));
     });
   }
-  EXPECT_EQ(QueryCnrInfo(w.hwndCnr).flWindowAttr, 0x480644u);
+  EXPECT_EQ(ViewFlags(QueryCnrInfo(w.hwndCnr).flWindowAttr), ViewFlags(0x480644));
   EXPECT_EQ(run.Windows().size(), 1u);
   run.PostClose(w);
   EXPECT_EQ(run.Join(), 0);
@@ -138,7 +140,7 @@ TEST_F(ViewsMenu, EachViewChosenFromTheMenu) {
     run.desk().Char(c.letter);
     ASSERT_TRUE(run.WaitMenuEnded(w));
     CNRINFO cnri = QueryCnrInfo(w.hwndCnr);
-    EXPECT_EQ(cnri.flWindowAttr, c.flWindowAttr);
+    EXPECT_EQ(ViewFlags(cnri.flWindowAttr), ViewFlags(c.flWindowAttr));
     EXPECT_TRUE(ShowsTitle(run, w, c.prefix + on.dir)) << run.desk().ScreenText();
     EXPECT_EQ(plat::failpoint::Reached("CM_ARRANGE"), c.arranged);
     plat::failpoint::DisarmAll();

@@ -1,6 +1,7 @@
 // The terminal driver on a real pseudo-terminal: what it does to the terminal when it opens and
 // closes, its input and resize events, and the ways out that must leave the terminal as found
 // (Close, fatal signals, a crash, the suspend key).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -138,8 +139,13 @@ TEST_F(TerminalDriverTest, BadTerminalTypeFailsWithAReasonAndTouchesNothing) {
   EXPECT_FALSE(plat::MakeTerminalDriverOn("/nonexistent/tty")->Open(why));
   EXPECT_FALSE(why.empty());
   EXPECT_TRUE(SameSettings(pty_.Settings(), before));
-  usleep(50000);
-  EXPECT_EQ(pty_.Output(), "");
+  // A mark written after the failed opens arrives after anything they wrote.
+  const int slave = open(pty_.path().c_str(), O_WRONLY | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(write(slave, "mark", 4), 4);
+  close(slave);
+  ASSERT_TRUE(pty_.WaitOutput("mark", 10000));
+  EXPECT_EQ(pty_.Output(), "mark");
 }
 
 TEST_F(TerminalDriverTest, WithoutAControllingTerminalOpenFails) {

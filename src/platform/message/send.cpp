@@ -171,4 +171,13 @@ namespace plat {
 
 HMQ CurrentSenderQueue() { return Ctx().servingFor; }
 
+int WaitingSends(HWND hwnd) {
+  const std::shared_ptr<Queue> q = QueueOf(hwnd);
+  if (!q) return 0;
+  std::lock_guard lock(q->sig.mutex);
+  int n = 0;
+  for (const SendPacket* p = q->sentHead; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
 }  // namespace plat

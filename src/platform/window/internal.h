@@ -49,6 +49,11 @@ bool FailpointHit(const char* name);
 // window that is gone.
 std::string WindowText(HWND hwnd);
 
+// ---------------------------------------------------------------- for tests
+// How many sends from other threads wait in the queue of this window's thread (0 for a window
+// that is gone): a test waits on it instead of sleeping until a send "has been queued".
+int WaitingSends(HWND hwnd);
+
 // ---------------------------------------------------------------- geometry
 // The API works in pixels, origin lower left, y up. One character cell is 8 x 16 pixels. These
 // are the only conversions between the two.
@@ -62,6 +67,7 @@ struct CellRect {
   bool Contains(int c, int r) const {
     return c >= col && r >= row && c < col + cols && r < row + rows;
   }
+  bool operator==(const CellRect&) const = default;
 };
 // The window's rectangle in absolute screen cells (not clipped).
 CellRect WindowScreenCells(HWND hwnd);
