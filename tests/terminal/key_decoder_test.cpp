@@ -139,6 +139,53 @@ TEST(KeyDecoder, SequencesGiveTheirKeys) {
   }
 }
 
+// The common xterm, rxvt and Linux console forms, decoded with no terminfo keys at all, so
+// that each one is read by the decoder's own tables and not found in the terminal's.
+TEST(KeyDecoder, CommonFormsGiveTheirKeysWithoutTerminfo) {
+  const Case cases[] = {
+      {"csi up", "\x1b[A", K(VK_UP)},
+      {"ss3 down", "\x1bOB", K(VK_DOWN)},
+      {"csi right", "\x1b[C", K(VK_RIGHT)},
+      {"ss3 left", "\x1bOD", K(VK_LEFT)},
+      {"csi home", "\x1b[H", K(VK_HOME)},
+      {"ss3 end", "\x1bOF", K(VK_END)},
+      {"ss3 f1", "\x1bOP", K(VK_F1)},
+      {"csi f2", "\x1b[Q", K(VK_F2)},
+      {"ss3 f3", "\x1bOR", K(VK_F3)},
+      {"ctrl+f4", "\x1b[1;5S", K(VK_F4, 0, KC_CTRL)},
+      {"home 1~", "\x1b[1~", K(VK_HOME)},
+      {"insert 2~", "\x1b[2~", K(VK_INSERT)},
+      {"delete 3~", "\x1b[3~", K(VK_DELETE)},
+      {"end 4~", "\x1b[4~", K(VK_END)},
+      {"page up 5~", "\x1b[5~", K(VK_PAGEUP)},
+      {"page down 6~", "\x1b[6~", K(VK_PAGEDOWN)},
+      {"home 7~ (rxvt)", "\x1b[7~", K(VK_HOME)},
+      {"end 8~ (rxvt)", "\x1b[8~", K(VK_END)},
+      {"f1 11~ (rxvt)", "\x1b[11~", K(VK_F1)},
+      {"f2 12~", "\x1b[12~", K(VK_F2)},
+      {"f3 13~", "\x1b[13~", K(VK_F3)},
+      {"f4 14~", "\x1b[14~", K(VK_F4)},
+      {"f5 15~", "\x1b[15~", K(VK_F5)},
+      {"f6 17~", "\x1b[17~", K(VK_F6)},
+      {"f7 18~", "\x1b[18~", K(VK_F7)},
+      {"f8 19~", "\x1b[19~", K(VK_F8)},
+      {"f9 20~", "\x1b[20~", K(VK_F9)},
+      {"f10 21~", "\x1b[21~", K(VK_F10)},
+      {"f11 23~", "\x1b[23~", K(VK_F11)},
+      {"f12 24~", "\x1b[24~", K(VK_F12)},
+      {"shift+f12", "\x1b[24;2~", K(VK_F12, 0, KC_SHIFT)},
+      {"menu 29~", "\x1b[29~", K(VK_MENU)},
+      {"16~ is no key", "\x1b[16~", ""},
+      {"22~ is no key", "\x1b[22~", ""},
+      {"9~ is no key", "\x1b[9~", ""},
+      {"csi e is no key", "\x1b[E", ""},
+  };
+  for (const Case& c : cases) {
+    InputDecoder d;
+    EXPECT_EQ(Show(Decode(d, c.bytes)), c.want) << c.what;
+  }
+}
+
 TEST(KeyDecoder, TerminfoDecidesWhatTheLinuxConsoleSends) {
   // On the Linux console Shift+F10 is kf20 (CSI 34~) and CSI 29~ is kf16, Shift+F6.
   const std::vector<std::pair<std::string, std::string>> linuxKeys = {

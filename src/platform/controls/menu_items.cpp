@@ -103,6 +103,131 @@ bool IsValid(HWND top, USHORT id) {
   return true;
 }
 
+// ---------------------------------------------------------------- queries and changes
+// Each handler finds and checks what it needs first and changes nothing when that fails.
+
+MRESULT QueryItem(HWND hwnd, USHORT id, bool search, MENUITEM* mi) {
+  if (Fails("MM_QUERYITEM")) return MRFROMLONG(FALSE);
+  if (mi == nullptr) return Fail(PMERR_INVALID_PARAMETER);
+  int index = -1;
+  const Item* item = FindItem(hwnd, id, search, nullptr, &index);
+  if (item == nullptr) return Fail(PMERR_INVALID_ITEM);
+  Fill(mi, *item, index);
+  return MRFROMLONG(TRUE);
+}
+
+// The item is the one with mi->id; its text is left alone (MM_SETITEMTEXT changes that).
+MRESULT SetItem(HWND hwnd, bool search, const MENUITEM* mi) {
+  if (mi == nullptr) return Fail(PMERR_INVALID_PARAMETER);
+  HWND holder = NULLHANDLE;
+  Item* item = FindItem(hwnd, mi->id, search, &holder);
+  if (item == nullptr) return Fail(PMERR_INVALID_ITEM);
+  item->style = mi->afStyle;
+  item->attr = mi->afAttribute;
+  item->hItem = mi->hItem;
+  if (mi->hwndSubMenu != item->sub) {
+    if (item->sub != NULLHANDLE) ForgetLevel(item->sub);
+    item->sub = mi->hwndSubMenu;
+  }
+  Changed(holder);
+  return MRFROMLONG(TRUE);
+}
+
+MRESULT PositionFromId(HWND hwnd, USHORT id) {
+  int index = -1;
+  if (FindItem(hwnd, id, false, nullptr, &index) == nullptr) return MRFROMSLONG(MIT_NONE);
+  return MRFROMSLONG(index);
+}
+
+MRESULT IdFromPosition(const MenuData& d, SHORT pos) {
+  if (pos < 0 || pos >= static_cast<int>(d.items.size())) return FailSigned(PMERR_INVALID_ITEM);
+  return MRFROMLONG(d.items[pos].id);
+}
+
+MRESULT QueryTextLength(HWND hwnd, USHORT id) {
+  const Item* item = FindItem(hwnd, id, true);
+  if (item == nullptr) return FailSigned(PMERR_INVALID_ITEM);
+  return MRFROMLONG(item->text.size());
+}
+
+// Copies the text into the caller's buffer of `cb` bytes, cut to fit and always ended; answers
+// the bytes copied, 0 when none.
+MRESULT QueryText(HWND hwnd, USHORT id, size_t cb, char* buf) {
+  const Item* item = FindItem(hwnd, id, true);
+  if (item == nullptr) {
+    SetLastError(PMERR_INVALID_ITEM);
+    return MRFROMLONG(0);
+  }
+  if (buf == nullptr || cb == 0) return MRFROMLONG(0);
+  const size_t n = std::min(item->text.size(), cb - 1);
+  std::memcpy(buf, item->text.data(), n);
+  buf[n] = '\0';
+  return MRFROMLONG(n);
+}
+
+MRESULT SetText(HWND hwnd, USHORT id, const char* text) {
+  HWND holder = NULLHANDLE;
+  Item* item = FindItem(hwnd, id, true, &holder);
+  if (item == nullptr) return Fail(PMERR_INVALID_ITEM);
+  item->text = text ? text : "";
+  Changed(holder);
+  return MRFROMLONG(TRUE);
+}
+
+MRESULT QueryAttr(HWND hwnd, USHORT id, bool search, USHORT mask) {
+  const Item* item = FindItem(hwnd, id, search);
+  if (item == nullptr) {
+    SetLastError(PMERR_INVALID_ITEM);
+    return MRFROMLONG(0);
+  }
+  return MRFROMLONG(item->attr & mask);
+}
+
+// The attribute bits in `mask` take their values from `data`; the others stay.
+MRESULT SetAttr(HWND hwnd, USHORT id, bool search, USHORT mask, USHORT data) {
+  HWND holder = NULLHANDLE;
+  Item* item = FindItem(hwnd, id, search, &holder);
+  if (item == nullptr) return Fail(PMERR_INVALID_ITEM);
+  item->attr = static_cast<USHORT>((item->attr & ~mask) | (data & mask));
+  Changed(holder);
+  return MRFROMLONG(TRUE);
+}
+
+MRESULT SetHandle(HWND hwnd, USHORT id, ULONG handle) {
+  Item* item = FindItem(hwnd, id, false);
+  if (item == nullptr) return Fail(PMERR_INVALID_ITEM);
+  item->hItem = handle;
+  return MRFROMLONG(TRUE);
+}
+
+// Sent to the submenu: only its own items can be its default.
+MRESULT SetDefault(HWND hwnd, MenuData& d, USHORT id) {
+  if (Fails("MM_SETDEFAULTITEMID")) return MRFROMLONG(FALSE);
+  if (FindItem(hwnd, id, false) == nullptr) return Fail(PMERR_INVALID_ITEM);
+  d.defaultId = id;
+  WinInvalidateRect(hwnd, nullptr, FALSE);
+  return MRFROMLONG(TRUE);
+}
+
+MRESULT QueryDefault(const MenuData& d) {
+  if (Fails("MM_QUERYDEFAULTITEMID")) return MRFROMLONG(0);
+  if (d.defaultId == 0) SetLastError(PMERR_INVALID_ITEM);
+  return MRFROMLONG(d.defaultId);
+}
+
+MRESULT Select(HWND hwnd, MenuData& d, USHORT id) {
+  int index = -1;
+  if (FindItem(hwnd, id, false, nullptr, &index) == nullptr) return Fail(PMERR_INVALID_ITEM);
+  d.hilite = index;
+  WinInvalidateRect(hwnd, nullptr, FALSE);
+  return MRFROMLONG(TRUE);
+}
+
+MRESULT QuerySelection(const MenuData& d) {
+  if (d.hilite < 0 || d.hilite >= static_cast<int>(d.items.size())) return MRFROMSLONG(MIT_NONE);
+  return MRFROMLONG(d.items[d.hilite].id);
+}
+
 }  // namespace
 
 MenuData* Data(HWND hwnd) { return hwnd == NULLHANDLE ? nullptr : GetControl<MenuData>(hwnd); }
@@ -168,125 +293,38 @@ MRESULT ItemMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
       return Remove(hwnd, id, search, true, "MM_DELETEITEM");
     case MM_REMOVEITEM:
       return Remove(hwnd, id, search, false, "MM_REMOVEITEM");
-    case MM_QUERYITEM: {
-      if (Fails("MM_QUERYITEM")) return MRFROMLONG(FALSE);
-      auto* mi = static_cast<MENUITEM*>(PVOIDFROMMP(mp2));
-      if (mi == nullptr) return Fail(PMERR_INVALID_PARAMETER);
-      int index = -1;
-      const Item* item = FindItem(hwnd, id, search, nullptr, &index);
-      if (item == nullptr) return Fail(PMERR_INVALID_ITEM);
-      Fill(mi, *item, index);
-      return MRFROMLONG(TRUE);
-    }
-    case MM_SETITEM: {
-      auto* mi = static_cast<const MENUITEM*>(PVOIDFROMMP(mp2));
-      if (mi == nullptr) return Fail(PMERR_INVALID_PARAMETER);
-      HWND holder = NULLHANDLE;
-      Item* item = FindItem(hwnd, mi->id, search, &holder);
-      if (item == nullptr) return Fail(PMERR_INVALID_ITEM);
-      item->style = mi->afStyle;
-      item->attr = mi->afAttribute;
-      item->hItem = mi->hItem;
-      if (mi->hwndSubMenu != item->sub) {
-        if (item->sub != NULLHANDLE) ForgetLevel(item->sub);
-        item->sub = mi->hwndSubMenu;
-      }
-      Changed(holder);
-      return MRFROMLONG(TRUE);
-    }
+    case MM_QUERYITEM:
+      return QueryItem(hwnd, id, search, static_cast<MENUITEM*>(PVOIDFROMMP(mp2)));
+    case MM_SETITEM:
+      return SetItem(hwnd, search, static_cast<const MENUITEM*>(PVOIDFROMMP(mp2)));
     case MM_QUERYITEMCOUNT:
       return MRFROMLONG(d->items.size());
-    case MM_ITEMPOSITIONFROMID: {
-      int index = -1;
-      if (FindItem(hwnd, id, false, nullptr, &index) == nullptr) return MRFROMSLONG(MIT_NONE);
-      return MRFROMSLONG(index);
-    }
-    case MM_ITEMIDFROMPOSITION: {
-      auto pos = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      if (pos < 0 || pos >= static_cast<int>(d->items.size()))
-        return FailSigned(PMERR_INVALID_ITEM);
-      return MRFROMLONG(d->items[pos].id);
-    }
-    case MM_QUERYITEMTEXTLENGTH: {
-      const Item* item = FindItem(hwnd, id, true);
-      if (item == nullptr) return FailSigned(PMERR_INVALID_ITEM);
-      return MRFROMLONG(item->text.size());
-    }
-    case MM_QUERYITEMTEXT: {
-      // mp1: MPFROM2SHORT(id, size of the buffer); answers the bytes copied, 0 when none.
-      const Item* item = FindItem(hwnd, id, true);
-      if (item == nullptr) {
-        SetLastError(PMERR_INVALID_ITEM);
-        return MRFROMLONG(0);
-      }
-      auto* buf = static_cast<char*>(PVOIDFROMMP(mp2));
-      size_t cb = SHORT2FROMMP(mp1);
-      if (buf == nullptr || cb == 0) return MRFROMLONG(0);
-      size_t n = std::min(item->text.size(), cb - 1);
-      std::memcpy(buf, item->text.data(), n);
-      buf[n] = '\0';
-      return MRFROMLONG(n);
-    }
-    case MM_SETITEMTEXT: {
-      HWND holder = NULLHANDLE;
-      Item* item = FindItem(hwnd, id, true, &holder);
-      if (item == nullptr) return Fail(PMERR_INVALID_ITEM);
-      const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
-      item->text = text ? text : "";
-      Changed(holder);
-      return MRFROMLONG(TRUE);
-    }
-    case MM_QUERYITEMATTR: {
-      const Item* item = FindItem(hwnd, id, search);
-      if (item == nullptr) {
-        SetLastError(PMERR_INVALID_ITEM);
-        return MRFROMLONG(0);
-      }
-      return MRFROMLONG(item->attr & SHORT1FROMMP(mp2));
-    }
-    case MM_SETITEMATTR: {
-      // mp2: MPFROM2SHORT(mask, data)
-      HWND holder = NULLHANDLE;
-      Item* item = FindItem(hwnd, id, search, &holder);
-      if (item == nullptr) return Fail(PMERR_INVALID_ITEM);
-      USHORT mask = SHORT1FROMMP(mp2);
-      item->attr = static_cast<USHORT>((item->attr & ~mask) | (SHORT2FROMMP(mp2) & mask));
-      Changed(holder);
-      return MRFROMLONG(TRUE);
-    }
+    case MM_ITEMPOSITIONFROMID:
+      return PositionFromId(hwnd, id);
+    case MM_ITEMIDFROMPOSITION:
+      return IdFromPosition(*d, static_cast<SHORT>(SHORT1FROMMP(mp1)));
+    case MM_QUERYITEMTEXTLENGTH:
+      return QueryTextLength(hwnd, id);
+    case MM_QUERYITEMTEXT:
+      return QueryText(hwnd, id, SHORT2FROMMP(mp1), static_cast<char*>(PVOIDFROMMP(mp2)));
+    case MM_SETITEMTEXT:
+      return SetText(hwnd, id, static_cast<const char*>(PVOIDFROMMP(mp2)));
+    case MM_QUERYITEMATTR:
+      return QueryAttr(hwnd, id, search, SHORT1FROMMP(mp2));
+    case MM_SETITEMATTR:
+      return SetAttr(hwnd, id, search, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
     case MM_ISITEMVALID:
       return MRFROMLONG(IsValid(hwnd, id) ? TRUE : FALSE);
-    case MM_SETITEMHANDLE: {
-      Item* item = FindItem(hwnd, id, false);
-      if (item == nullptr) return Fail(PMERR_INVALID_ITEM);
-      item->hItem = LONGFROMMP(mp2);
-      return MRFROMLONG(TRUE);
-    }
-    case MM_SETDEFAULTITEMID: {
-      // To the submenu: only its own items can be its default.
-      if (Fails("MM_SETDEFAULTITEMID")) return MRFROMLONG(FALSE);
-      USHORT def = SHORT1FROMMP(mp1);
-      if (FindItem(hwnd, def, false) == nullptr) return Fail(PMERR_INVALID_ITEM);
-      d->defaultId = def;
-      WinInvalidateRect(hwnd, nullptr, FALSE);
-      return MRFROMLONG(TRUE);
-    }
+    case MM_SETITEMHANDLE:
+      return SetHandle(hwnd, id, LONGFROMMP(mp2));
+    case MM_SETDEFAULTITEMID:
+      return SetDefault(hwnd, *d, id);
     case MM_QUERYDEFAULTITEMID:
-      if (Fails("MM_QUERYDEFAULTITEMID")) return MRFROMLONG(0);
-      if (d->defaultId == 0) SetLastError(PMERR_INVALID_ITEM);
-      return MRFROMLONG(d->defaultId);
-    case MM_SELECTITEM: {
-      int index = -1;
-      if (FindItem(hwnd, id, false, nullptr, &index) == nullptr) return Fail(PMERR_INVALID_ITEM);
-      d->hilite = index;
-      WinInvalidateRect(hwnd, nullptr, FALSE);
-      return MRFROMLONG(TRUE);
-    }
+      return QueryDefault(*d);
+    case MM_SELECTITEM:
+      return Select(hwnd, *d, id);
     case MM_QUERYSELITEMID:
-      if (d->hilite < 0 || d->hilite >= static_cast<int>(d->items.size())) {
-        return MRFROMSLONG(MIT_NONE);
-      }
-      return MRFROMLONG(d->items[d->hilite].id);
+      return QuerySelection(*d);
     case MM_STARTMENUMODE:
       return MRFROMLONG(TRUE);
     case MM_ENDMENUMODE:

@@ -71,6 +71,11 @@ void HideLevel(HWND level) {
   }
 }
 
+// Hides the open levels from `first` on, innermost first.
+void HideLevels(const std::vector<HWND>& levels, size_t first) {
+  for (size_t k = levels.size(); k-- > first;) HideLevel(levels[k]);
+}
+
 bool IsOurs(const Session& s, HWND hwnd) {
   for (HWND level : s.levels) {
     if (level == hwnd) return true;
@@ -93,22 +98,29 @@ void RestoreFocus(const Session& s, bool orNone) {
   }
 }
 
+// Hides the closed levels (the deepest last in `closed`) and then sends the owner WM_MENUEND for
+// each, innermost first. The levels and the owner are the caller's copies: the owner may destroy
+// the menu while it handles a WM_MENUEND, so nothing of the menu is read here after the first
+// send.
+void CloseAndTell(HWND owner, const std::vector<HWND>& closed) {
+  std::vector<USHORT> ids;
+  for (HWND level : closed) ids.push_back(WinQueryWindowUShort(level, QWS_ID));
+  HideLevels(closed, 0);
+  for (size_t i = closed.size(); i-- > 0;) {
+    WinSendMsg(owner, WM_MENUEND, MPFROM2SHORT(ids[i], 0), MPFROMHWND(closed[i]));
+  }
+}
+
 // Ends the menu; `choice` is the command to deliver, if any. Touches nothing of the menu after
 // the first WM_MENUEND.
 void End(HWND root, std::optional<Choice> choice) {
   MenuData* rd = Data(root);
-  std::unique_ptr<Session> s = std::move(rd->session);
+  const std::unique_ptr<Session> s = std::move(rd->session);
   if (WinQueryCapture(HWND_DESKTOP) == root) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
   RestoreFocus(*s, false);
-  std::vector<USHORT> ids;
-  for (HWND level : s->levels) ids.push_back(WinQueryWindowUShort(level, QWS_ID));
-  for (auto it = s->levels.rbegin(); it != s->levels.rend(); ++it) HideLevel(*it);
-
   // From here on only locals: the owner may destroy the menu while handling WM_MENUEND.
   const HWND owner = s->owner;
-  for (size_t i = s->levels.size(); i-- > 0;) {
-    WinSendMsg(owner, WM_MENUEND, MPFROM2SHORT(ids[i], 0), MPFROMHWND(s->levels[i]));
-  }
+  CloseAndTell(owner, s->levels);
   if (choice) {
     WinPostMsg(owner, choice->msg, MPFROM2SHORT(choice->id, 0),
                MPFROM2SHORT(CMDSRC_MENU, choice->mouse ? TRUE : FALSE));
@@ -120,15 +132,9 @@ void End(HWND root, std::optional<Choice> choice) {
 bool CloseLevels(HWND root, size_t keep) {
   Session* s = Data(root)->session.get();
   if (s->levels.size() <= keep) return true;
-  std::vector<HWND> closed(s->levels.begin() + keep, s->levels.end());
+  const std::vector<HWND> closed(s->levels.begin() + keep, s->levels.end());
   s->levels.resize(keep);
-  const HWND owner = s->owner;
-  std::vector<USHORT> ids;
-  for (HWND level : closed) ids.push_back(WinQueryWindowUShort(level, QWS_ID));
-  for (auto it = closed.rbegin(); it != closed.rend(); ++it) HideLevel(*it);
-  for (size_t i = closed.size(); i-- > 0;) {
-    WinSendMsg(owner, WM_MENUEND, MPFROM2SHORT(ids[i], 0), MPFROMHWND(closed[i]));
-  }
+  CloseAndTell(s->owner, closed);
   MenuData* rd = Data(root);
   return rd != nullptr && rd->session != nullptr;
 }
@@ -298,7 +304,7 @@ BOOL Popup(HWND menu, HWND owner, int col, int row, LONG idItem, ULONG fs) {
   if (d->session) {
     // Popped up again while open: the old one goes quietly.
     std::unique_ptr<Session> old = std::move(d->session);
-    for (auto it = old->levels.rbegin(); it != old->levels.rend(); ++it) HideLevel(*it);
+    HideLevels(old->levels, 0);
   }
   const Geometry g = Measure(*d);
   CellRect r{col, row, g.cols, g.rows};
@@ -461,7 +467,7 @@ void OnDestroy(HWND hwnd) {
     std::unique_ptr<Session> s = std::move(d->session);
     if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     RestoreFocus(*s, true);
-    for (size_t k = 1; k < s->levels.size(); ++k) HideLevel(s->levels[k]);
+    HideLevels(s->levels, 1);
   } else if (d->root != NULLHANDLE) {
     ForgetLevel(hwnd);
   }
@@ -475,7 +481,7 @@ void ForgetLevel(HWND sub) {
   std::vector<HWND>& levels = rd->session->levels;
   for (size_t k = 1; k < levels.size(); ++k) {
     if (levels[k] != sub) continue;
-    for (size_t j = levels.size(); j-- > k;) HideLevel(levels[j]);
+    HideLevels(levels, k);
     levels.resize(k);
     return;
   }

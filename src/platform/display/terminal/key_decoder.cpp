@@ -82,92 +82,43 @@ std::vector<int> Params(std::string_view s) {
 
 USHORT FunctionKey(int n) { return static_cast<USHORT>(VK_F1 + (n - 1)); }
 
+// A key by the code that ends (or numbers) its escape sequence.
+template <typename Code>
+struct CodeKey {
+  Code code;
+  USHORT vk;
+};
+
 // The final byte of a CSI or SS3 sequence for cursor and F1-F4 keys.
-bool LetterKey(char final, KeySpec& k) {
-  switch (final) {
-    case 'A':
-      k.vk = VK_UP;
+constexpr CodeKey<char> kLetterKeys[] = {
+    {'A', VK_UP},  {'B', VK_DOWN}, {'C', VK_RIGHT}, {'D', VK_LEFT}, {'H', VK_HOME},
+    {'F', VK_END}, {'P', VK_F1},   {'Q', VK_F2},    {'R', VK_F3},   {'S', VK_F4},
+};
+
+// CSI n ~ keys (xterm, rxvt, the Linux console). The function keys skip 16 and 22, as the
+// terminals do.
+constexpr CodeKey<int> kTildeKeys[] = {
+    {1, VK_HOME},   {7, VK_HOME},     {2, VK_INSERT}, {3, VK_DELETE}, {4, VK_END}, {8, VK_END},
+    {5, VK_PAGEUP}, {6, VK_PAGEDOWN}, {11, VK_F1},    {12, VK_F2},    {13, VK_F3}, {14, VK_F4},
+    {15, VK_F5},    {17, VK_F6},      {18, VK_F7},    {19, VK_F8},    {20, VK_F9}, {21, VK_F10},
+    {23, VK_F11},   {24, VK_F12},     {29, VK_MENU},
+};
+
+// Sets k.vk to the table's key for `code`; false when the table has none.
+template <typename Code, size_t N>
+bool LookUp(const CodeKey<Code> (&table)[N], Code code, KeySpec& k) {
+  for (const CodeKey<Code>& e : table) {
+    if (e.code == code) {
+      k.vk = e.vk;
       return true;
-    case 'B':
-      k.vk = VK_DOWN;
-      return true;
-    case 'C':
-      k.vk = VK_RIGHT;
-      return true;
-    case 'D':
-      k.vk = VK_LEFT;
-      return true;
-    case 'H':
-      k.vk = VK_HOME;
-      return true;
-    case 'F':
-      k.vk = VK_END;
-      return true;
-    case 'P':
-      k.vk = VK_F1;
-      return true;
-    case 'Q':
-      k.vk = VK_F2;
-      return true;
-    case 'R':
-      k.vk = VK_F3;
-      return true;
-    case 'S':
-      k.vk = VK_F4;
-      return true;
-    default:
-      return false;
+    }
   }
+  return false;
 }
 
-// CSI n ~ keys (xterm, rxvt, the Linux console).
-bool TildeKey(int n, KeySpec& k) {
-  switch (n) {
-    case 1:
-    case 7:
-      k.vk = VK_HOME;
-      return true;
-    case 2:
-      k.vk = VK_INSERT;
-      return true;
-    case 3:
-      k.vk = VK_DELETE;
-      return true;
-    case 4:
-    case 8:
-      k.vk = VK_END;
-      return true;
-    case 5:
-      k.vk = VK_PAGEUP;
-      return true;
-    case 6:
-      k.vk = VK_PAGEDOWN;
-      return true;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      k.vk = FunctionKey(n - 10);
-      return true;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      k.vk = FunctionKey(n - 11);
-      return true;
-    case 23:
-    case 24:
-      k.vk = FunctionKey(n - 12);
-      return true;
-    case 29:
-      k.vk = VK_MENU;
-      return true;
-    default:
-      return false;
-  }
-}
+bool LetterKey(char final, KeySpec& k) { return LookUp(kLetterKeys, final, k); }
+
+bool TildeKey(int n, KeySpec& k) { return LookUp(kTildeKeys, n, k); }
 
 // The generic meaning of a complete CSI sequence (params and final byte).
 bool CsiKey(std::string_view params, char final, KeySpec& k) {

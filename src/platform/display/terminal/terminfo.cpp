@@ -57,6 +57,29 @@ std::string Param1(const std::string& cap, int a) {
   return Padded(tiparm(cap.c_str(), a));
 }
 
+// The capabilities without parameters: terminfo name, where it goes, and what is written when
+// the terminal has none (empty: nothing).
+struct StringCap {
+  const char* name;
+  std::string TermCaps::*field;
+  const char* fallback;
+};
+const StringCap kStringCaps[] = {
+    {"sgr0", &TermCaps::reset, ""},
+    {"bold", &TermCaps::bold, ""},
+    {"smul", &TermCaps::underline, ""},
+    {"rev", &TermCaps::reverse, ""},
+    {"dim", &TermCaps::dim, ""},
+    {"civis", &TermCaps::hideCursor, ""},
+    {"cnorm", &TermCaps::showCursor, ""},
+    {"smcup", &TermCaps::enterAltScreen, ""},
+    {"rmcup", &TermCaps::exitAltScreen, ""},
+    {"smkx", &TermCaps::keypadOn, ""},
+    {"rmkx", &TermCaps::keypadOff, ""},
+    {"clear", &TermCaps::clearScreen, ""},
+    {"bel", &TermCaps::bell, "\a"},
+};
+
 const char* const kKeyCaps[] = {
     "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kpp",  "knp",  "kdch1", "kich1", "kLFT",
     "kRIT",  "kUP",   "kDN",   "kbs",   "kcbt",  "kent", "kf1",  "kf2",  "kf3",   "kf4",   "kf5",
@@ -106,20 +129,11 @@ bool LoadTermCaps(const std::string& term, int fd, TermCaps& caps, std::string& 
     caps.bg[i] = Param1(setab, i);
   }
   if (setaf.empty() || setab.empty()) caps.colours = 0;
-  caps.reset = Out("sgr0");
-  caps.bold = Out("bold");
-  caps.underline = Out("smul");
-  caps.reverse = Out("rev");
-  caps.dim = Out("dim");
-  caps.hideCursor = Out("civis");
-  caps.showCursor = Out("cnorm");
-  caps.enterAltScreen = Out("smcup");
-  caps.exitAltScreen = Out("rmcup");
-  caps.keypadOn = Out("smkx");
-  caps.keypadOff = Out("rmkx");
-  caps.clearScreen = Out("clear");
-  caps.bell = Out("bel");
-  if (caps.bell.empty()) caps.bell.assign(1, '\a');
+  for (const StringCap& cap : kStringCaps) {
+    std::string& field = caps.*cap.field;
+    field = Out(cap.name);
+    if (field.empty()) field = cap.fallback;
+  }
   for (const char* name : kKeyCaps) {
     std::string seq = Str(name);
     if (!seq.empty()) caps.keys.emplace_back(name, std::move(seq));
