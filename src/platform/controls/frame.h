@@ -93,12 +93,6 @@ struct Layout {
 Layout ComputeLayout(ULONG flags, State state, int cols, int rows);
 Hit HitTest(const Layout& l, State state, int col, int row);
 
-// Screen cells <-> the desktop pixel rectangle WinSetWindowPos takes for a top-level window.
-void CellsToDesktopPixels(const CellRect& r, LONG* x, LONG* y, LONG* cx, LONG* cy);
-CellRect DesktopPixelsToCells(LONG x, LONG y, LONG cx, LONG cy);
-// The window-relative cell (row 0 at the top) under a mouse message's position; outside the
-// window (while it holds the capture) the cell lies outside too.
-void MouseCell(HWND hwnd, MPARAM mp1, int* col, int* row);
 // Moves and sizes a frame to a rectangle of screen cells, as the user asks: in the normal state
 // this becomes the frame's own rectangle.
 BOOL PlaceFrame(HWND frame, const CellRect& r);

@@ -112,9 +112,7 @@ bool Build(HWND menu, const resources::MenuItemDef* defs, size_t count) {
 // A point in `hwnd`'s pixel coordinates as a screen cell.
 void ScreenCellOf(HWND hwnd, LONG x, LONG y, int* col, int* row) {
   if (hwnd == NULLHANDLE || hwnd == HWND_DESKTOP) {
-    *col = static_cast<int>(x >= 0 ? x / kCellW : -((-x + kCellW - 1) / kCellW));
-    LONG fromBottom = y >= 0 ? y / kCellH : -((-y + kCellH - 1) / kCellH);
-    *row = ScreenRows() - 1 - static_cast<int>(fromBottom);
+    PixelToCellIn(ScreenRows(), x, y, col, row);
     return;
   }
   PixelToCell(hwnd, x, y, col, row);
