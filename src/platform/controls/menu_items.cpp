@@ -7,9 +7,6 @@
 namespace plat::menu {
 namespace {
 
-// Failpoint check for a message: on a hit the message's error is recorded and true returned.
-bool Fails(const char* name) { return FailpointHit(name); }
-
 MRESULT Fail(ERRORID err) {
   SetLastError(err);
   return MRFROMLONG(FALSE);
@@ -26,7 +23,7 @@ void Changed(HWND hwnd) {
 }
 
 MRESULT Insert(HWND hwnd, MenuData& d, const MENUITEM* mi, const char* text) {
-  if (Fails("MM_INSERTITEM")) return MRFROMSLONG(MIT_ERROR);
+  if (FailpointHit("MM_INSERTITEM")) return MRFROMSLONG(MIT_ERROR);
   if (mi == nullptr) return FailSigned(PMERR_INVALID_PARAMETER);
   int count = static_cast<int>(d.items.size());
   int pos = mi->iPosition;
@@ -55,7 +52,7 @@ MRESULT Insert(HWND hwnd, MenuData& d, const MENUITEM* mi, const char* text) {
 
 // Takes the item out of its menu; the submenu window is destroyed when `destroy` is set.
 MRESULT Remove(HWND hwnd, USHORT id, bool search, bool destroy, const char* failpoint) {
-  if (Fails(failpoint)) return MRFROMLONG(FALSE);
+  if (FailpointHit(failpoint)) return MRFROMLONG(FALSE);
   HWND holder = NULLHANDLE;
   int index = -1;
   if (FindItem(hwnd, id, search, &holder, &index) == nullptr) return Fail(PMERR_INVALID_ITEM);
@@ -169,7 +166,7 @@ MRESULT ItemMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
     case MM_REMOVEITEM:
       return Remove(hwnd, id, search, false, "MM_REMOVEITEM");
     case MM_QUERYITEM: {
-      if (Fails("MM_QUERYITEM")) return MRFROMLONG(FALSE);
+      if (FailpointHit("MM_QUERYITEM")) return MRFROMLONG(FALSE);
       auto* mi = static_cast<MENUITEM*>(PVOIDFROMMP(mp2));
       if (mi == nullptr) return Fail(PMERR_INVALID_PARAMETER);
       int index = -1;
@@ -264,7 +261,7 @@ MRESULT ItemMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
     }
     case MM_SETDEFAULTITEMID: {
       // To the submenu: only its own items can be its default.
-      if (Fails("MM_SETDEFAULTITEMID")) return MRFROMLONG(FALSE);
+      if (FailpointHit("MM_SETDEFAULTITEMID")) return MRFROMLONG(FALSE);
       USHORT def = SHORT1FROMMP(mp1);
       if (FindItem(hwnd, def, false) == nullptr) return Fail(PMERR_INVALID_ITEM);
       d->defaultId = def;
@@ -272,7 +269,7 @@ MRESULT ItemMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
       return MRFROMLONG(TRUE);
     }
     case MM_QUERYDEFAULTITEMID:
-      if (Fails("MM_QUERYDEFAULTITEMID")) return MRFROMLONG(0);
+      if (FailpointHit("MM_QUERYDEFAULTITEMID")) return MRFROMLONG(0);
       if (d->defaultId == 0) SetLastError(PMERR_INVALID_ITEM);
       return MRFROMLONG(d->defaultId);
     case MM_SELECTITEM: {

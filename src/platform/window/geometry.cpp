@@ -148,7 +148,7 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest) {
 }
 
 BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
-  if (WinFail("WinMapWindowPoints")) return FALSE;
+  if (plat::FailpointHit("WinMapWindowPoints")) return FALSE;
   if (!prgptl && cwpt > 0) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   LONG fx = 0, fy = 0, tx = 0, ty = 0;
   {
@@ -169,7 +169,7 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
 
 BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl) {
   (void)hwndDesktop;
-  if (WinFail("WinQueryPointerPos")) return FALSE;
+  if (plat::FailpointHit("WinQueryPointerPos")) return FALSE;
   if (!pptl) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   const ScreenSize s = CurrentScreen();
   Desktop& d = D();
@@ -184,7 +184,7 @@ BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl) {
 
 BOOL WinSetPointerPos(HWND hwndDesktop, LONG x, LONG y) {
   (void)hwndDesktop;
-  if (WinFail("WinSetPointerPos")) return FALSE;
+  if (plat::FailpointHit("WinSetPointerPos")) return FALSE;
   Desktop& d = D();
   std::lock_guard lock(d.mutex);
   d.pointer = POINTL{x, y};
