@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "controls/menu.h"
+#include "display/utf8.h"
 
 namespace plat::menu {
 namespace {
@@ -129,15 +130,10 @@ char32_t MnemonicOf(const std::string& text) {
       ++i;
       continue;
     }
-    auto c = static_cast<unsigned char>(text[i + 1]);
-    if (c < 0x80) return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    // A non-ASCII mnemonic: decode the UTF-8 sequence (matched exactly).
-    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + 1 + len > text.size()) return 0;
-    char32_t cp = c & (0xFF >> (len + 1));
-    for (int k = 1; k < len; ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + 1 + k]) & 0x3F);
-    return cp;
+    // A non-ASCII mnemonic is matched exactly; a byte that is not UTF-8 makes none.
+    const utf8::Unit u = utf8::Decode(text, i + 1);
+    if (!u.valid) return 0;
+    return u.cp >= 'A' && u.cp <= 'Z' ? u.cp - 'A' + 'a' : u.cp;
   }
   return 0;
 }
