@@ -21,10 +21,7 @@ constexpr PCSZ kOwnerClass = "CnrTestOwner";
 
 std::string EditText(HWND cnr) {
   const HWND mle = WinWindowFromID(cnr, CID_MLE);
-  if (!mle) return std::string();
-  char buf[512] = {0};
-  WinQueryWindowText(mle, sizeof buf, buf);
-  return buf;
+  return mle ? plat::WindowText(mle) : std::string();
 }
 
 Note Describe(HWND cnr, USHORT code, MPARAM mp2) {

@@ -1,6 +1,7 @@
 // Popup menus as the user meets them: where they open, what they show, how keys and mouse work
 // them, and what the owner is told when they end.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/failpoint.h"
@@ -315,6 +316,28 @@ TEST_F(MenuPopup, InsertedPathWithATilde) {
   EXPECT_TRUE(CellAt(col + 9, row).attr & plat::kAttrUnderline);
   desk.Char(U'1');
   EXPECT_EQ(Events().back(), Command(1301, false));
+}
+
+TEST_F(MenuPopup, NonAsciiMnemonicsAreMatchedOnlyWhenTheyAreUtf8) {
+  HWND menu = UiGet<HWND>([&] {
+    HWND m = WinCreateWindow(owner(), WC_MENU, nullptr, 0, 0, 0, 0, 0, owner(), HWND_TOP, FID_MENU,
+                             nullptr, nullptr);
+    // "~\xE9ab" is Latin-1, not UTF-8: read as a three-byte sequence it would give U+9862.
+    const std::pair<USHORT, const char*> items[] = {{1, "~\xC3\xA9t\xC3\xA9"},
+                                                    {2,
+                                                     "~\xE9"
+                                                     "ab"}};
+    for (auto [id, text] : items) {
+      MENUITEM mi{MIT_END, MIS_TEXT, 0, id, NULLHANDLE, 0};
+      WinSendMsg(m, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(text));
+    }
+    return m;
+  });
+  PopupMenuAt(menu, 5, 3);
+  desk.Char(U'\u9862');
+  EXPECT_EQ(Events(), std::vector<Event>{});
+  desk.Char(U'\u00E9');
+  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(1, false)}));
 }
 
 TEST_F(MenuPopup, TextWiderThanTheScreenIsCut) {

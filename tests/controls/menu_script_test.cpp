@@ -104,6 +104,14 @@ TEST(MenuScript, ReportsErrorsWithFileAndLine) {
       {"MENU 1\nBEGIN\n  MENUITEM \"\\x00\", 5\nEND\n",
        "bad.rc:3: error: a text may not contain a zero byte"},
       {"MENU 1\nBEGIN\n  MENUITEM \"\xFF\", 5\nEND\n", "bad.rc:3: error: text is not valid UTF-8"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"\xC1\xA1\", 5\nEND\n",  // an overlong 'a'
+       "bad.rc:3: error: text is not valid UTF-8"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"\xED\xA0\x80\", 5\nEND\n",  // a surrogate
+       "bad.rc:3: error: text is not valid UTF-8"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"\xF4\x90\x80\x80\", 5\nEND\n",  // above U+10FFFF
+       "bad.rc:3: error: text is not valid UTF-8"},
+      {"MENU 1\nBEGIN\n  MENUITEM \"\xE2\x82\", 5\nEND\n",  // a cut sequence
+       "bad.rc:3: error: text is not valid UTF-8"},
       {"MENU 1\nBEGIN\n  MENUITEM \"a\", 5, MIS_SUBMENU\nEND\n",
        "bad.rc:3: error: MENUITEM cannot have MIS_SUBMENU"},
       {"MENU 1\nBEGIN\n  ITEM \"a\", 5\nEND\n",

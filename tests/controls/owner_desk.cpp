@@ -19,14 +19,6 @@ struct Log {
 };
 Log g_log;
 
-std::string WindowText(HWND hwnd) {
-  const LONG len = WinQueryWindowTextLength(hwnd);
-  std::string text(static_cast<size_t>(len > 0 ? len : 0) + 1, '\0');
-  const LONG got = WinQueryWindowText(hwnd, len + 1, text.data());
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
-
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case kRunMsg:
@@ -34,7 +26,7 @@ MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(0);
     case WM_CONTROL: {
       const HWND from = HWNDFROMMP(mp2);
-      Notice n{SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), from, WindowText(from)};
+      Notice n{SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), from, plat::WindowText(from)};
       std::lock_guard<std::mutex> lock(g_log.mutex);
       g_log.notices.push_back(n);
       return MRFROMLONG(0);
@@ -114,7 +106,7 @@ plat::Cell OwnerDesk::CellAt(int col, int row) {
 }
 
 std::string OwnerDesk::TextOf(HWND hwnd) {
-  return UiGet<std::string>([&] { return WindowText(hwnd); });
+  return UiGet<std::string>([&] { return plat::WindowText(hwnd); });
 }
 
 }  // namespace ownerdesk

@@ -22,7 +22,7 @@ ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 
 // ---------------------------------------------------------------- allocation
 MRESULT AllocRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_ALLOCRECORD")) return nullptr;
+  if (FailpointHit("CM_ALLOCRECORD")) return nullptr;
   const ULONG extra = LONGFROMMP(mp1);
   const ULONG count = LONGFROMMP(mp2);
   if (count == 0 || extra > 0x10000000UL) return Fail(PMERR_INVALID_PARAMETER);
@@ -32,7 +32,7 @@ MRESULT AllocRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT FreeRecord(MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_FREERECORD")) return MRFROMLONG(FALSE);
+  if (FailpointHit("CM_FREERECORD")) return MRFROMLONG(FALSE);
   auto* recs = static_cast<PRECORDCORE*>(PVOIDFROMMP(mp1));
   const ULONG count = LONGFROMMP(mp2);
   if (!recs || count == 0) return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));
@@ -85,7 +85,7 @@ void NoteInserted(CnrData& d, uint32_t parent, Where where, const std::vector<ui
 }
 
 MRESULT InsertRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_INSERTRECORD")) return nullptr;
+  if (FailpointHit("CM_INSERTRECORD")) return nullptr;
   auto* first = static_cast<PRECORDCORE>(PVOIDFROMMP(mp1));
   auto* ri = static_cast<PRECORDINSERT>(PVOIDFROMMP(mp2));
   if (!first || !ri || ri->cb < sizeof(RECORDINSERT) || ri->cRecordsInsert == 0) {
@@ -152,7 +152,7 @@ void ReleaseAll(std::vector<RecordHeader*>& out, bool free) {
 }
 
 MRESULT RemoveRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_REMOVERECORD")) return kMinusOne;
+  if (FailpointHit("CM_REMOVERECORD")) return kMinusOne;
   auto* recs = static_cast<PRECORDCORE*>(PVOIDFROMMP(mp1));
   const USHORT count = SHORT1FROMMP(mp2);
   const USHORT flags = SHORT2FROMMP(mp2);
@@ -188,7 +188,7 @@ MRESULT RemoveRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
 
 // ---------------------------------------------------------------- queries
 MRESULT QueryRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_QUERYRECORD")) return kMinusOne;
+  if (FailpointHit("CM_QUERYRECORD")) return kMinusOne;
   const USHORT cmd = SHORT1FROMMP(mp2);
   const USHORT order = SHORT2FROMMP(mp2);
   if (order & ~(CMA_ITEMORDER | CMA_ZORDER)) return Fail(PMERR_INVALID_FLAG, kMinusOne);
@@ -242,7 +242,7 @@ bool KnownCount(const CnrData& d, ULONG attr, size_t* count) {
 // next record with every bit of `attr`. A walk that goes on from the record it returned last
 // knows how many matches lie behind it, and ends at once after the last one.
 MRESULT QueryEmphasis(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_QUERYRECORDEMPHASIS")) return kMinusOne;
+  if (FailpointHit("CM_QUERYRECORDEMPHASIS")) return kMinusOne;
   const ULONG attr = SHORT1FROMMP(mp2);
   if (attr == 0) return Fail(PMERR_INVALID_FLAG, kMinusOne);
   Store& s = d.store;
@@ -283,7 +283,7 @@ MRESULT QueryEmphasis(CnrData& d, MPARAM mp1, MPARAM mp2) {
 constexpr ULONG kEmphasisBits = CRA_SELECTED | CRA_CURSORED | CRA_SOURCE | CRA_INUSE | CRA_TARGET;
 
 MRESULT SetRecordEmphasis(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_SETRECORDEMPHASIS")) return MRFROMLONG(FALSE);
+  if (FailpointHit("CM_SETRECORDEMPHASIS")) return MRFROMLONG(FALSE);
   const bool on = SHORT1FROMMP(mp2) != 0;
   const ULONG attrs = SHORT2FROMMP(mp2);
   if (attrs & ~kEmphasisBits) return Fail(PMERR_INVALID_FLAG, MRFROMLONG(FALSE));
@@ -303,7 +303,7 @@ MRESULT SetRecordEmphasis(CnrData& d, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT InvalidateRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_INVALIDATERECORD")) return MRFROMLONG(FALSE);
+  if (FailpointHit("CM_INVALIDATERECORD")) return MRFROMLONG(FALSE);
   const USHORT count = SHORT1FROMMP(mp2);
   if (count != 0 && !PVOIDFROMMP(mp1)) return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));
   // Texts are read from the records at every paint, so a changed text (CMA_TEXTCHANGED) needs
@@ -313,7 +313,7 @@ MRESULT InvalidateRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT SortRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_SORTRECORD")) return MRFROMLONG(FALSE);
+  if (FailpointHit("CM_SORTRECORD")) return MRFROMLONG(FALSE);
   auto fn = reinterpret_cast<PFNCNRSORT>(PVOIDFROMMP(mp1));
   if (!fn) return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));
   d.store.Sort(fn, PVOIDFROMMP(mp2));
@@ -323,7 +323,7 @@ MRESULT SortRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT ExpandOrCollapse(HWND hwnd, CnrData& d, MPARAM mp1, bool expand) {
-  if (Failpoint(expand ? "CM_EXPANDTREE" : "CM_COLLAPSETREE")) return MRFROMLONG(FALSE);
+  if (FailpointHit(expand ? "CM_EXPANDTREE" : "CM_COLLAPSETREE")) return MRFROMLONG(FALSE);
   if (!PVOIDFROMMP(mp1)) {
     if (expand) return Fail(PMERR_INVALID_RECORD, MRFROMLONG(FALSE));
     // Collapse everything.
@@ -381,7 +381,7 @@ MRESULT RecordMessage(HWND hwnd, CnrData& d, ULONG msg, MPARAM mp1, MPARAM mp2, 
     case CM_SORTRECORD:
       return SortRecord(d, mp1, mp2);
     case CM_ARRANGE:
-      if (Failpoint("CM_ARRANGE")) return MRFROMLONG(FALSE);
+      if (FailpointHit("CM_ARRANGE")) return MRFROMLONG(FALSE);
       Arrange(d);
       Redraw(d);
       return MRFROMLONG(TRUE);

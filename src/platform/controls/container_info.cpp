@@ -24,7 +24,7 @@ constexpr ULONG kSelectors = CMA_CNRTITLE | CMA_PSORTRECORD | CMA_FLWINDOWATTR |
                              CMA_SLBITMAPORICON;
 
 MRESULT SetCnrInfo(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_SETCNRINFO")) return MRFROMLONG(FALSE);
+  if (FailpointHit("CM_SETCNRINFO")) return MRFROMLONG(FALSE);
   auto* ci = static_cast<const CNRINFO*>(PVOIDFROMMP(mp1));
   const ULONG sel = LONGFROMMP(mp2);
   if (!ci) return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));
@@ -66,7 +66,7 @@ MRESULT SetCnrInfo(CnrData& d, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT QueryCnrInfo(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_QUERYCNRINFO")) return nullptr;
+  if (FailpointHit("CM_QUERYCNRINFO")) return nullptr;
   auto* out = static_cast<PCNRINFO>(PVOIDFROMMP(mp1));
   const USHORT size = SHORT1FROMMP(mp2);
   if (!out || size == 0) return Fail(PMERR_INVALID_PARAMETER);
@@ -81,7 +81,7 @@ MRESULT QueryCnrInfo(CnrData& d, MPARAM mp1, MPARAM mp2) {
 
 // ---------------------------------------------------------------- columns
 MRESULT AllocFieldInfo(MPARAM mp1) {
-  if (Failpoint("CM_ALLOCDETAILFIELDINFO")) return nullptr;
+  if (FailpointHit("CM_ALLOCDETAILFIELDINFO")) return nullptr;
   const ULONG count = SHORT1FROMMP(mp1);
   if (count == 0) return Fail(PMERR_INVALID_PARAMETER);
   PFIELDINFO first = AllocFields(count);
@@ -90,7 +90,7 @@ MRESULT AllocFieldInfo(MPARAM mp1) {
 }
 
 MRESULT InsertFieldInfo(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_INSERTDETAILFIELDINFO")) return nullptr;
+  if (FailpointHit("CM_INSERTDETAILFIELDINFO")) return nullptr;
   auto* first = static_cast<PFIELDINFO>(PVOIDFROMMP(mp1));
   auto* fii = static_cast<PFIELDINFOINSERT>(PVOIDFROMMP(mp2));
   if (!first || !fii || fii->cb < sizeof(FIELDINFOINSERT) || fii->cFieldInfoInsert == 0) {
@@ -130,7 +130,7 @@ void Forget(CnrData& d, PFIELDINFO f) {
 }
 
 MRESULT RemoveFieldInfo(CnrData& d, MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_REMOVEDETAILFIELDINFO")) return kMinusOne;
+  if (FailpointHit("CM_REMOVEDETAILFIELDINFO")) return kMinusOne;
   auto* list = static_cast<PFIELDINFO*>(PVOIDFROMMP(mp1));
   const USHORT count = SHORT1FROMMP(mp2);
   const USHORT flags = SHORT2FROMMP(mp2);
@@ -155,7 +155,7 @@ MRESULT RemoveFieldInfo(CnrData& d, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT FreeFieldInfo(MPARAM mp1, MPARAM mp2) {
-  if (Failpoint("CM_FREEDETAILFIELDINFO")) return MRFROMLONG(FALSE);
+  if (FailpointHit("CM_FREEDETAILFIELDINFO")) return MRFROMLONG(FALSE);
   auto* list = static_cast<PFIELDINFO*>(PVOIDFROMMP(mp1));
   const USHORT count = SHORT1FROMMP(mp2);
   if (!list || count == 0) return Fail(PMERR_INVALID_PARAMETER, MRFROMLONG(FALSE));

@@ -311,8 +311,7 @@ MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (!d) return MRFROMLONG(TRUE);
   const USHORT kc = SHORT2FROMMP(mp2);
   int col = 0, row = 0;
-  PixelToCell(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)),
-              &col, &row);
+  MouseCell(hwnd, mp1, &col, &row);
   const Hit h = HitTest(*d, col, row);
   if (msg == WM_BUTTON2DOWN) {
     Notify(hwnd, CN_CONTEXTMENU, Rec(*d, h.node));

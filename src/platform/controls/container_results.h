@@ -12,9 +12,6 @@ namespace plat::cnr {
 
 inline const MRESULT kMinusOne = MRFROMSLONG(-1);
 
-// True (with the armed error recorded) when the message's failpoint fires.
-inline bool Failpoint(const char* name) { return FailpointHit(name); }
-
 inline MRESULT Fail(ERRORID err, MRESULT result = nullptr) {
   SetLastError(err);
   return result;

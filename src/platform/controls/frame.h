@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "message/private_messages.h"  // kMsgPassFocus, kMsgListRefresh
 #include "pmapi.h"
 #include "window/internal.h"
 
@@ -20,12 +21,6 @@ constexpr int kButtonCols = 3;      // "[-]", "[v]", "[^]"
 constexpr int kMinCols = 20;        // the buttons and a few cells of title
 constexpr int kMinRows = 5;         // title, three client rows, bottom border
 constexpr int kMinimizedCols = 24;  // a minimized frame: a title-only bar at the bottom
-
-// Sent by a frame to itself (posted) after it became active: hands the focus on to the window
-// inside that should have it, once the activation is complete.
-constexpr ULONG kMsgPassFocus = 0x0C40;
-// Posted to the open window list when the frames it shows changed.
-constexpr ULONG kMsgListRefresh = 0x0C41;
 
 // ---------------------------------------------------------------- state of one frame
 enum class State { Normal, Minimized, Maximized };
@@ -93,12 +88,6 @@ struct Layout {
 Layout ComputeLayout(ULONG flags, State state, int cols, int rows);
 Hit HitTest(const Layout& l, State state, int col, int row);
 
-// Screen cells <-> the desktop pixel rectangle WinSetWindowPos takes for a top-level window.
-void CellsToDesktopPixels(const CellRect& r, LONG* x, LONG* y, LONG* cx, LONG* cy);
-CellRect DesktopPixelsToCells(LONG x, LONG y, LONG cx, LONG cy);
-// The window-relative cell (row 0 at the top) under a mouse message's position; outside the
-// window (while it holds the capture) the cell lies outside too.
-void MouseCell(HWND hwnd, MPARAM mp1, int* col, int* row);
 // Moves and sizes a frame to a rectangle of screen cells, as the user asks: in the normal state
 // this becomes the frame's own rectangle.
 BOOL PlaceFrame(HWND frame, const CellRect& r);

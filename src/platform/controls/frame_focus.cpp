@@ -41,10 +41,8 @@ void LayoutClient(HWND frame) {
   const int rows = static_cast<int>(fpos.cy / kCellH);
   const Layout l = ComputeLayout(d->flags, d->state, cols, rows);
   // Frame-relative pixels, origin at the frame's lower left.
-  const LONG x = static_cast<LONG>(l.client.col) * kCellW;
-  const LONG y = static_cast<LONG>(rows - l.client.row - l.client.rows) * kCellH;
-  const LONG cx = static_cast<LONG>(l.client.cols) * kCellW;
-  const LONG cy = static_cast<LONG>(l.client.rows) * kCellH;
+  LONG x = 0, y = 0, cx = 0, cy = 0;
+  CellRectToPixels(rows, l.client, &x, &y, &cx, &cy);
   SWP cpos{};
   WinQueryWindowPos(client, &cpos);
   ULONG fl = 0;

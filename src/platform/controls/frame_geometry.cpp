@@ -1,6 +1,6 @@
 // Where the parts of a frame lie, and the rectangles the frame chooses for itself: cascading
 // first positions, minimized bars, rectangles sized by an edge. All in cells; the conversion to
-// the API's desktop pixels happens in CellsToDesktopPixels alone.
+// the API's desktop pixels is the platform's one (CellRectToPixels).
 #include <algorithm>
 
 #include "controls/frame.h"
@@ -65,44 +65,11 @@ Hit HitTest(const Layout& l, State state, int col, int row) {
   return Hit::None;
 }
 
-void CellsToDesktopPixels(const CellRect& r, LONG* x, LONG* y, LONG* cx, LONG* cy) {
-  *x = static_cast<LONG>(r.col) * kCellW;
-  *y = static_cast<LONG>(ScreenRows() - r.row - r.rows) * kCellH;
-  *cx = static_cast<LONG>(r.cols) * kCellW;
-  *cy = static_cast<LONG>(r.rows) * kCellH;
-}
-
-CellRect DesktopPixelsToCells(LONG x, LONG y, LONG cx, LONG cy) {
-  CellRect r;
-  r.col = static_cast<int>(x / kCellW);
-  r.cols = static_cast<int>(cx / kCellW);
-  r.rows = static_cast<int>(cy / kCellH);
-  r.row = ScreenRows() - static_cast<int>(y / kCellH) - r.rows;
-  return r;
-}
-
-namespace {
-
-// Floor division: pointer positions left of or below a window holding the capture are negative.
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-}  // namespace
-
-void MouseCell(HWND hwnd, MPARAM mp1, int* col, int* row) {
-  const int x = static_cast<SHORT>(SHORT1FROMMP(mp1));
-  const int y = static_cast<SHORT>(SHORT2FROMMP(mp1));
-  SWP pos{};
-  WinQueryWindowPos(hwnd, &pos);
-  const int rows = static_cast<int>(pos.cy / kCellH);
-  *col = FloorDiv(x, kCellW);
-  *row = rows - 1 - FloorDiv(y, kCellH);
-}
-
 namespace {
 
 BOOL SetFramePos(HWND frame, const CellRect& r, ULONG fl) {
   LONG x, y, cx, cy;
-  CellsToDesktopPixels(r, &x, &y, &cx, &cy);
+  CellRectToPixels(ScreenRows(), r, &x, &y, &cx, &cy);
   return WinSetWindowPos(frame, NULLHANDLE, x, y, cx, cy, SWP_MOVE | SWP_SIZE | fl);
 }
 

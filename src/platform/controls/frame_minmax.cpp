@@ -17,7 +17,7 @@ namespace plat::frame {
 namespace {
 
 void SetRect(PSWP pswp, const CellRect& r) {
-  CellsToDesktopPixels(r, &pswp->x, &pswp->y, &pswp->cx, &pswp->cy);
+  CellRectToPixels(ScreenRows(), r, &pswp->x, &pswp->y, &pswp->cx, &pswp->cy);
   pswp->fl |= SWP_MOVE | SWP_SIZE;
 }
 
@@ -56,8 +56,8 @@ CellRect RequestedRect(HWND frame, const SWP& swp) {
   WinQueryWindowPos(frame, &now);
   const bool move = (swp.fl & SWP_MOVE) != 0;
   const bool size = (swp.fl & SWP_SIZE) != 0;
-  return DesktopPixelsToCells(move ? swp.x : now.x, move ? swp.y : now.y, size ? swp.cx : now.cx,
-                              size ? swp.cy : now.cy);
+  return PixelRectToCells(ScreenRows(), move ? swp.x : now.x, move ? swp.y : now.y,
+                          size ? swp.cx : now.cx, size ? swp.cy : now.cy);
 }
 
 bool ChoosesShellPosition(HWND frame, const FrameData& d, const SWP& swp) {

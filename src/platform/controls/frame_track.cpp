@@ -49,15 +49,6 @@ void StepByKey(HWND frame, FrameData& d, int dc, int dr) {
   PlaceFrame(frame, r);
 }
 
-// Screen cell of a queued message's pointer position (desktop pixels).
-void PointerCell(const QMSG& q, int* col, int* row) {
-  auto floorDiv = [](LONG a, LONG b) {
-    return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));
-  };
-  *col = floorDiv(q.ptl.x, kCellW);
-  *row = ScreenRows() - 1 - floorDiv(q.ptl.y, kCellH);
-}
-
 // A quick drag can queue its moves and its release before the frame took the capture, so they
 // went to the windows under the pointer. Those still queued on this thread are taken over here,
 // up to the release; a new press is left where it is.
@@ -71,7 +62,7 @@ void TakeOverQueuedDrag(HWND frame) {
     if (q.msg == WM_BUTTON1DOWN) return;
     WinPeekMsg(hab, &q, NULLHANDLE, WM_MOUSEMOVE, WM_BUTTON1UP, PM_REMOVE);
     int col = 0, row = 0;
-    PointerCell(q, &col, &row);
+    PixelToCellIn(ScreenRows(), q.ptl.x, q.ptl.y, &col, &row);  // desktop pixels
     TrackMouse(frame, q.msg, col, row);
   }
 }

@@ -34,14 +34,6 @@ struct ListData : ControlData {
 
 ListData* ListOf(HWND list) { return GetControl<ListData>(list); }
 
-std::string TitleOf(HWND hwnd) {
-  const LONG len = WinQueryWindowTextLength(hwnd);
-  std::string text(static_cast<size_t>(std::max<LONG>(len, 0)) + 1, '\0');
-  const LONG got = WinQueryWindowText(hwnd, static_cast<LONG>(text.size()), text.data());
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
-
 void ScrollToSelection(ListData& d) {
   d.sel = std::clamp(d.sel, 0, std::max(0, static_cast<int>(d.frames.size()) - 1));
   if (d.sel < d.top) d.top = d.sel;
@@ -56,7 +48,7 @@ bool Refresh(HWND list, ListData& d) {
   for (HWND f : TaskListFrames()) {
     if (!WinIsWindowVisible(f)) continue;
     d.frames.push_back(f);
-    d.titles.push_back(TitleOf(f));
+    d.titles.push_back(WindowText(f));
   }
   if (d.frames.empty()) return false;
   auto it = std::find(d.frames.begin(), d.frames.end(), selected);

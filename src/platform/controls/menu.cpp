@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "controls/controls.h"
+#include "message/private_messages.h"
 #include "resources/runtime/resource_table.h"
 
 namespace plat::menu {
 namespace {
 
-// WinPopupMenu's request, sent to the menu so that it runs on the menu's own thread.
-constexpr ULONG kMsgPopup = 0x0CF0;
+// WinPopupMenu's request (kMsgPopup), sent to the menu so that it runs on the menu's own thread.
 struct PopupArgs {
   HWND owner;
   int col;
@@ -112,9 +112,7 @@ bool Build(HWND menu, const resources::MenuItemDef* defs, size_t count) {
 // A point in `hwnd`'s pixel coordinates as a screen cell.
 void ScreenCellOf(HWND hwnd, LONG x, LONG y, int* col, int* row) {
   if (hwnd == NULLHANDLE || hwnd == HWND_DESKTOP) {
-    *col = static_cast<int>(x >= 0 ? x / kCellW : -((-x + kCellW - 1) / kCellW));
-    LONG fromBottom = y >= 0 ? y / kCellH : -((-y + kCellH - 1) / kCellH);
-    *row = ScreenRows() - 1 - static_cast<int>(fromBottom);
+    PixelToCellIn(ScreenRows(), x, y, col, row);
     return;
   }
   PixelToCell(hwnd, x, y, col, row);
@@ -166,7 +164,6 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
   const HWND owner = hwndOwner != NULLHANDLE ? hwndOwner : WinQueryWindow(hwndMenu, QW_OWNER);
   plat::menu::PopupArgs args{owner, 0, 0, idItem, fs};
   plat::menu::ScreenCellOf(hwndParent, x, y, &args.col, &args.row);
-  return LONGFROMMR(WinSendMsg(hwndMenu, plat::menu::kMsgPopup, MPFROMP(&args), MPVOID)) != 0
-             ? TRUE
-             : FALSE;
+  return LONGFROMMR(WinSendMsg(hwndMenu, plat::kMsgPopup, MPFROMP(&args), MPVOID)) != 0 ? TRUE
+                                                                                        : FALSE;
 }

@@ -128,17 +128,18 @@ void Paint(HWND hwnd) {
 
 void PlaceWindow(HWND hwnd, const CellRect& r) {
   HWND parent = WinQueryWindow(hwnd, QW_PARENT);
-  LONG x = 0, y = 0;
+  LONG x = 0, y = 0, cx = 0, cy = 0;
   if (parent == NULLHANDLE || parent == HWND_DESKTOP) {
     // The desktop's cells are the screen's.
-    x = r.col * kCellW;
-    y = (ScreenRows() - r.row - r.rows) * kCellH;
+    CellRectToPixels(ScreenRows(), r, &x, &y, &cx, &cy);
   } else {
     const CellRect pr = WindowScreenCells(parent);
-    CellToPixel(parent, r.col - pr.col, r.row + r.rows - 1 - pr.row, &x, &y);
+    CellRect inParent = r;
+    inParent.col -= pr.col;
+    inParent.row -= pr.row;
+    CellRectToPixels(pr.rows, inParent, &x, &y, &cx, &cy);
   }
-  WinSetWindowPos(hwnd, HWND_TOP, x, y, r.cols * kCellW, r.rows * kCellH,
-                  SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+  WinSetWindowPos(hwnd, HWND_TOP, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
 }
 
 CellRect Constrain(CellRect r, bool horizontal, bool vertical) {

@@ -3,12 +3,10 @@
 #include <cstring>
 
 #include "controls/menu.h"
+#include "display/utf8.h"
 
 namespace plat::menu {
 namespace {
-
-// Failpoint check for a message: on a hit the message's error is recorded and true returned.
-bool Fails(const char* name) { return FailpointHit(name); }
 
 MRESULT Fail(ERRORID err) {
   SetLastError(err);
@@ -26,7 +24,7 @@ void Changed(HWND hwnd) {
 }
 
 MRESULT Insert(HWND hwnd, MenuData& d, const MENUITEM* mi, const char* text) {
-  if (Fails("MM_INSERTITEM")) return MRFROMSLONG(MIT_ERROR);
+  if (FailpointHit("MM_INSERTITEM")) return MRFROMSLONG(MIT_ERROR);
   if (mi == nullptr) return FailSigned(PMERR_INVALID_PARAMETER);
   int count = static_cast<int>(d.items.size());
   int pos = mi->iPosition;
@@ -55,7 +53,7 @@ MRESULT Insert(HWND hwnd, MenuData& d, const MENUITEM* mi, const char* text) {
 
 // Takes the item out of its menu; the submenu window is destroyed when `destroy` is set.
 MRESULT Remove(HWND hwnd, USHORT id, bool search, bool destroy, const char* failpoint) {
-  if (Fails(failpoint)) return MRFROMLONG(FALSE);
+  if (FailpointHit(failpoint)) return MRFROMLONG(FALSE);
   HWND holder = NULLHANDLE;
   int index = -1;
   if (FindItem(hwnd, id, search, &holder, &index) == nullptr) return Fail(PMERR_INVALID_ITEM);
@@ -107,7 +105,7 @@ bool IsValid(HWND top, USHORT id) {
 // Each handler finds and checks what it needs first and changes nothing when that fails.
 
 MRESULT QueryItem(HWND hwnd, USHORT id, bool search, MENUITEM* mi) {
-  if (Fails("MM_QUERYITEM")) return MRFROMLONG(FALSE);
+  if (FailpointHit("MM_QUERYITEM")) return MRFROMLONG(FALSE);
   if (mi == nullptr) return Fail(PMERR_INVALID_PARAMETER);
   int index = -1;
   const Item* item = FindItem(hwnd, id, search, nullptr, &index);
@@ -202,7 +200,7 @@ MRESULT SetHandle(HWND hwnd, USHORT id, ULONG handle) {
 
 // Sent to the submenu: only its own items can be its default.
 MRESULT SetDefault(HWND hwnd, MenuData& d, USHORT id) {
-  if (Fails("MM_SETDEFAULTITEMID")) return MRFROMLONG(FALSE);
+  if (FailpointHit("MM_SETDEFAULTITEMID")) return MRFROMLONG(FALSE);
   if (FindItem(hwnd, id, false) == nullptr) return Fail(PMERR_INVALID_ITEM);
   d.defaultId = id;
   WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -210,7 +208,7 @@ MRESULT SetDefault(HWND hwnd, MenuData& d, USHORT id) {
 }
 
 MRESULT QueryDefault(const MenuData& d) {
-  if (Fails("MM_QUERYDEFAULTITEMID")) return MRFROMLONG(0);
+  if (FailpointHit("MM_QUERYDEFAULTITEMID")) return MRFROMLONG(0);
   if (d.defaultId == 0) SetLastError(PMERR_INVALID_ITEM);
   return MRFROMLONG(d.defaultId);
 }
@@ -257,15 +255,10 @@ char32_t MnemonicOf(const std::string& text) {
       ++i;
       continue;
     }
-    auto c = static_cast<unsigned char>(text[i + 1]);
-    if (c < 0x80) return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    // A non-ASCII mnemonic: decode the UTF-8 sequence (matched exactly).
-    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + 1 + len > text.size()) return 0;
-    char32_t cp = c & (0xFF >> (len + 1));
-    for (int k = 1; k < len; ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + 1 + k]) & 0x3F);
-    return cp;
+    // A non-ASCII mnemonic is matched exactly; a byte that is not UTF-8 makes none.
+    const utf8::Unit u = utf8::Decode(text, i + 1);
+    if (!u.valid) return 0;
+    return u.cp >= 'A' && u.cp <= 'Z' ? u.cp - 'A' + 'a' : u.cp;
   }
   return 0;
 }

@@ -170,8 +170,7 @@ MRESULT OnButtonDown(HWND hwnd, MPARAM mp1) {
   if (!d) return MRFROMLONG(TRUE);
   int col = 0;
   int row = 0;
-  PixelToCell(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)),
-              &col, &row);
+  MouseCell(hwnd, mp1, &col, &row);
   d->line.PlaceAtColumn(col);
   WinInvalidateRect(hwnd, nullptr, FALSE);
   return MRFROMLONG(TRUE);

@@ -77,4 +77,13 @@ size_t Count(std::string_view text) {
   return n;
 }
 
+bool IsValid(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const Unit u = Decode(text, pos);
+    if (!u.valid) return false;
+    pos += u.len;
+  }
+  return true;
+}
+
 }  // namespace plat::utf8

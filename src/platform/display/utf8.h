@@ -1,4 +1,5 @@
-// Strict UTF-8 decoding and encoding for the display and the edit field. Text of outside origin
+// Strict UTF-8 decoding and encoding for the display, the edit field, the menu's mnemonics and the
+// resource compiler's check of its texts. Text of outside origin
 // (file names) is not trusted to be UTF-8: every byte that does not begin a well-formed sequence
 // (overlong forms, surrogates, values above U+10FFFF, stray continuation bytes, cut sequences)
 // decodes as one invalid unit of its own, so nothing is lost and nothing is merged.
@@ -28,5 +29,8 @@ size_t Next(std::string_view text, size_t pos);
 
 // Number of units (characters, each invalid byte counting as one).
 size_t Count(std::string_view text);
+
+// True when every unit of the text is valid: well-formed UTF-8 throughout.
+bool IsValid(std::string_view text);
 
 }  // namespace plat::utf8

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <string>
 
-#include "kernel/failpoint.h"
 #include "kernel/paths.h"
 #include "kernel/recent_listing.h"
 #include "pmapi.h"
@@ -62,13 +61,6 @@ IconKind KindOfEntry(mode_t mode) {
   return IconKind::File;  // regular files, FIFOs, sockets, devices
 }
 
-bool WinFailpoint(const char* name) {
-  ULONG err = 0;
-  if (!failpoint::Hit(name, &err)) return false;
-  SetLastError(err != 0 ? err : PMERR_FAILPOINT);
-  return true;
-}
-
 }  // namespace
 
 IconKind IconKindOf(HPOINTER hptr) {
@@ -86,7 +78,7 @@ IconKind IconKindOf(HPOINTER hptr) {
 using plat::IconKind;
 
 HPOINTER WinLoadFileIcon(PCSZ pszFileName, BOOL fPrivate) {
-  if (plat::WinFailpoint("WinLoadFileIcon")) return NULLHANDLE;
+  if (plat::FailpointHit("WinLoadFileIcon")) return NULLHANDLE;
   std::string host;
   if (!pszFileName || plat::kernel::HostPathFromKernel(pszFileName, &host) != NO_ERROR) {
     plat::SetLastError(PMERR_INVALID_PARAMETER);
@@ -107,7 +99,7 @@ HPOINTER WinLoadFileIcon(PCSZ pszFileName, BOOL fPrivate) {
 }
 
 BOOL WinFreeFileIcon(HPOINTER hptr) {
-  if (plat::WinFailpoint("WinFreeFileIcon")) return FALSE;
+  if (plat::FailpointHit("WinFreeFileIcon")) return FALSE;
   for (IconKind k : plat::kSharedKinds) {
     if (hptr == plat::SharedIcon(k)) return TRUE;  // shared icons stay; freeing them is harmless
   }
@@ -122,7 +114,7 @@ BOOL WinFreeFileIcon(HPOINTER hptr) {
 
 HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fLoad) {
   (void)fLoad;  // system pointers are shared; a "copy" is the same handle
-  if (plat::WinFailpoint("WinQuerySysPointer")) return NULLHANDLE;
+  if (plat::FailpointHit("WinQuerySysPointer")) return NULLHANDLE;
   if (hwndDesktop != HWND_DESKTOP) {
     plat::SetLastError(PMERR_INVALID_HWND);
     return NULLHANDLE;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <map>
 
+#include "controls/container_lease.h"
 #include "display/display.h"
 #include "kernel/failpoint.h"
-#include "controls/container_lease.h"
 #include "window/core.h"
 
 namespace plat::core {
@@ -52,8 +52,6 @@ std::shared_ptr<AnchorBlock> FindAnchor(HAB hab) {
   auto it = r.blocks.find(hab);
   return it == r.blocks.end() ? nullptr : it->second;
 }
-
-bool WinFail(const char* name) { return FailpointHit(name); }
 
 void TearDownQueue() {
   ThreadCtx& ctx = Ctx();
@@ -114,7 +112,7 @@ HAB WinInitialize(ULONG flOptions) {
   (void)flOptions;
   ThreadCtx& ctx = Ctx();
   if (ctx.ab) return ctx.ab->hab;
-  if (WinFail("WinInitialize")) return NULLHANDLE;
+  if (plat::FailpointHit("WinInitialize")) return NULLHANDLE;
   AnchorRegistry& r = Anchors();
   std::lock_guard lock(r.mutex);
   if (r.blocks.empty()) {
@@ -146,7 +144,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG cmsg) {
   (void)cmsg;  // queues grow as needed
   ThreadCtx& ctx = Ctx();
   if (!ctx.ab || ctx.ab->hab != hab) return Fail(PMERR_INVALID_HAB, NULLHANDLE);
-  if (WinFail("WinCreateMsgQueue")) return NULLHANDLE;
+  if (plat::FailpointHit("WinCreateMsgQueue")) return NULLHANDLE;
   if (ctx.queue) return Fail(PMERR_MSG_QUEUE_EXISTS, NULLHANDLE);
   auto q = std::make_shared<Queue>();
   {

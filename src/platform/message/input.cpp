@@ -67,8 +67,10 @@ void ActivateUnder(HWND hwnd) {
 
 void DeliverMouse(const InputEvent& ev) {
   const ScreenSize s = CurrentScreen();
-  const POINTL desk{static_cast<LONG>(ev.col) * kCellW + kInCellX,
-                    static_cast<LONG>(s.rows - 1 - ev.row) * kCellH + kInCellY};
+  POINTL desk{};
+  CellToPixelIn(s.rows, ev.col, ev.row, &desk.x, &desk.y);
+  desk.x += kInCellX;
+  desk.y += kInCellY;
   HWND held = NULLHANDLE;
   {
     std::lock_guard lock(D().mutex);

@@ -137,7 +137,7 @@ void Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 using namespace plat::core;
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (WinFail("WinSendMsg")) return nullptr;
+  if (plat::FailpointHit("WinSendMsg")) return nullptr;
   return SendInternal(hwnd, msg, mp1, mp2);
 }
 
@@ -148,7 +148,7 @@ MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPA
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (WinFail("WinPostMsg")) return FALSE;
+  if (plat::FailpointHit("WinPostMsg")) return FALSE;
   std::shared_ptr<Queue> target;
   if (hwnd == NULLHANDLE) {
     target = Ctx().queue;

@@ -80,14 +80,6 @@ void PostQuitEverywhere() {
   }
 }
 
-std::string TextOf(HWND hwnd) {
-  const LONG len = WinQueryWindowTextLength(hwnd);
-  std::string s(static_cast<size_t>(len) + 1, '\0');
-  const LONG got = WinQueryWindowText(hwnd, len + 1, s.data());
-  s.resize(static_cast<size_t>(got));
-  return s;
-}
-
 std::string ClassOf(HWND hwnd) {
   char buf[256] = {};
   WinQueryClassName(hwnd, sizeof buf, buf);
@@ -319,7 +311,7 @@ std::vector<TopWindow> TestDesktop::TopLevelWindows() {
     TopWindow w;
     w.hwnd = hwnd;
     w.className = ClassOf(hwnd);
-    w.title = TextOf(hwnd);
+    w.title = WindowText(hwnd);
     w.id = WinQueryWindowUShort(hwnd, QWS_ID);
     w.visible = WinIsWindowVisible(hwnd) != FALSE;
     w.rect = WindowScreenCells(hwnd);

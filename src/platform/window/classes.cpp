@@ -58,6 +58,6 @@ BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyl
                       ULONG cbWindowData) {
   using namespace plat::core;
   if (!FindAnchor(hab)) return Fail(PMERR_INVALID_HAB, FALSE);
-  if (WinFail("WinRegisterClass")) return FALSE;
+  if (plat::FailpointHit("WinRegisterClass")) return FALSE;
   return Register(pszClassName, pfnWndProc, flStyle, cbWindowData, false);
 }

@@ -240,8 +240,6 @@ void CountBusy(ThreadCtx& ctx, bool busy);
 void TearDownQueue();
 void TearDownAnchor();
 
-// Failpoint check for a Win* call: on a hit the call's error is recorded.
-bool WinFail(const char* name);
 // Records an error and returns the value given (for one-line failure returns).
 template <class T>
 T Fail(ERRORID err, T value) {

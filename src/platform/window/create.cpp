@@ -64,7 +64,7 @@ using namespace plat::core;
 HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y,
                      LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id,
                      PVOID pCtlData, PVOID pPresParams) {
-  if (WinFail("WinCreateWindow")) return NULLHANDLE;
+  if (plat::FailpointHit("WinCreateWindow")) return NULLHANDLE;
   if (!Ctx().queue) return Fail(PMERR_NO_MSG_QUEUE, NULLHANDLE);
   WindowClass wc;
   if (!LookupClass(pszClass, &wc)) return Fail(PMERR_CLASS_NOT_FOUND, NULLHANDLE);

@@ -71,7 +71,7 @@ void DestroyWindowsOf(Queue* q) {
 using namespace plat::core;
 
 BOOL WinDestroyWindow(HWND hwnd) {
-  if (WinFail("WinDestroyWindow")) return FALSE;
+  if (plat::FailpointHit("WinDestroyWindow")) return FALSE;
   std::vector<HWND> subtree;
   bool activeGone = false;
   {

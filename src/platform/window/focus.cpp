@@ -78,7 +78,7 @@ using namespace plat::core;
 
 BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
   (void)hwndDesktop;
-  if (WinFail("WinSetFocus")) return FALSE;
+  if (plat::FailpointHit("WinSetFocus")) return FALSE;
   if (hwndNewFocus == NULLHANDLE || hwndNewFocus == HWND_DESKTOP) {
     SetFocusTo(NULLHANDLE);
     return TRUE;

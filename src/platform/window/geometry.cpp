@@ -1,7 +1,5 @@
-// Geometry: where windows lie in desktop pixels and in screen cells. The one conversion between
-// the API's pixels (origin lower left, y up) and the screen's cells (row 0 at the top) is
-// ScreenCellsOf: a window covers the cells from floor(x / 8) and floor(y / 16) of its absolute
-// lower-left corner, cx / 8 columns and cy / 16 rows.
+// Geometry: where windows lie in desktop pixels and in screen cells, and the conversions between
+// the API's pixels (origin lower left, y up) and the screen's cells (row 0 at the top).
 #include <algorithm>
 
 #include "display/display.h"
@@ -30,12 +28,7 @@ CellRect ScreenCellsOf(const Window& w, const ScreenSize& s) {
   if (IsRoot(w.hwnd)) return CellRect{0, 0, s.cols, s.rows};
   LONG ax = 0, ay = 0;
   AbsoluteOrigin(w, &ax, &ay);
-  CellRect r;
-  r.col = static_cast<int>(FloorDiv(ax, kCellW));
-  r.cols = static_cast<int>(w.cx > 0 ? w.cx / kCellW : 0);
-  r.rows = static_cast<int>(w.cy > 0 ? w.cy / kCellH : 0);
-  r.row = s.rows - static_cast<int>(FloorDiv(ay, kCellH)) - r.rows;
-  return r;
+  return PixelRectToCells(s.rows, ax, ay, w.cx, w.cy);
 }
 
 void KeepTopLevelRows(int rowsAdded) {
@@ -51,6 +44,32 @@ void KeepTopLevelRows(int rowsAdded) {
 namespace plat {
 
 using namespace core;
+
+void PixelToCellIn(int rows, LONG x, LONG y, int* col, int* row) {
+  if (col) *col = static_cast<int>(FloorDiv(x, kCellW));
+  if (row) *row = rows - 1 - static_cast<int>(FloorDiv(y, kCellH));
+}
+
+void CellToPixelIn(int rows, int col, int row, LONG* x, LONG* y) {
+  if (x) *x = static_cast<LONG>(col) * kCellW;
+  if (y) *y = static_cast<LONG>(rows - 1 - row) * kCellH;
+}
+
+CellRect PixelRectToCells(int rows, LONG x, LONG y, LONG cx, LONG cy) {
+  CellRect r;
+  r.cols = static_cast<int>(cx > 0 ? cx / kCellW : 0);
+  r.rows = static_cast<int>(cy > 0 ? cy / kCellH : 0);
+  int bottomRow = 0;
+  PixelToCellIn(rows, x, y, &r.col, &bottomRow);
+  r.row = bottomRow - r.rows + 1;
+  return r;
+}
+
+void CellRectToPixels(int rows, const CellRect& r, LONG* x, LONG* y, LONG* cx, LONG* cy) {
+  CellToPixelIn(rows, r.col, r.row + r.rows - 1, x, y);
+  if (cx) *cx = static_cast<LONG>(r.cols) * kCellW;
+  if (cy) *cy = static_cast<LONG>(r.rows) * kCellH;
+}
 
 int ScreenCols() { return display::Cols(); }
 int ScreenRows() { return display::Rows(); }
@@ -68,26 +87,29 @@ CellRect WindowScreenCells(HWND hwnd) {
   return w ? ScreenCellsOf(*w, s) : CellRect{};
 }
 
-void PixelToCell(HWND hwnd, LONG x, LONG y, int* col, int* row) {
+namespace {
+
+// Height in cells of the window, 0 for one that is gone.
+int WindowRows(HWND hwnd) {
   const ScreenSize s = CurrentScreen();
-  int rows = 0;
-  {
-    std::lock_guard lock(D().mutex);
-    if (Window* w = Find(hwnd)) rows = ScreenCellsOf(*w, s).rows;
-  }
-  if (col) *col = static_cast<int>(FloorDiv(x, kCellW));
-  if (row) *row = rows - 1 - static_cast<int>(FloorDiv(y, kCellH));
+  std::lock_guard lock(D().mutex);
+  Window* w = Find(hwnd);
+  return w ? ScreenCellsOf(*w, s).rows : 0;
+}
+
+}  // namespace
+
+void PixelToCell(HWND hwnd, LONG x, LONG y, int* col, int* row) {
+  PixelToCellIn(WindowRows(hwnd), x, y, col, row);
 }
 
 void CellToPixel(HWND hwnd, int col, int row, LONG* x, LONG* y) {
-  const ScreenSize s = CurrentScreen();
-  int rows = 0;
-  {
-    std::lock_guard lock(D().mutex);
-    if (Window* w = Find(hwnd)) rows = ScreenCellsOf(*w, s).rows;
-  }
-  if (x) *x = static_cast<LONG>(col) * kCellW;
-  if (y) *y = static_cast<LONG>(rows - 1 - row) * kCellH;
+  CellToPixelIn(WindowRows(hwnd), col, row, x, y);
+}
+
+void MouseCell(HWND hwnd, MPARAM mp1, int* col, int* row) {
+  PixelToCell(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)),
+              col, row);
 }
 
 }  // namespace plat
@@ -126,7 +148,7 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest) {
 }
 
 BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
-  if (WinFail("WinMapWindowPoints")) return FALSE;
+  if (plat::FailpointHit("WinMapWindowPoints")) return FALSE;
   if (!prgptl && cwpt > 0) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   LONG fx = 0, fy = 0, tx = 0, ty = 0;
   {
@@ -147,7 +169,7 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
 
 BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl) {
   (void)hwndDesktop;
-  if (WinFail("WinQueryPointerPos")) return FALSE;
+  if (plat::FailpointHit("WinQueryPointerPos")) return FALSE;
   if (!pptl) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   const ScreenSize s = CurrentScreen();
   Desktop& d = D();
@@ -162,7 +184,7 @@ BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl) {
 
 BOOL WinSetPointerPos(HWND hwndDesktop, LONG x, LONG y) {
   (void)hwndDesktop;
-  if (WinFail("WinSetPointerPos")) return FALSE;
+  if (plat::FailpointHit("WinSetPointerPos")) return FALSE;
   Desktop& d = D();
   std::lock_guard lock(d.mutex);
   d.pointer = POINTL{x, y};

@@ -60,7 +60,7 @@ Applied Apply(Window& w, const SWP& swp) {
 using namespace plat::core;
 
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-  if (WinFail("WinSetWindowPos")) return FALSE;
+  if (plat::FailpointHit("WinSetWindowPos")) return FALSE;
   {
     std::lock_guard lock(D().mutex);
     if (!FindReal(hwnd)) {

@@ -26,7 +26,7 @@ LONG CopyOut(const std::string& s, LONG cchMax, PCH out) {
 using namespace plat::core;
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
-  if (WinFail("WinSetWindowText")) return FALSE;
+  if (plat::FailpointHit("WinSetWindowText")) return FALSE;
   {
     std::lock_guard lock(D().mutex);
     Window* w = FindReal(hwnd);

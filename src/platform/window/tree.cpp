@@ -138,7 +138,7 @@ BOOL WinIsWindow(HAB hab, HWND hwnd) {
 }
 
 HENUM WinBeginEnumWindows(HWND hwnd) {
-  if (WinFail("WinBeginEnumWindows")) return NULLHANDLE;
+  if (plat::FailpointHit("WinBeginEnumWindows")) return NULLHANDLE;
   Desktop& d = D();
   std::lock_guard lock(d.mutex);
   Window* w = Find(hwnd);

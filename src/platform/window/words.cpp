@@ -61,7 +61,7 @@ void SetOverlay(HWND hwnd, bool overlay) {
 using namespace plat::core;
 
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
-  if (WinFail("WinQueryWindowPtr")) return nullptr;
+  if (plat::FailpointHit("WinQueryWindowPtr")) return nullptr;
   std::lock_guard lock(D().mutex);
   Window* w = FindReal(hwnd);
   if (!w) return Fail(PMERR_INVALID_HWND, PVOID{nullptr});
@@ -71,7 +71,7 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
 }
 
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
-  if (WinFail("WinSetWindowPtr")) return FALSE;
+  if (plat::FailpointHit("WinSetWindowPtr")) return FALSE;
   std::lock_guard lock(D().mutex);
   Window* w = FindReal(hwnd);
   if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
@@ -103,7 +103,7 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
 }
 
 BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
-  if (WinFail("WinSetWindowBits")) return FALSE;
+  if (plat::FailpointHit("WinSetWindowBits")) return FALSE;
   bool visibilityChanged = false;
   {
     std::lock_guard lock(D().mutex);

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "display/utf8.h"
 #include "pmapi.h"
 #include "resources/rc/script.h"
 
@@ -67,41 +68,6 @@ std::string Describe(const Token& t) {
     default:
       return "'" + t.text + "'";
   }
-}
-
-// Checks that `s` is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool IsValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int len = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (int k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
 }
 
 class Lexer {
@@ -271,7 +237,7 @@ class Lexer {
           throw ScriptError(t.line, std::string("unknown escape '\\") + e + "' in text");
       }
     }
-    if (!IsValidUtf8(t.text)) throw ScriptError(t.line, "text is not valid UTF-8");
+    if (!utf8::IsValid(t.text)) throw ScriptError(t.line, "text is not valid UTF-8");
     return t;
   }
 
