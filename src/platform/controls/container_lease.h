@@ -17,9 +17,9 @@ namespace plat {
 // now, or NULLHANDLE when the message being handled did not come from another thread.
 HMQ CurrentSenderQueue();
 
-// ---- for the window core
-// Gives back every lease held for the thread of `hmq`. The core calls it from
-// WinDestroyMsgQueue (on the thread whose queue it is), before the queue is gone.
+// Gives back every lease held for the thread of `hmq`. The container registers it with the core
+// (OnQueueEnd) with its class, so it runs on the thread whose queue goes, before the queue is
+// gone.
 void ReleaseRecordLeases(HMQ hmq);
 
 }  // namespace plat
