@@ -30,10 +30,9 @@ namespace plat::cnr {
 // when `h` is given, `h` is leased to it instead. Nothing when the message came from the own
 // thread.
 void LeaseToSender(RecordHeader* h);
-// The sender inserted `h`: its lease on `h`, if it holds one, is given back.
-void EndSenderLease(RecordHeader* h);
-// The same for a given leasing thread's queue (the two above pass the current sender's).
+// The same for a given leasing thread's queue (LeaseToSender passes the current sender's).
 void LeaseTo(HMQ sender, RecordHeader* h);
+// The thread of `sender` inserted `h`: its lease on `h`, if it holds one, is given back.
 void EndLease(HMQ sender, RecordHeader* h);
 // How many leases are held (for tests).
 size_t LeaseCount();
