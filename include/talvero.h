@@ -175,13 +175,12 @@ void PopulateContainer(PVOID pThreadParms);
 void ProcessDirectory(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirBase, PCSZ szDirectory);
 BOOL InsertRecords(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirectory, PFILEFINDBUF3 pffb,
                    ULONG cFiles, PINT piDirPosition, PRECLIST pDirs);
-void RecurseSubdirs(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirBase, PRECLIST pDirs);
+void RecurseSubdirs(HAB hab, HWND hwndCnr, PCSZ szDirBase, PRECLIST pDirs);
 void InsertSharedDir(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciShrParent,
                      PCNRITEM pciParent);
 BOOL InsertSharedRecs(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciShrParent,
                       PCNRITEM pciParent, PRECLIST pDirs);
-void RecurseSharedDirs(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciParent,
-                       PRECLIST pDirs);
+void RecurseSharedDirs(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PRECLIST pDirs);
 void ShareLevel(PSHARELEVEL psl); /* UM_SHARE_LEVEL, on the user-interface thread */
 
 /* ---------------------------------------------------------------- context menu (ctxtmenu.cpp) */

@@ -160,18 +160,18 @@ void ProcessDirectory(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirBase,
 
   while (rc == NO_ERROR) {
     if (pi != NULL && QueryShutdown(pi)) break;
-    if (InsertRecords(hab, hwndCnr, pciParent, szFileSpec, pffb, ulMaxFiles, &iDirPosition,
-                      &dirs)) {
-      rc = DosFindNext(hdir, pffb, CB_FINDBUF, &ulMaxFiles);
-    } else {
-      rc = ERROR_INVALID_FUNCTION;
+    // A batch the container refused has been reported: the rest of this directory is not read.
+    if (!InsertRecords(hab, hwndCnr, pciParent, szFileSpec, pffb, ulMaxFiles, &iDirPosition,
+                       &dirs)) {
+      break;
     }
+    rc = DosFindNext(hdir, pffb, CB_FINDBUF, &ulMaxFiles);
   }
   DosFindClose(hdir);
   DosSleep(FILL_PAUSE_MS);
 
   if (dirs.fOutOfMemory) Msg("ProcessDirectory Out of Memory!");
-  if (pi != NULL && !QueryShutdown(pi)) RecurseSubdirs(hab, hwndCnr, pciParent, szFileSpec, &dirs);
+  if (pi != NULL && !QueryShutdown(pi)) RecurseSubdirs(hab, hwndCnr, szFileSpec, &dirs);
 
   ListFree(&dirs);
   DosFreeMem(pvFind);
@@ -194,22 +194,20 @@ BOOL InsertRecords(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirectory, 
     return FALSE;
   }
 
+  // FillInRecord always fills the record (a name too long for an icon lookup gets the question
+  // mark), so every record of the chain is inserted.
   PCNRITEM pciFirst = pci;
-  ULONG cFilesInserted = cFiles;
   ULONG cFilled = 0;
   PBYTE pbEntry = (PBYTE)pffb;
   for (ULONG i = 0; i < cFiles && pci != NULL; i++) {
     PFILEFINDBUF3 pEntry = (PFILEFINDBUF3)pbEntry;
     (*piDirPosition)++;
-    if (FillInRecord(pci, szDirectory, pEntry, *piDirPosition)) {
-      apciBatch[cFilled++] = pci;
-      // Told apart now, while no container holds the record: once inserted, its name may be
-      // renamed under this thread.
-      if (IsOpenableDir(pci)) apciDirs[cDirs++] = pci;
-      pci = (PCNRITEM)pci->rc.preccNextRecord;
-    } else {
-      cFilesInserted--;
-    }
+    FillInRecord(pci, szDirectory, pEntry, *piDirPosition);
+    apciBatch[cFilled++] = pci;
+    // Told apart now, while no container holds the record: once inserted, its name may be
+    // renamed under this thread.
+    if (IsOpenableDir(pci)) apciDirs[cDirs++] = pci;
+    pci = (PCNRITEM)pci->rc.preccNextRecord;
     pbEntry += pEntry->oNextEntryOffset;
   }
 
@@ -219,7 +217,7 @@ BOOL InsertRecords(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirectory, 
   ri.pRecordOrder = (PRECORDCORE)CMA_END;
   ri.pRecordParent = (PRECORDCORE)pciParent;
   ri.zOrder = CMA_TOP;
-  ri.cRecordsInsert = cFilesInserted;
+  ri.cRecordsInsert = cFilled;
   ri.fInvalidateRecord = TRUE;
   if (WinSendMsg(hwndCnr, CM_INSERTRECORD, MPFROMP(pciFirst), MPFROMP(&ri)) == 0) {
     Msg("InsertRecords CM_INSERTRECORD RC(%X)", LastErrorOf(hab));
@@ -234,8 +232,9 @@ BOOL InsertRecords(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirectory, 
   return TRUE;
 }
 
-void RecurseSubdirs(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirBase, PRECLIST pDirs) {
-  (void)pciParent;
+// The records of pDirs are the parents of the levels below: they carry the walk, no parent of
+// theirs is needed.
+void RecurseSubdirs(HAB hab, HWND hwndCnr, PCSZ szDirBase, PRECLIST pDirs) {
   CHAR szName[CB_PATH];
   PINSTANCE pi = InstanceOfCnr(hwndCnr);
   for (ULONG i = 0; i < pDirs->cRecs; i++) {
@@ -279,7 +278,7 @@ void InsertSharedDir(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciShrPa
       Msg("InsertSharedDir CM_INVALIDATERECORD RC(%X)", LastErrorOf(hab));
     }
     DosSleep(FILL_PAUSE_MS);
-    RecurseSharedDirs(hab, hwndCnrShare, hwndCnr, pciShrParent, &dirs);
+    RecurseSharedDirs(hab, hwndCnrShare, hwndCnr, &dirs);
   }
   ListFree(&dirs);
 }
@@ -301,9 +300,9 @@ BOOL InsertSharedRecs(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciShrP
   return sl.fComplete;
 }
 
-void RecurseSharedDirs(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciParent,
-                       PRECLIST pDirs) {
-  (void)pciParent;
+// Each record of pDirs is a parent in both containers at once (shared records): the walk needs
+// no parent of theirs.
+void RecurseSharedDirs(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PRECLIST pDirs) {
   PINSTANCE pi = InstanceOfCnr(hwndCnr);
   for (ULONG i = 0; i < pDirs->cRecs; i++) {
     if (pi != NULL && QueryShutdown(pi)) break;

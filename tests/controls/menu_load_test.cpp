@@ -42,8 +42,8 @@ class MenuLoad : public MenuDesk {
 
 TEST_F(MenuLoad, EveryCallMakesANewInvisibleMenuWindow) {
   Ui([&] {
-    HWND a = WinLoadMenu(owner(), NULLHANDLE, 1000);
-    HWND b = WinLoadMenu(owner(), NULLHANDLE, 1000);
+    HWND a = WinLoadMenu(owner(), NULLHANDLE, 3000);
+    HWND b = WinLoadMenu(owner(), NULLHANDLE, 3000);
     ASSERT_NE(a, NULLHANDLE);
     ASSERT_NE(b, NULLHANDLE);
     EXPECT_NE(a, b);
@@ -57,44 +57,44 @@ TEST_F(MenuLoad, EveryCallMakesANewInvisibleMenuWindow) {
       EXPECT_STREQ(cls, WC_MENU);
     }
     // The program looks for its menu by the template's id and finds nothing (by design).
-    EXPECT_EQ(WinWindowFromID(owner(), 1000), NULLHANDLE);
+    EXPECT_EQ(WinWindowFromID(owner(), 3000), NULLHANDLE);
     // Tailoring one copy leaves the template, and so the next copy, whole.
-    EXPECT_TRUE(WinSendMsg(a, MM_DELETEITEM, MPFROM2SHORT(1400, FALSE), MPVOID));
-    HWND c = WinLoadMenu(owner(), NULLHANDLE, 1000);
-    EXPECT_EQ(Ids(c), (std::vector<USHORT>{1100, 1200, 1300, 1400, 1500}));
+    EXPECT_TRUE(WinSendMsg(a, MM_DELETEITEM, MPFROM2SHORT(3400, FALSE), MPVOID));
+    HWND c = WinLoadMenu(owner(), NULLHANDLE, 3000);
+    EXPECT_EQ(Ids(c), (std::vector<USHORT>{3100, 3200, 3300, 3400, 3500}));
     for (HWND m : {a, b, c}) EXPECT_TRUE(WinDestroyWindow(m));
   });
 }
 
 TEST_F(MenuLoad, TemplateItemsTextsAndSubmenus) {
   Ui([&] {
-    HWND m = WinLoadMenu(owner(), NULLHANDLE, 1000);
+    HWND m = WinLoadMenu(owner(), NULLHANDLE, 3000);
     ASSERT_NE(m, NULLHANDLE);
-    EXPECT_EQ(Ids(m), (std::vector<USHORT>{1100, 1200, 1300, 1400, 1500}));
-    EXPECT_EQ(Text(m, 1100), "~View    ");  // the four trailing blanks stay
-    EXPECT_EQ(Text(m, 1105), "T~ext/flowed");
+    EXPECT_EQ(Ids(m), (std::vector<USHORT>{3100, 3200, 3300, 3400, 3500}));
+    EXPECT_EQ(Text(m, 3100), "~View    ");  // the four trailing blanks stay
+    EXPECT_EQ(Text(m, 3105), "T~ext/flowed");
 
     MENUITEM mi{};
-    ASSERT_TRUE(WinSendMsg(m, MM_QUERYITEM, MPFROM2SHORT(1100, FALSE), MPFROMP(&mi)));
+    ASSERT_TRUE(WinSendMsg(m, MM_QUERYITEM, MPFROM2SHORT(3100, FALSE), MPFROMP(&mi)));
     EXPECT_EQ(mi.iPosition, 0);
     EXPECT_EQ(test_support::MisFlags(mi.afStyle), test_support::MisFlags(MIS_TEXT | MIS_SUBMENU));
     EXPECT_EQ(test_support::MiaFlags(mi.afAttribute), test_support::MiaFlags(0));
-    EXPECT_EQ(mi.id, 1100);
+    EXPECT_EQ(mi.id, 3100);
     HWND view = mi.hwndSubMenu;
     ASSERT_TRUE(WinIsWindow(NULLHANDLE, view));
-    EXPECT_EQ(WinQueryWindowUShort(view, QWS_ID), 1100);
+    EXPECT_EQ(WinQueryWindowUShort(view, QWS_ID), 3100);
     EXPECT_EQ(WinQueryWindow(view, QW_OWNER), m);
-    EXPECT_EQ(Ids(view), (std::vector<USHORT>{1103, 1102, 1101, 1104, 1105}));
+    EXPECT_EQ(Ids(view), (std::vector<USHORT>{3103, 3102, 3101, 3104, 3105}));
 
     // An item of a submenu: found only when submenus are searched; its position is the one in
     // its own submenu.
-    EXPECT_FALSE(WinSendMsg(m, MM_QUERYITEM, MPFROM2SHORT(1203, FALSE), MPFROMP(&mi)));
+    EXPECT_FALSE(WinSendMsg(m, MM_QUERYITEM, MPFROM2SHORT(3203, FALSE), MPFROMP(&mi)));
     EXPECT_EQ(LastError(), PMERR_INVALID_ITEM);
-    ASSERT_TRUE(WinSendMsg(m, MM_QUERYITEM, MPFROM2SHORT(1203, TRUE), MPFROMP(&mi)));
+    ASSERT_TRUE(WinSendMsg(m, MM_QUERYITEM, MPFROM2SHORT(3203, TRUE), MPFROMP(&mi)));
     EXPECT_EQ(mi.iPosition, 2);
     EXPECT_EQ(mi.hwndSubMenu, NULLHANDLE);
 
-    HWND other = Sub(m, 1300);
+    HWND other = Sub(m, 3300);
     ASSERT_TRUE(WinIsWindow(NULLHANDLE, other));
     EXPECT_EQ(LONGFROMMR(WinSendMsg(other, MM_QUERYITEMCOUNT, MPVOID, MPVOID)), 0);
 
@@ -109,13 +109,13 @@ TEST_F(MenuLoad, FailsForUnknownTemplatesAndArmedFailpoint) {
   Ui([&] {
     EXPECT_EQ(WinLoadMenu(owner(), NULLHANDLE, 4242), NULLHANDLE);
     EXPECT_EQ(LastError(), PMERR_RESOURCE_NOT_FOUND);
-    EXPECT_EQ(WinLoadMenu(owner(), static_cast<HMODULE>(3), 1000), NULLHANDLE);
+    EXPECT_EQ(WinLoadMenu(owner(), static_cast<HMODULE>(3), 3000), NULLHANDLE);
     EXPECT_EQ(LastError(), PMERR_RESOURCE_NOT_FOUND);
 
     plat::failpoint::Arm("WinLoadMenu", PMERR_NO_MEMORY, 1);
-    EXPECT_EQ(WinLoadMenu(owner(), NULLHANDLE, 1000), NULLHANDLE);
+    EXPECT_EQ(WinLoadMenu(owner(), NULLHANDLE, 3000), NULLHANDLE);
     EXPECT_EQ(LastError(), PMERR_NO_MEMORY);
-    HWND m = WinLoadMenu(owner(), NULLHANDLE, 1000);  // only one call was to fail
+    HWND m = WinLoadMenu(owner(), NULLHANDLE, 3000);  // only one call was to fail
     EXPECT_NE(m, NULLHANDLE);
     WinDestroyWindow(m);
   });
@@ -123,27 +123,27 @@ TEST_F(MenuLoad, FailsForUnknownTemplatesAndArmedFailpoint) {
 
 TEST_F(MenuLoad, DeleteItemRemovesItAndItsSubmenu) {
   Ui([&] {
-    HWND m = WinLoadMenu(owner(), NULLHANDLE, 1000);
-    HWND other = Sub(m, 1300);
-    EXPECT_TRUE(WinSendMsg(m, MM_DELETEITEM, MPFROM2SHORT(1300, FALSE), MPVOID));
+    HWND m = WinLoadMenu(owner(), NULLHANDLE, 3000);
+    HWND other = Sub(m, 3300);
+    EXPECT_TRUE(WinSendMsg(m, MM_DELETEITEM, MPFROM2SHORT(3300, FALSE), MPVOID));
     EXPECT_FALSE(WinIsWindow(NULLHANDLE, other));
-    EXPECT_EQ(Ids(m), (std::vector<USHORT>{1100, 1200, 1400, 1500}));
+    EXPECT_EQ(Ids(m), (std::vector<USHORT>{3100, 3200, 3400, 3500}));
 
     // Without the search, an item of a submenu is not found, and nothing changes.
-    EXPECT_FALSE(WinSendMsg(m, MM_DELETEITEM, MPFROM2SHORT(1101, FALSE), MPVOID));
+    EXPECT_FALSE(WinSendMsg(m, MM_DELETEITEM, MPFROM2SHORT(3101, FALSE), MPVOID));
     EXPECT_EQ(LastError(), PMERR_INVALID_ITEM);
-    EXPECT_TRUE(WinSendMsg(m, MM_DELETEITEM, MPFROM2SHORT(1101, TRUE), MPVOID));
-    EXPECT_EQ(Ids(Sub(m, 1100)), (std::vector<USHORT>{1103, 1102, 1104, 1105}));
+    EXPECT_TRUE(WinSendMsg(m, MM_DELETEITEM, MPFROM2SHORT(3101, TRUE), MPVOID));
+    EXPECT_EQ(Ids(Sub(m, 3100)), (std::vector<USHORT>{3103, 3102, 3104, 3105}));
 
     // Deleting every item still answers success each time (0 means failure to the program).
-    for (USHORT id : {1100, 1200, 1400, 1500}) {
+    for (USHORT id : {3100, 3200, 3400, 3500}) {
       EXPECT_TRUE(WinSendMsg(m, MM_DELETEITEM, MPFROM2SHORT(id, FALSE), MPVOID)) << id;
     }
     EXPECT_EQ(LONGFROMMR(WinSendMsg(m, MM_QUERYITEMCOUNT, MPVOID, MPVOID)), 0);
 
     plat::failpoint::Arm("MM_DELETEITEM", PMERR_INVALID_ITEM);
-    HWND n = WinLoadMenu(owner(), NULLHANDLE, 1000);
-    EXPECT_FALSE(WinSendMsg(n, MM_DELETEITEM, MPFROM2SHORT(1500, FALSE), MPVOID));
+    HWND n = WinLoadMenu(owner(), NULLHANDLE, 3000);
+    EXPECT_FALSE(WinSendMsg(n, MM_DELETEITEM, MPFROM2SHORT(3500, FALSE), MPVOID));
     EXPECT_EQ(Ids(n).size(), 5u);
     WinDestroyWindow(m);
     WinDestroyWindow(n);
@@ -152,25 +152,25 @@ TEST_F(MenuLoad, DeleteItemRemovesItAndItsSubmenu) {
 
 TEST_F(MenuLoad, InsertItemAppendsPlacesAndFails) {
   Ui([&] {
-    HWND m = WinLoadMenu(owner(), NULLHANDLE, 1000);
-    HWND other = Sub(m, 1300);
+    HWND m = WinLoadMenu(owner(), NULLHANDLE, 3000);
+    HWND other = Sub(m, 3300);
     // The Other Window list: appended in order, texts as given (a "~" in a path included).
-    EXPECT_EQ(Append(other, 1301, "C:\\PROGRA~1"), 0);
-    EXPECT_EQ(Append(other, 1302, "C:\\tmp"), 1);
-    EXPECT_EQ(Ids(other), (std::vector<USHORT>{1301, 1302}));
-    EXPECT_EQ(Text(m, 1301), "C:\\PROGRA~1");
+    EXPECT_EQ(Append(other, 3301, "C:\\PROGRA~1"), 0);
+    EXPECT_EQ(Append(other, 3302, "C:\\tmp"), 1);
+    EXPECT_EQ(Ids(other), (std::vector<USHORT>{3301, 3302}));
+    EXPECT_EQ(Text(m, 3301), "C:\\PROGRA~1");
 
-    MENUITEM first{0, MIS_TEXT, 0, 1399, NULLHANDLE, 0};
+    MENUITEM first{0, MIS_TEXT, 0, 3399, NULLHANDLE, 0};
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(other, MM_INSERTITEM, MPFROMP(&first), MPFROMP("x"))), 0);
-    EXPECT_EQ(Ids(other), (std::vector<USHORT>{1399, 1301, 1302}));
+    EXPECT_EQ(Ids(other), (std::vector<USHORT>{3399, 3301, 3302}));
 
     plat::failpoint::Arm("MM_INSERTITEM", PMERR_NO_MEMORY, 1);
-    EXPECT_EQ(Append(other, 1303, "C:\\x"), MIT_MEMERROR);
+    EXPECT_EQ(Append(other, 3303, "C:\\x"), MIT_MEMERROR);
     EXPECT_EQ(LastError(), PMERR_NO_MEMORY);
     EXPECT_EQ(Ids(other).size(), 3u);
     // Loading a menu inserts no items through the message, so the failpoint spares it.
     plat::failpoint::Arm("MM_INSERTITEM", PMERR_NO_MEMORY);
-    HWND n = WinLoadMenu(owner(), NULLHANDLE, 1000);
+    HWND n = WinLoadMenu(owner(), NULLHANDLE, 3000);
     EXPECT_NE(n, NULLHANDLE);
     WinDestroyWindow(n);
     WinDestroyWindow(m);
@@ -179,18 +179,18 @@ TEST_F(MenuLoad, InsertItemAppendsPlacesAndFails) {
 
 TEST_F(MenuLoad, DefaultItemOfASubmenu) {
   Ui([&] {
-    HWND m = WinLoadMenu(owner(), NULLHANDLE, 1000);
-    HWND view = Sub(m, 1100);
+    HWND m = WinLoadMenu(owner(), NULLHANDLE, 3000);
+    HWND view = Sub(m, 3100);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(view, MM_QUERYDEFAULTITEMID, MPVOID, MPVOID)), 0);
     EXPECT_TRUE(WinSetWindowBits(view, QWL_STYLE, MS_CONDITIONALCASCADE, MS_CONDITIONALCASCADE));
     EXPECT_TRUE(WinQueryWindowULong(view, QWL_STYLE) & MS_CONDITIONALCASCADE);
-    EXPECT_TRUE(WinSendMsg(view, MM_SETDEFAULTITEMID, MPFROMSHORT(1101), MPVOID));
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(view, MM_QUERYDEFAULTITEMID, MPVOID, MPVOID)), 1101);
+    EXPECT_TRUE(WinSendMsg(view, MM_SETDEFAULTITEMID, MPFROMSHORT(3101), MPVOID));
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(view, MM_QUERYDEFAULTITEMID, MPVOID, MPVOID)), 3101);
     // Only the submenu's own items can be its default.
-    EXPECT_FALSE(WinSendMsg(view, MM_SETDEFAULTITEMID, MPFROMSHORT(1203), MPVOID));
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(view, MM_QUERYDEFAULTITEMID, MPVOID, MPVOID)), 1101);
+    EXPECT_FALSE(WinSendMsg(view, MM_SETDEFAULTITEMID, MPFROMSHORT(3203), MPVOID));
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(view, MM_QUERYDEFAULTITEMID, MPVOID, MPVOID)), 3101);
     // Deleting the default item leaves no default.
-    EXPECT_TRUE(WinSendMsg(view, MM_DELETEITEM, MPFROM2SHORT(1101, FALSE), MPVOID));
+    EXPECT_TRUE(WinSendMsg(view, MM_DELETEITEM, MPFROM2SHORT(3101, FALSE), MPVOID));
     EXPECT_EQ(LONGFROMMR(WinSendMsg(view, MM_QUERYDEFAULTITEMID, MPVOID, MPVOID)), 0);
     WinDestroyWindow(m);
   });

@@ -33,8 +33,8 @@ class MenuPopup : public MenuDesk {
   // The context menu as the program tailors it: View and Sort are conditional cascades.
   HWND ContextMenuAt(int col, int row) {
     HWND menu = UiGet<HWND>([&] {
-      HWND m = WinLoadMenu(owner(), NULLHANDLE, 1000);
-      for (auto [sub, def] : {std::pair<USHORT, USHORT>{1100, 1101}, {1200, 1203}}) {
+      HWND m = WinLoadMenu(owner(), NULLHANDLE, 3000);
+      for (auto [sub, def] : {std::pair<USHORT, USHORT>{3100, 3101}, {3200, 3203}}) {
         MENUITEM mi{};
         WinSendMsg(m, MM_QUERYITEM, MPFROM2SHORT(sub, TRUE), MPFROMP(&mi));
         WinSetWindowBits(mi.hwndSubMenu, QWL_STYLE, MS_CONDITIONALCASCADE, MS_CONDITIONALCASCADE);
@@ -227,14 +227,14 @@ TEST_F(MenuPopup, ConditionalCascadeChoosesItsDefault) {
   // By keyboard: the mnemonic and Enter choose the default; Right opens the submenu.
   HWND menu = ContextMenuAt(5, 3);
   desk.Char(U'v');
-  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(1101, false)}));
+  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(3101, false)}));
 
   ClearEvents();
   menu = ContextMenuAt(5, 3);
   desk.Key(VK_DOWN);
   desk.Key(VK_DOWN);  // ~Sort
   desk.Key(VK_ENTER);
-  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(1203, false)}));
+  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(3203, false)}));
 
   ClearEvents();
   menu = ContextMenuAt(5, 3);
@@ -251,17 +251,17 @@ TEST_F(MenuPopup, ConditionalCascadeChoosesItsDefault) {
   ClearEvents();
   menu = ContextMenuAt(5, 3);
   ClickText(U"View");
-  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(1101, true)}));
+  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(3101, true)}));
 
   ClearEvents();
   menu = ContextMenuAt(5, 3);
-  HWND view = SubOf(menu, 1100);
+  HWND view = SubOf(menu, 3100);
   ClickText(U"\u25B8");  // the first arrow is View's
   EXPECT_TRUE(Shows(U"Tree/icon"));
   EXPECT_TRUE(Events().empty());
   ClickText(U"Details");
-  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(1100, view), MenuEnd(FID_MENU, menu),
-                                          Command(1104, true)}));
+  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(3100, view), MenuEnd(FID_MENU, menu),
+                                          Command(3104, true)}));
 }
 
 TEST_F(MenuPopup, KeptOnTheScreenNearItsEdges) {
@@ -301,10 +301,10 @@ TEST_F(MenuPopup, TextsShownExactlyWithTrailingBlanks) {
 
 TEST_F(MenuPopup, InsertedPathWithATilde) {
   HWND menu = UiGet<HWND>([&] {
-    HWND m = WinLoadMenu(owner(), NULLHANDLE, 1000);
+    HWND m = WinLoadMenu(owner(), NULLHANDLE, 3000);
     MENUITEM mi{};
-    WinSendMsg(m, MM_QUERYITEM, MPFROM2SHORT(1300, TRUE), MPFROMP(&mi));
-    MENUITEM item{MIT_END, MIS_TEXT, 0, 1301, NULLHANDLE, 0};
+    WinSendMsg(m, MM_QUERYITEM, MPFROM2SHORT(3300, TRUE), MPFROMP(&mi));
+    MENUITEM item{MIT_END, MIS_TEXT, 0, 3301, NULLHANDLE, 0};
     WinSendMsg(mi.hwndSubMenu, MM_INSERTITEM, MPFROMP(&item), MPFROMP("C:\\PROGRA~1"));
     return m;
   });
@@ -315,7 +315,7 @@ TEST_F(MenuPopup, InsertedPathWithATilde) {
   ASSERT_TRUE(Find(U"C:/PROGRA1", &col, &row));
   EXPECT_TRUE(CellAt(col + 9, row).attr & plat::kAttrUnderline);
   desk.Char(U'1');
-  EXPECT_EQ(Events().back(), Command(1301, false));
+  EXPECT_EQ(Events().back(), Command(3301, false));
 }
 
 TEST_F(MenuPopup, NonAsciiMnemonicsAreMatchedOnlyWhenTheyAreUtf8) {

@@ -511,6 +511,7 @@ namespace plat {
 
 void RegisterContainerClass() {
   RegisterSystemClass(WC_CONTAINER, cnr::ContainerProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 0);
+  OnQueueEnd(ReleaseRecordLeases);
 }
 
 }  // namespace plat

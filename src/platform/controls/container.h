@@ -205,8 +205,6 @@ MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT OnWheel(HWND hwnd, MPARAM mp1, MPARAM mp2);
 // Expands or collapses a record (CRA_EXPANDED), with CN_EXPANDTREE / CN_COLLAPSETREE.
 void SetExpanded(HWND hwnd, uint32_t node, bool expand);
-// Moves the cursor to `node`; with `select` the selection follows as for a plain arrow key.
-void MoveCursor(CnrData& d, uint32_t node);
 
 // ---------------------------------------------------------------- container_edit.cpp
 // Opens the edit field over the record's text (in the details view over `field`'s cell).

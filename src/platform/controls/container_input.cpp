@@ -233,8 +233,6 @@ bool TreeKey(HWND hwnd, CnrData& d, USHORT vk, char32_t ch) {
 
 }  // namespace
 
-void MoveCursor(CnrData& d, uint32_t node) { CursorTo(d, node, Sel::Follow); }
-
 void SetExpanded(HWND hwnd, uint32_t node, bool expand) {
   CnrData* d = Data(hwnd);
   if (!d) return;

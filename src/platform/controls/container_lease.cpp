@@ -31,8 +31,6 @@ RecordHeader* Take(LeaseTable& t, HMQ hmq) {
 
 void LeaseToSender(RecordHeader* h) { LeaseTo(CurrentSenderQueue(), h); }
 
-void EndSenderLease(RecordHeader* h) { EndLease(CurrentSenderQueue(), h); }
-
 void LeaseTo(HMQ sender, RecordHeader* h) {
   if (!sender) return;
   LeaseTable& t = Table();

@@ -17,9 +17,9 @@ namespace plat {
 // now, or NULLHANDLE when the message being handled did not come from another thread.
 HMQ CurrentSenderQueue();
 
-// ---- for the window core
-// Gives back every lease held for the thread of `hmq`. The core calls it from
-// WinDestroyMsgQueue (on the thread whose queue it is), before the queue is gone.
+// Gives back every lease held for the thread of `hmq`. The container registers it with the core
+// (OnQueueEnd) with its class, so it runs on the thread whose queue goes, before the queue is
+// gone.
 void ReleaseRecordLeases(HMQ hmq);
 
 }  // namespace plat
@@ -30,10 +30,9 @@ namespace plat::cnr {
 // when `h` is given, `h` is leased to it instead. Nothing when the message came from the own
 // thread.
 void LeaseToSender(RecordHeader* h);
-// The sender inserted `h`: its lease on `h`, if it holds one, is given back.
-void EndSenderLease(RecordHeader* h);
-// The same for a given leasing thread's queue (the two above pass the current sender's).
+// The same for a given leasing thread's queue (LeaseToSender passes the current sender's).
 void LeaseTo(HMQ sender, RecordHeader* h);
+// The thread of `sender` inserted `h`: its lease on `h`, if it holds one, is given back.
 void EndLease(HMQ sender, RecordHeader* h);
 // How many leases are held (for tests).
 size_t LeaseCount();

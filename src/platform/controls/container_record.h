@@ -37,9 +37,6 @@ inline RecordHeader* HeaderOf(const void* rec) {
 inline PRECORDCORE RecordOf(RecordHeader* h) {
   return reinterpret_cast<PRECORDCORE>(reinterpret_cast<char*>(h) + sizeof(RecordHeader));
 }
-inline PMINIRECORDCORE MiniOf(RecordHeader* h) {
-  return reinterpret_cast<PMINIRECORDCORE>(RecordOf(h));
-}
 // True when `rec` looks like one of ours (a null pointer is not).
 bool IsOurRecord(const void* rec);
 

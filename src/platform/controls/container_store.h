@@ -4,7 +4,8 @@
 // A record can be in several containers at once; each container keeps its own node for it, with
 // the record's parent, order, icon position and emphasis in that container, so that nothing
 // one container does is seen by another. Nodes live in chunks and are named by 32-bit indices
-// (0 is the invisible root whose children are the top level), which keeps a node at 36 bytes.
+// (0 is the invisible root whose children are the top level), which keeps a node at 40 bytes
+// (36 of fields, padded to the record pointer's alignment).
 //
 // Siblings form a list through `next`; `prev` of the first child names the last child, so
 // appending at the end of a level, CMA_LAST and CMA_PREV are O(1).
@@ -33,6 +34,7 @@ struct Node {
   int32_t y = 0;
   uint32_t state = 0;  // this container's CRA_ bits for the record
 };
+static_assert(sizeof(Node) == 40, "a node is part of every record's cost in each container");
 
 enum class Where { First, End, After };
 

@@ -115,7 +115,6 @@ CellRect NextCascadeRect();
 // A free slot for a minimized frame, and its release.
 int TakeMinimizedSlot(HWND frame);
 void ReleaseMinimizedSlot(HWND frame);
-int MinimizedSlotOf(HWND frame);
 // The one open window list, or NULLHANDLE.
 HWND OpenWindowListHandle();
 void SetOpenWindowList(HWND list);

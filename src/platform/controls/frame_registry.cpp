@@ -92,13 +92,6 @@ void ReleaseMinimizedSlot(HWND frame) {
   if (Entry* e = Find(r, frame)) e->minSlot = -1;
 }
 
-int MinimizedSlotOf(HWND frame) {
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  Entry* e = Find(r, frame);
-  return e ? e->minSlot : -1;
-}
-
 HWND OpenWindowListHandle() {
   Registry& r = Reg();
   std::lock_guard<std::mutex> lock(r.mutex);

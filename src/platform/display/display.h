@@ -29,8 +29,8 @@ int Rows();
 // and the screen is composed again.
 void SetSize(int cols, int rows);
 
-// Something on the screen changed: the display thread composes and presents soon (at most about
-// 30 ms later while changes keep coming).
+// Something on the screen changed: the display thread composes and presents soon (frames are
+// 20 ms apart while changes keep coming).
 void MarkDirty();
 
 // Composes the visible windows into a screen-sized surface now (on the calling thread).

@@ -61,8 +61,8 @@ void TearDownQueue() {
   // WM_DESTROY may still talk to other threads), then the queue closes for good.
   FailSends(q->TakeSent(NULLHANDLE), PMERR_THREAD_ENDED);
   DestroyWindowsOf(q.get());
-  // Records a container handed to this thread stay valid until here (see container_lease.h).
-  ReleaseRecordLeases(q->hmq);
+  // What controls keep for this thread (a container's record leases) stays valid until here.
+  RunQueueEndHooks(q->hmq);
   SendPacket* waiting = nullptr;
   {
     std::lock_guard lock(q->sig.mutex);

@@ -2,13 +2,13 @@
 #
 # Compiles the resource script `rcfile` at build time (with talvero_rc, built once for the whole
 # tree by src/platform/resources/rc) into a C++ source in the calling directory's binary dir,
-# and adds that source to `target`. The source registers its tables from a static initializer;
-# being one of the target's own sources (not a library member) it is always linked.
+# and links it into `target`. The source registers its tables from a static initializer; being
+# an object of the target itself (not a library member) it is always linked.
 # A syntax error in the script is reported as file:line and fails the build.
+#
+# The generated source includes the platform's resource table, an internal header: it is
+# compiled in an object library of its own, so that `target` itself still sees the API only.
 function(talvero_add_resources target rcfile)
-  if(NOT TARGET talvero_rc)
-    message(FATAL_ERROR "talvero_add_resources: the resource compiler (talvero_rc) is not defined")
-  endif()
   get_filename_component(rc_abs "${rcfile}" ABSOLUTE)
   get_filename_component(rc_stem "${rc_abs}" NAME_WE)
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/${target}_${rc_stem}_rc.cpp")
@@ -18,7 +18,7 @@ function(talvero_add_resources target rcfile)
     DEPENDS talvero_rc "${rc_abs}"
     COMMENT "Compiling resources ${rc_stem}.rc for ${target}"
     VERBATIM)
-  target_sources(${target} PRIVATE "${generated}")
-  # The generated source includes resources/runtime/resource_table.h from the platform.
-  target_link_libraries(${target} PRIVATE talvero_platform)
+  add_library(${target}_${rc_stem}_rc OBJECT "${generated}")
+  target_link_libraries(${target}_${rc_stem}_rc PRIVATE talvero_platform_internal)
+  target_link_libraries(${target} PRIVATE ${target}_${rc_stem}_rc)
 endfunction()

@@ -236,6 +236,8 @@ void RegisterQueue(const std::shared_ptr<Queue>& q);
 void UnregisterQueue(Queue* q);
 // Counts (or stops counting) this thread as busy while it has no queue.
 void CountBusy(ThreadCtx& ctx, bool busy);
+// Runs the hooks registered with OnQueueEnd for the queue `hmq`.
+void RunQueueEndHooks(HMQ hmq);
 // Tears down this thread's queue: its windows, its waiting sends.
 void TearDownQueue();
 void TearDownAnchor();

@@ -156,6 +156,14 @@ bool AllIdle();
 void ThreadBegin();
 void ThreadEnd();
 
+// Called when a thread's message queue goes (WinDestroyMsgQueue, or the thread ending without
+// it), on that thread, after its windows are destroyed and before the queue closes: a control
+// gives back what it keeps for that thread. A control registers once, with its class.
+using QueueEndHook = void (*)(HMQ hmq);
+// Adds `hook` (a second registration of the same function is ignored). Hooks run in the order
+// they were added.
+void OnQueueEnd(QueueEndHook hook);
+
 // Runs a modal loop on the calling thread until *done becomes true: serves sends, dispatches
 // posted and input messages and paints, as WinGetMsg/WinDispatchMsg would. Used by the message
 // box and the popup menu. Returns false if WM_QUIT arrived (it is reposted).
