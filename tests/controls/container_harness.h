@@ -14,7 +14,7 @@
 
 #include "pmapi.h"
 #include "testing/test_desktop.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace cnr_test {
 

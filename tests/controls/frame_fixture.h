@@ -14,7 +14,7 @@
 #include "pmapi.h"
 #include "support/printers.h"
 #include "testing/test_desktop.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace frame_test {
 

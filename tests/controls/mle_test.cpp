@@ -8,7 +8,7 @@
 #include "display/utf8.h"
 #include "kernel/failpoint.h"
 #include "owner_desk.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace {
 

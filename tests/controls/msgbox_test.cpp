@@ -11,7 +11,7 @@
 #include "controls/msgbox_layout.h"
 #include "kernel/failpoint.h"
 #include "owner_desk.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "desk_ui.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace ownerdesk {
 namespace {

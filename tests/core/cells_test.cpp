@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace core_test {
 namespace {

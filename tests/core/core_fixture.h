@@ -16,7 +16,7 @@
 #include "support/peer.h"
 #include "support/printers.h"
 #include "testing/test_desktop.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace core_test {
 

@@ -8,7 +8,7 @@
 
 #include "display/headless/headless.h"
 #include "testing/test_desktop.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace {
 

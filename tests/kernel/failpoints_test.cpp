@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "kernel_fixture.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "kernel/names.h"
 #include "kernel_fixture.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "kernel_fixture.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace {
 

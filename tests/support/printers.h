@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pmapi.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat {
 // Found by gtest through the argument's namespace.

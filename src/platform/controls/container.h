@@ -24,7 +24,7 @@
 #include "controls/container_record.h"
 #include "controls/container_store.h"
 #include "pmapi.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat::cnr {
 

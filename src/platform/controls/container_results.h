@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "pmapi.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat::cnr {
 

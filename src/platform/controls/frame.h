@@ -12,7 +12,7 @@
 
 #include "message/private_messages.h"  // kMsgPassFocus, kMsgListRefresh
 #include "pmapi.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat::frame {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pmapi.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat::menu {
 

@@ -20,7 +20,7 @@
 
 #include "controls/controls.h"
 #include "controls/mle_line.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat {
 

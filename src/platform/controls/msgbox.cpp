@@ -18,7 +18,7 @@
 #include "controls/msgbox_layout.h"
 #include "controls/msgbox_registry.h"
 #include "display/display.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat {
 

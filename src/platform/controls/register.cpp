@@ -1,5 +1,5 @@
 #include "controls/controls.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat {
 

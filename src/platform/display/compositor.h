@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/surface.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat::display {
 

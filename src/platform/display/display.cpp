@@ -21,7 +21,7 @@
 
 #include "display/compositor.h"
 #include "display/terminal/terminal.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat::display {
 

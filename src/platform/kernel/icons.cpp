@@ -16,7 +16,7 @@
 #include "kernel/paths.h"
 #include "kernel/recent_listing.h"
 #include "pmapi.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat {
 namespace {

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "kernel/errors.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat::kernel {
 namespace {

@@ -13,7 +13,7 @@
 #include "display/surface.h"
 #include "kernel/failpoint.h"
 #include "pmapi.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat::testing {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "pmapi.h"
-#include "window/internal.h"
+#include "internal/platform.h"
 
 namespace plat::core {
 
