@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "internal/platform.h"
 #include "pmapi.h"
 #include "testing/test_desktop.h"
-#include "internal/platform.h"
 
 namespace cnr_test {
 

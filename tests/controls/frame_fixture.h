@@ -11,10 +11,10 @@
 #include <mutex>
 #include <string>
 
+#include "internal/platform.h"
 #include "pmapi.h"
 #include "support/printers.h"
 #include "testing/test_desktop.h"
-#include "internal/platform.h"
 
 namespace frame_test {
 

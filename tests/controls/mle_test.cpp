@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "display/utf8.h"
+#include "internal/platform.h"
 #include "kernel/failpoint.h"
 #include "owner_desk.h"
-#include "internal/platform.h"
 
 namespace {
 

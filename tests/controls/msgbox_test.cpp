@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "controls/msgbox_layout.h"
+#include "internal/platform.h"
 #include "kernel/failpoint.h"
 #include "owner_desk.h"
-#include "internal/platform.h"
 
 namespace {
 

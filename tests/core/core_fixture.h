@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "internal/platform.h"
 #include "pmapi.h"
 #include "support/peer.h"
 #include "support/printers.h"
 #include "testing/test_desktop.h"
-#include "internal/platform.h"
 
 namespace core_test {
 

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "display/headless/headless.h"
-#include "testing/test_desktop.h"
 #include "internal/platform.h"
+#include "testing/test_desktop.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "kernel_fixture.h"
 #include "internal/platform.h"
+#include "kernel_fixture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "internal/platform.h"
 #include "kernel/names.h"
 #include "kernel_fixture.h"
-#include "internal/platform.h"
 
 namespace {
 

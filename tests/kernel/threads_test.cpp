@@ -10,8 +10,8 @@
 #include <set>
 #include <thread>
 
-#include "kernel_fixture.h"
 #include "internal/platform.h"
+#include "kernel_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "pmapi.h"
 #include "internal/platform.h"
+#include "pmapi.h"
 
 namespace plat {
 // Found by gtest through the argument's namespace.

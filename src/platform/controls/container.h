@@ -23,8 +23,8 @@
 
 #include "controls/container_record.h"
 #include "controls/container_store.h"
-#include "pmapi.h"
 #include "internal/platform.h"
+#include "pmapi.h"
 
 namespace plat::cnr {
 

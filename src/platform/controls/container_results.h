@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "pmapi.h"
 #include "internal/platform.h"
+#include "pmapi.h"
 
 namespace plat::cnr {
 

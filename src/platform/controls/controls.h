@@ -3,10 +3,10 @@
 
 namespace plat {
 
-void RegisterFrameClass();      // WC_FRAME
-void RegisterContainerClass();  // WC_CONTAINER
-void RegisterMenuClass();       // WC_MENU
-void RegisterMleClass();        // WC_MLE
-void RegisterMessageBoxClass(); // the message box's own window class
+void RegisterFrameClass();       // WC_FRAME
+void RegisterContainerClass();   // WC_CONTAINER
+void RegisterMenuClass();        // WC_MENU
+void RegisterMleClass();         // WC_MLE
+void RegisterMessageBoxClass();  // the message box's own window class
 
 }  // namespace plat

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "internal/platform.h"
 #include "message/private_messages.h"  // kMsgPassFocus, kMsgListRefresh
 #include "pmapi.h"
-#include "internal/platform.h"
 
 namespace plat::frame {
 

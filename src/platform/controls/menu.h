@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pmapi.h"
 #include "internal/platform.h"
+#include "pmapi.h"
 
 namespace plat::menu {
 

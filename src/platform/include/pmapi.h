@@ -85,6 +85,8 @@ typedef void (*PFNTHREAD)(PVOID pArg);
 
 /* ---------------------------------------------------------------- parameter macros */
 #define MPVOID ((MPARAM)0)
+/* The packing macros keep their spacing: the formatter would glue "(mp)&0xFF" together. */
+// clang-format off
 #define MPFROMP(p) ((MPARAM)(p))
 #define MPFROMHWND(hwnd) ((MPARAM)(uintptr_t)(ULONG)(hwnd))
 #define MPFROMCHAR(ch) ((MPARAM)(uintptr_t)(USHORT)(ch))
@@ -122,6 +124,7 @@ typedef void (*PFNTHREAD)(PVOID pArg);
 #define LOUSHORT(l) ((USHORT)((ULONG)(l) & 0xFFFF))
 #define HIUSHORT(l) ((USHORT)(((ULONG)(l) >> 16) & 0xFFFF))
 #define ERRORIDERROR(errid) (LOUSHORT(errid))
+// clang-format on
 
 /* ---------------------------------------------------------------- geometry and messages */
 typedef struct _POINTL {
@@ -206,8 +209,10 @@ typedef struct _SWP {
 #define WM_USER 0x1000
 
 /* Platform messages of our own (0x0C00 - 0x0CFF). */
-#define WM_MOUSEWHEEL 0x0C00    /* mp1: MPFROM2SHORT(x, y); mp2: MPFROM2SHORT(KC_ flags, (SHORT)notches: + up, - down) */
-#define WM_TERMSIZE 0x0C01      /* desktop resized; sent to top-level frames; mp1: MPFROM2SHORT(cx, cy) */
+/* mp1: MPFROM2SHORT(x, y); mp2: MPFROM2SHORT(KC_ flags, (SHORT)notches: + up, - down) */
+#define WM_MOUSEWHEEL 0x0C00
+/* desktop resized; sent to top-level frames; mp1: MPFROM2SHORT(cx, cy) */
+#define WM_TERMSIZE 0x0C01
 
 /*
  * WM_CHAR, as this platform delivers it:
@@ -435,17 +440,17 @@ typedef struct _CREATESTRUCT {
 #define PMERR_NO_MEMORY 0x1008
 #define PMERR_CLASS_NOT_FOUND 0x1009
 #define PMERR_CLASS_EXISTS 0x100A
-#define PMERR_WINDOW_REFUSED 0x100B    /* WM_CREATE answered TRUE */
-#define PMERR_WINDOW_DESTROYED 0x100C  /* the target went away while a send waited */
-#define PMERR_THREAD_ENDED 0x100D      /* the target's thread ended while a send waited */
+#define PMERR_WINDOW_REFUSED 0x100B   /* WM_CREATE answered TRUE */
+#define PMERR_WINDOW_DESTROYED 0x100C /* the target went away while a send waited */
+#define PMERR_THREAD_ENDED 0x100D     /* the target's thread ended while a send waited */
 #define PMERR_RESOURCE_NOT_FOUND 0x100E
-#define PMERR_INVALID_RECORD 0x100F    /* a record the container does not hold */
-#define PMERR_RECORD_IN_USE 0x1010     /* already held by this container */
-#define PMERR_INVALID_ITEM 0x1011      /* a menu item that does not exist */
+#define PMERR_INVALID_RECORD 0x100F /* a record the container does not hold */
+#define PMERR_RECORD_IN_USE 0x1010  /* already held by this container */
+#define PMERR_INVALID_ITEM 0x1011   /* a menu item that does not exist */
 #define PMERR_NOT_IN_PAINT 0x1012
 #define PMERR_INVALID_HENUM 0x1013
 #define PMERR_DISPLAY_UNAVAILABLE 0x1014
-#define PMERR_FAILPOINT 0x1015         /* default code of an armed failpoint */
+#define PMERR_FAILPOINT 0x1015 /* default code of an armed failpoint */
 #define PMERR_NO_POINTER_POS 0x1016
 
 /* ---------------------------------------------------------------- container control */
@@ -741,7 +746,7 @@ typedef SHORT(EXPENTRY* PFNCNRSORT)(PRECORDCORE prc1, PRECORDCORE prc2, PVOID pS
 
 #define MLM_SETTEXTLIMIT 0x01B0 /* mp1: limit in characters; answers 0 when set */
 #define MLM_QUERYTEXTLIMIT 0x01B1
-#define MLM_QUERYUNDO 0x01C0   /* TRUE while undo is available */
+#define MLM_QUERYUNDO 0x01C0 /* TRUE while undo is available */
 #define MLM_UNDO 0x01C1
 
 /* ---------------------------------------------------------------- menus */
@@ -1015,8 +1020,7 @@ BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask);
 HWND WinQueryWindow(HWND hwnd, LONG cmd);
 HWND WinWindowFromID(HWND hwndParent, ULONG id);
 
-BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
-                     ULONG fl);
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest);
 BOOL WinShowWindow(HWND hwnd, BOOL fShow);
@@ -1043,8 +1047,8 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt);
 BOOL WinUpdateWindow(HWND hwnd);
 BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
 
-ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
-                    ULONG idWindow, ULONG flStyle);
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+                    ULONG flStyle);
 BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 
 HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
@@ -1056,8 +1060,8 @@ BOOL WinFreeFileIcon(HPOINTER hptr);
 HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fLoad);
 
 /* ---------------------------------------------------------------- functions: kernel */
-APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
-                    ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel);
+APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                    PULONG pcFileNames, ULONG ulInfoLevel);
 APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
 APIRET DosFindClose(HDIR hDir);
 APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);

@@ -13,10 +13,10 @@
 #include <mutex>
 #include <string>
 
+#include "internal/platform.h"
 #include "kernel/paths.h"
 #include "kernel/recent_listing.h"
 #include "pmapi.h"
-#include "internal/platform.h"
 
 namespace plat {
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "kernel/errors.h"
 #include "internal/platform.h"
+#include "kernel/errors.h"
 
 namespace plat::kernel {
 namespace {

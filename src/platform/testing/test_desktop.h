@@ -11,9 +11,9 @@
 
 #include "display/headless/headless.h"
 #include "display/surface.h"
+#include "internal/platform.h"
 #include "kernel/failpoint.h"
 #include "pmapi.h"
-#include "internal/platform.h"
 
 namespace plat::testing {
 

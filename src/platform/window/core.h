@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "pmapi.h"
 #include "internal/platform.h"
+#include "pmapi.h"
 
 namespace plat::core {
 
