@@ -23,14 +23,6 @@ struct Filter {
 
 enum class Got { Message, Nothing, Stopped };
 
-QMSG PaintMessage(HWND hwnd) {
-  QMSG m{};
-  m.hwnd = hwnd;
-  m.msg = WM_PAINT;
-  m.time = NowMs();
-  return m;
-}
-
 // Under the queue lock: takes the first message of `list` that the filter lets through.
 bool TakeFrom(std::deque<QMSG>& list, const Filter& f, bool remove, QMSG* out) {
   auto it = std::find_if(list.begin(), list.end(),
@@ -48,7 +40,7 @@ bool TakePaint(Queue& q, const Filter& f, bool remove, bool overdueOnly, QMSG* o
   for (auto it = q.invalid.begin(); it != q.invalid.end(); ++it) {
     if (overdueOnly && now - it->since < kPaintStarveLimit) continue;
     if (!f.Matches(it->hwnd, WM_PAINT)) continue;
-    *out = PaintMessage(it->hwnd);
+    *out = MakeQmsg(it->hwnd, WM_PAINT);
     if (remove) q.invalid.erase(it);
     return true;
   }
@@ -107,11 +99,7 @@ bool RunModalLoop(HAB hab, const std::function<bool()>& done) {
     const Got got = NextMessage(*q, all, true, true, &m, &done);
     if (got != Got::Message) continue;
     if (m.msg == WM_QUIT) {
-      // Put back for the thread's own loop, ahead of everything else.
-      {
-        std::lock_guard lock(q->sig.mutex);
-        q->posted.push_front(m);
-      }
+      q->RepostQuit(m);
       return false;
     }
     WinDispatchMsg(hab, &m);

@@ -22,14 +22,35 @@ bool Queue::PushSent(SendPacket* p) {
   return true;
 }
 
-bool Queue::Post(const QMSG& m, bool asInput) {
+QMSG MakeQmsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
+  QMSG m{};
+  m.hwnd = hwnd;
+  m.msg = msg;
+  m.mp1 = mp1;
+  m.mp2 = mp2;
+  m.time = NowMs();
+  m.ptl = ptl;
+  return m;
+}
+
+bool Queue::Append(std::deque<QMSG>& list, const QMSG& m) {
   {
     std::lock_guard lock(sig.mutex);
     if (!alive) return false;
-    (asInput ? input : posted).push_back(m);
+    list.push_back(m);
   }
   sig.cv.notify_one();
   return true;
+}
+
+bool Queue::Post(const QMSG& m) { return Append(posted, m); }
+
+bool Queue::PostInput(const QMSG& m) { return Append(input, m); }
+
+void Queue::RepostQuit(const QMSG& quit) {
+  // Only the owner takes it, and the owner is running: no one to wake.
+  std::lock_guard lock(sig.mutex);
+  posted.push_front(quit);
 }
 
 void Queue::Invalidate(HWND hwnd) {

@@ -123,13 +123,7 @@ void Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     CallProc(hwnd, msg, mp1, mp2);
     return;
   }
-  QMSG m{};
-  m.hwnd = hwnd;
-  m.msg = msg;
-  m.mp1 = mp1;
-  m.mp2 = mp2;
-  m.time = NowMs();
-  target->Post(m, false);
+  target->Post(MakeQmsg(hwnd, msg, mp1, mp2));
 }
 
 }  // namespace plat::core
@@ -157,13 +151,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     target = QueueOf(hwnd);
     if (!target) return Fail(PMERR_INVALID_HWND, FALSE);
   }
-  QMSG m{};
-  m.hwnd = hwnd;
-  m.msg = msg;
-  m.mp1 = mp1;
-  m.mp2 = mp2;
-  m.time = NowMs();
-  if (!target->Post(m, false)) return Fail(PMERR_THREAD_ENDED, FALSE);
+  if (!target->Post(MakeQmsg(hwnd, msg, mp1, mp2))) return Fail(PMERR_THREAD_ENDED, FALSE);
   return TRUE;
 }
 

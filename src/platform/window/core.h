@@ -87,15 +87,25 @@ struct Queue {
   std::vector<InvalidEntry> invalid;  // in the order the windows became invalid
 
   // Each of these takes sig.mutex itself.
-  bool PushSent(SendPacket* p);  // false when the queue is gone
-  bool Post(const QMSG& m, bool asInput);
+  bool PushSent(SendPacket* p);   // false when the queue is gone
+  bool Post(const QMSG& m);       // a posted message; false when the queue is gone
+  bool PostInput(const QMSG& m);  // an input message; false when the queue is gone
+  // Puts back a WM_QUIT that a modal loop took, ahead of everything else, for the loop around it.
+  void RepostQuit(const QMSG& quit);
   void Invalidate(HWND hwnd);
   void Validate(HWND hwnd);
   bool IsInvalid(HWND hwnd);
   // Takes out every waiting send to hwnd (all of them when hwnd is 0).
   SendPacket* TakeSent(HWND hwnd);
   void RemovePosted(HWND hwnd);
+
+ private:
+  bool Append(std::deque<QMSG>& list, const QMSG& m);
 };
+
+// A message as a queue holds it, stamped with the time it was made.
+QMSG MakeQmsg(HWND hwnd, ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr,
+              POINTL ptl = POINTL{0, 0});
 
 // Completes a send: stores the outcome and wakes the sender.
 void CompleteSend(SendPacket* p, MRESULT result, ERRORID error);
