@@ -39,14 +39,11 @@ void Serve(SendPacket* p) {
     CompleteSend(p, nullptr, PMERR_WINDOW_DESTROYED);
     return;
   }
-  ThreadCtx& ctx = Ctx();
-  std::atomic<ERRORID>* saved = ctx.sink;
-  const HMQ savedSender = ctx.servingFor;
-  ctx.sink = p->errorSink;
-  ctx.servingFor = p->senderQueue;
-  const MRESULT r = proc(p->hwnd, p->msg, p->mp1, p->mp2);
-  ctx.sink = saved;
-  ctx.servingFor = savedSender;
+  MRESULT r = nullptr;
+  {
+    const ServingScope serving(Ctx(), p->errorSink, p->senderQueue);
+    r = proc(p->hwnd, p->msg, p->mp1, p->mp2);
+  }
   CompleteSend(p, r, 0);
 }
 
@@ -105,13 +102,11 @@ MRESULT SendInternal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     proc = w->proc;
   }
   if (target->owner == std::this_thread::get_id()) {
-    // A direct call made while serving another thread's send is this thread's own request.
+    // A direct call made while serving another thread's send is this thread's own request; its
+    // errors still reach the sender, who asks for them.
     ThreadCtx& ctx = Ctx();
-    const HMQ savedSender = ctx.servingFor;
-    ctx.servingFor = NULLHANDLE;
-    const MRESULT r = proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
-    ctx.servingFor = savedSender;
-    return r;
+    const ServingScope own(ctx, ctx.sink, NULLHANDLE);
+    return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
   }
   return SendAcross(target, hwnd, msg, mp1, mp2);
 }

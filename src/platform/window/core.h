@@ -212,7 +212,8 @@ void KeepTopLevelRows(int rowsAdded);
 struct ThreadCtx {
   std::shared_ptr<AnchorBlock> ab;
   std::shared_ptr<Queue> queue;
-  std::atomic<ERRORID> looseError{0};    // errors of a thread without an anchor block
+  std::atomic<ERRORID> looseError{0};  // errors of a thread without an anchor block
+  // The serving state: changed only through a ServingScope, which restores it.
   std::atomic<ERRORID>* sink = nullptr;  // where SetLastError writes now
   HMQ servingFor = NULLHANDLE;           // the sender whose message the procedure serves now
   Waiter waiter;                         // for sends from a thread without a queue
@@ -222,6 +223,28 @@ struct ThreadCtx {
   std::atomic<ERRORID>* OwnSink() { return ab ? &ab->error : &looseError; }
 };
 ThreadCtx& Ctx();
+
+// Sets this thread's serving state (where errors go, whose send it serves) for the scope's life
+// and puts back the one before on every way out, so nested serving unwinds in order.
+class ServingScope {
+ public:
+  ServingScope(ThreadCtx& ctx, std::atomic<ERRORID>* sink, HMQ sender)
+      : ctx_(ctx), savedSink_(ctx.sink), savedSender_(ctx.servingFor) {
+    ctx_.sink = sink;
+    ctx_.servingFor = sender;
+  }
+  ~ServingScope() {
+    ctx_.sink = savedSink_;
+    ctx_.servingFor = savedSender_;
+  }
+  ServingScope(const ServingScope&) = delete;
+  ServingScope& operator=(const ServingScope&) = delete;
+
+ private:
+  ThreadCtx& ctx_;
+  std::atomic<ERRORID>* const savedSink_;
+  const HMQ savedSender_;
+};
 
 // Calls the window's procedure on this thread (nothing when the window is gone).
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
