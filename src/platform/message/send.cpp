@@ -47,29 +47,31 @@ void Serve(SendPacket* p) {
   CompleteSend(p, r, 0);
 }
 
-namespace {
-
-// Waits for the packet's reply, serving the sends that reach this thread meanwhile.
-void AwaitReply(ThreadCtx& ctx, SendPacket& p) {
-  Queue* own = ctx.queue.get();
-  if (!own) {
-    std::unique_lock lock(ctx.waiter.mutex);
-    ctx.waiter.cv.wait(lock, [&] { return p.done; });
-    return;
-  }
-  std::unique_lock lock(own->sig.mutex);
+void Queue::AwaitReply(const SendPacket& p) {
+  // p.done is written under p.waiter's lock, which is this queue's: read under the queue lock.
+  std::unique_lock lock(sig_.mutex);
   for (;;) {
     if (p.done) return;
-    if (SendPacket* incoming = own->sentHead) {
-      own->sentHead = incoming->next;
-      if (!own->sentHead) own->sentTail = nullptr;
+    if (SendPacket* incoming = PopSent()) {
       lock.unlock();
       Serve(incoming);
       lock.lock();
       continue;
     }
-    own->sig.cv.wait(lock);
+    sig_.cv.wait(lock);
   }
+}
+
+namespace {
+
+// Waits for the packet's reply; a thread with a queue serves the sends that reach it meanwhile.
+void AwaitReply(ThreadCtx& ctx, const SendPacket& p) {
+  if (ctx.queue) {
+    ctx.queue->AwaitReply(p);
+    return;
+  }
+  std::unique_lock lock(ctx.waiter.mutex);
+  ctx.waiter.cv.wait(lock, [&] { return p.done; });
 }
 
 MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, MPARAM mp1,
@@ -80,7 +82,7 @@ MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, M
   p.msg = msg;
   p.mp1 = mp1;
   p.mp2 = mp2;
-  p.waiter = ctx.queue ? &ctx.queue->sig : &ctx.waiter;
+  p.waiter = ctx.queue ? ctx.queue->ReplyWaiter() : &ctx.waiter;
   p.errorSink = ctx.sink ? ctx.sink : ctx.OwnSink();
   p.senderQueue = ctx.queue ? ctx.queue->hmq : NULLHANDLE;
   if (!target->PushSent(&p)) return Fail(PMERR_THREAD_ENDED, MRESULT{nullptr});
@@ -156,11 +158,7 @@ HMQ CurrentSenderQueue() { return Ctx().servingFor; }
 
 int WaitingSends(HWND hwnd) {
   const std::shared_ptr<Queue> q = QueueOf(hwnd);
-  if (!q) return 0;
-  std::lock_guard lock(q->sig.mutex);
-  int n = 0;
-  for (const SendPacket* p = q->sentHead; p != nullptr; p = p->next) ++n;
-  return n;
+  return q ? q->SentCount() : 0;
 }
 
 }  // namespace plat
