@@ -63,17 +63,7 @@ void TearDownQueue() {
   DestroyWindowsOf(q.get());
   // What controls keep for this thread (a container's record leases) stays valid until here.
   RunQueueEndHooks(q->hmq);
-  SendPacket* waiting = nullptr;
-  {
-    std::lock_guard lock(q->sig.mutex);
-    q->alive = false;
-    waiting = q->sentHead;
-    q->sentHead = q->sentTail = nullptr;
-    q->posted.clear();
-    q->input.clear();
-    q->invalid.clear();
-  }
-  FailSends(waiting, PMERR_THREAD_ENDED);
+  FailSends(q->Close(), PMERR_THREAD_ENDED);
   UnregisterQueue(q.get());
   ctx.queue.reset();
   if (ctx.begun) CountBusy(ctx, true);  // busy again, without a queue, until the thread ends
@@ -146,14 +136,13 @@ HMQ WinCreateMsgQueue(HAB hab, LONG cmsg) {
   if (!ctx.ab || ctx.ab->hab != hab) return Fail(PMERR_INVALID_HAB, NULLHANDLE);
   if (plat::FailpointHit("WinCreateMsgQueue")) return NULLHANDLE;
   if (ctx.queue) return Fail(PMERR_MSG_QUEUE_EXISTS, NULLHANDLE);
-  auto q = std::make_shared<Queue>();
+  HMQ hmq = NULLHANDLE;
   {
     AnchorRegistry& r = Anchors();
     std::lock_guard lock(r.mutex);
-    q->hmq = r.nextHmq++;
+    hmq = r.nextHmq++;
   }
-  q->hab = hab;
-  q->owner = std::this_thread::get_id();
+  auto q = std::make_shared<Queue>(hmq, hab, std::this_thread::get_id());
   ctx.queue = q;
   RegisterQueue(q);
   CountBusy(ctx, false);  // the queue's own idleness counts from now on

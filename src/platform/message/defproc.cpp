@@ -9,13 +9,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(FALSE);  // creation goes on
     case WM_CLOSE: {
       // Ends the loop of the window's own thread.
-      std::shared_ptr<Queue> q = QueueOf(hwnd);
-      if (q) {
-        QMSG m{};
-        m.msg = WM_QUIT;
-        m.time = NowMs();
-        q->Post(m, false);
-      }
+      if (std::shared_ptr<Queue> q = QueueOf(hwnd)) q->Post(MakeQmsg(NULLHANDLE, WM_QUIT));
       return MRFROMLONG(0);
     }
     case WM_CHAR: {

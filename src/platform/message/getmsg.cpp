@@ -10,79 +10,14 @@
 namespace plat::core {
 namespace {
 
-struct Filter {
-  HWND hwnd = NULLHANDLE;
-  ULONG first = 0;
-  ULONG last = 0;
-  bool Matches(HWND h, ULONG msg) const {
-    if (hwnd != NULLHANDLE && h != hwnd) return false;
-    if (first == 0 && last == 0) return true;
-    return msg >= first && msg <= last;
-  }
-};
-
-enum class Got { Message, Nothing, Stopped };
-
-QMSG PaintMessage(HWND hwnd) {
-  QMSG m{};
-  m.hwnd = hwnd;
-  m.msg = WM_PAINT;
-  m.time = NowMs();
-  return m;
-}
-
 // Under the queue lock: takes the first message of `list` that the filter lets through.
-bool TakeFrom(std::deque<QMSG>& list, const Filter& f, bool remove, QMSG* out) {
+bool TakeFrom(std::deque<QMSG>& list, const MsgFilter& f, bool remove, QMSG* out) {
   auto it = std::find_if(list.begin(), list.end(),
                          [&](const QMSG& m) { return f.Matches(m.hwnd, m.msg); });
   if (it == list.end()) return false;
   *out = *it;
   if (remove) list.erase(it);
   return true;
-}
-
-// Under the queue lock: an invalid window to paint now; `overdueOnly` asks only for one that
-// has waited too long.
-bool TakePaint(Queue& q, const Filter& f, bool remove, bool overdueOnly, QMSG* out) {
-  const auto now = Clock::now();
-  for (auto it = q.invalid.begin(); it != q.invalid.end(); ++it) {
-    if (overdueOnly && now - it->since < kPaintStarveLimit) continue;
-    if (!f.Matches(it->hwnd, WM_PAINT)) continue;
-    *out = PaintMessage(it->hwnd);
-    if (remove) q.invalid.erase(it);
-    return true;
-  }
-  return false;
-}
-
-// The heart of WinGetMsg, WinPeekMsg and the modal loops.
-Got NextMessage(Queue& q, const Filter& f, bool remove, bool wait, QMSG* out,
-                const std::function<bool()>* stop) {
-  std::unique_lock lock(q.sig.mutex);
-  for (;;) {
-    if (TakePaint(q, f, remove, true, out)) return Got::Message;
-    if (SendPacket* p = q.sentHead) {
-      q.sentHead = p->next;
-      if (!q.sentHead) q.sentTail = nullptr;
-      lock.unlock();
-      Serve(p);
-      if (stop && (*stop)()) return Got::Stopped;
-      lock.lock();
-      continue;
-    }
-    if (TakeFrom(q.posted, f, remove, out)) return Got::Message;
-    if (TakeFrom(q.input, f, remove, out)) return Got::Message;
-    if (TakePaint(q, f, remove, false, out)) return Got::Message;
-    if (!wait) return Got::Nothing;
-    q.waiting = true;
-    if (q.invalid.empty()) {
-      q.sig.cv.wait(lock);
-    } else {
-      // Only filtered-out windows wait: look again when the first of them is overdue.
-      q.sig.cv.wait_for(lock, kPaintStarveLimit);
-    }
-    q.waiting = false;
-  }
 }
 
 Queue* OwnQueue(HAB hab) {
@@ -93,6 +28,48 @@ Queue* OwnQueue(HAB hab) {
 
 }  // namespace
 
+// Under the queue lock: an invalid window to paint now; `overdueOnly` asks only for one that
+// has waited too long.
+bool Queue::TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out) {
+  const auto now = Clock::now();
+  for (auto it = invalid_.begin(); it != invalid_.end(); ++it) {
+    if (overdueOnly && now - it->since < kPaintStarveLimit) continue;
+    if (!f.Matches(it->hwnd, WM_PAINT)) continue;
+    *out = MakeQmsg(it->hwnd, WM_PAINT);
+    if (remove) invalid_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+// The heart of WinGetMsg, WinPeekMsg and the modal loops.
+Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
+                const std::function<bool()>* stop) {
+  std::unique_lock lock(sig_.mutex);
+  for (;;) {
+    if (TakePaint(f, remove, true, out)) return Got::Message;
+    if (SendPacket* p = PopSent()) {
+      lock.unlock();
+      Serve(p);
+      if (stop && (*stop)()) return Got::Stopped;
+      lock.lock();
+      continue;
+    }
+    if (TakeFrom(posted_, f, remove, out)) return Got::Message;
+    if (TakeFrom(input_, f, remove, out)) return Got::Message;
+    if (TakePaint(f, remove, false, out)) return Got::Message;
+    if (!wait) return Got::Nothing;
+    waiting_ = true;
+    if (invalid_.empty()) {
+      sig_.cv.wait(lock);
+    } else {
+      // Only filtered-out windows wait: look again when the first of them is overdue.
+      sig_.cv.wait_for(lock, kPaintStarveLimit);
+    }
+    waiting_ = false;
+  }
+}
+
 }  // namespace plat::core
 
 namespace plat {
@@ -101,17 +78,13 @@ bool RunModalLoop(HAB hab, const std::function<bool()>& done) {
   using namespace core;
   Queue* q = OwnQueue(hab);
   if (!q) return false;
-  const Filter all;
+  const MsgFilter all;
   QMSG m{};
   while (!done()) {
-    const Got got = NextMessage(*q, all, true, true, &m, &done);
+    const Got got = q->Next(all, true, true, &m, &done);
     if (got != Got::Message) continue;
     if (m.msg == WM_QUIT) {
-      // Put back for the thread's own loop, ahead of everything else.
-      {
-        std::lock_guard lock(q->sig.mutex);
-        q->posted.push_front(m);
-      }
+      q->RepostQuit(m);
       return false;
     }
     WinDispatchMsg(hab, &m);
@@ -127,8 +100,8 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
   if (!pqmsg) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   Queue* q = OwnQueue(hab);
   if (!q) return Fail(Ctx().ab ? PMERR_NO_MSG_QUEUE : PMERR_INVALID_HAB, FALSE);
-  const Filter f{hwndFilter, msgFilterFirst, msgFilterLast};
-  NextMessage(*q, f, true, true, pqmsg, nullptr);
+  const MsgFilter f{hwndFilter, msgFilterFirst, msgFilterLast};
+  q->Next(f, true, true, pqmsg, nullptr);
   return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -137,9 +110,8 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULO
   if (!pqmsg) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   Queue* q = OwnQueue(hab);
   if (!q) return Fail(Ctx().ab ? PMERR_NO_MSG_QUEUE : PMERR_INVALID_HAB, FALSE);
-  const Filter f{hwndFilter, msgFilterFirst, msgFilterLast};
-  return NextMessage(*q, f, (fl & PM_REMOVE) != 0, false, pqmsg, nullptr) == Got::Message ? TRUE
-                                                                                          : FALSE;
+  const MsgFilter f{hwndFilter, msgFilterFirst, msgFilterLast};
+  return q->Next(f, (fl & PM_REMOVE) != 0, false, pqmsg, nullptr) == Got::Message ? TRUE : FALSE;
 }
 
 MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg) {

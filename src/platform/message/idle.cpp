@@ -58,15 +58,8 @@ bool AllIdle() {
     if (r.busyWithoutQueue > 0) return false;
     queues = r.queues;
   }
-  for (const auto& q : queues) {
-    std::lock_guard lock(q->sig.mutex);
-    if (!q->alive) continue;
-    if (!q->waiting || q->sentHead || !q->posted.empty() || !q->input.empty() ||
-        !q->invalid.empty()) {
-      return false;
-    }
-  }
-  return true;
+  return std::all_of(queues.begin(), queues.end(),
+                     [](const std::shared_ptr<Queue>& q) { return q->Idle(); });
 }
 
 void ThreadBegin() {

@@ -17,14 +17,7 @@ constexpr LONG kInCellY = kCellH / 2;
 void QueueInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
   std::shared_ptr<Queue> q = QueueOf(hwnd);
   if (!q) return;
-  QMSG m{};
-  m.hwnd = hwnd;
-  m.msg = msg;
-  m.mp1 = mp1;
-  m.mp2 = mp2;
-  m.time = NowMs();
-  m.ptl = ptl;
-  q->Post(m, true);
+  q->PostInput(MakeQmsg(hwnd, msg, mp1, mp2, ptl));
 }
 
 void DeliverKey(const InputEvent& ev) {
@@ -141,14 +134,7 @@ void DeliverResize(const InputEvent& ev) {
   const std::vector<HWND> tops = TermSizeTargets();
   const MPARAM size = MPFROM2SHORT(display::Cols() * kCellW, display::Rows() * kCellH);
   for (HWND top : tops) {
-    if (std::shared_ptr<Queue> q = QueueOf(top)) {
-      QMSG m{};
-      m.hwnd = top;
-      m.msg = WM_TERMSIZE;
-      m.mp1 = size;
-      m.time = NowMs();
-      q->Post(m, false);
-    }
+    if (std::shared_ptr<Queue> q = QueueOf(top)) q->Post(MakeQmsg(top, WM_TERMSIZE, size));
   }
   display::MarkDirty();
 }

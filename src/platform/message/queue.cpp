@@ -1,5 +1,5 @@
 // A thread's message queue: the sends waiting to be served, the posted and the input messages,
-// and the windows waiting to be painted. Every member takes the queue's own lock.
+// and the windows waiting to be painted. Every public member here takes the queue's own lock.
 #include <algorithm>
 
 #include "window/core.h"
@@ -8,59 +8,78 @@ namespace plat::core {
 
 bool Queue::PushSent(SendPacket* p) {
   {
-    std::lock_guard lock(sig.mutex);
-    if (!alive) return false;
+    std::lock_guard lock(sig_.mutex);
+    if (!alive_) return false;
     p->next = nullptr;
-    if (sentTail) {
-      sentTail->next = p;
+    if (sentTail_) {
+      sentTail_->next = p;
     } else {
-      sentHead = p;
+      sentHead_ = p;
     }
-    sentTail = p;
+    sentTail_ = p;
   }
-  sig.cv.notify_one();
+  sig_.cv.notify_one();
   return true;
 }
 
-bool Queue::Post(const QMSG& m, bool asInput) {
+QMSG MakeQmsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
+  QMSG m{};
+  m.hwnd = hwnd;
+  m.msg = msg;
+  m.mp1 = mp1;
+  m.mp2 = mp2;
+  m.time = NowMs();
+  m.ptl = ptl;
+  return m;
+}
+
+bool Queue::Append(std::deque<QMSG>& list, const QMSG& m) {
   {
-    std::lock_guard lock(sig.mutex);
-    if (!alive) return false;
-    (asInput ? input : posted).push_back(m);
+    std::lock_guard lock(sig_.mutex);
+    if (!alive_) return false;
+    list.push_back(m);
   }
-  sig.cv.notify_one();
+  sig_.cv.notify_one();
   return true;
+}
+
+bool Queue::Post(const QMSG& m) { return Append(posted_, m); }
+
+bool Queue::PostInput(const QMSG& m) { return Append(input_, m); }
+
+void Queue::RepostQuit(const QMSG& quit) {
+  // Only the owner takes it, and the owner is running: no one to wake.
+  std::lock_guard lock(sig_.mutex);
+  posted_.push_front(quit);
 }
 
 void Queue::Invalidate(HWND hwnd) {
   {
-    std::lock_guard lock(sig.mutex);
-    if (!alive) return;
-    for (const InvalidEntry& e : invalid) {
+    std::lock_guard lock(sig_.mutex);
+    if (!alive_) return;
+    for (const InvalidEntry& e : invalid_) {
       if (e.hwnd == hwnd) return;  // keeps the time it first became invalid
     }
-    invalid.push_back(InvalidEntry{hwnd, Clock::now()});
+    invalid_.push_back(InvalidEntry{hwnd, Clock::now()});
   }
-  sig.cv.notify_one();
+  sig_.cv.notify_one();
 }
 
 void Queue::Validate(HWND hwnd) {
-  std::lock_guard lock(sig.mutex);
-  invalid.erase(std::remove_if(invalid.begin(), invalid.end(),
-                               [&](const InvalidEntry& e) { return e.hwnd == hwnd; }),
-                invalid.end());
+  std::lock_guard lock(sig_.mutex);
+  EraseInvalid(hwnd);
 }
 
 bool Queue::IsInvalid(HWND hwnd) {
-  std::lock_guard lock(sig.mutex);
-  return std::any_of(invalid.begin(), invalid.end(),
+  std::lock_guard lock(sig_.mutex);
+  return std::any_of(invalid_.begin(), invalid_.end(),
                      [&](const InvalidEntry& e) { return e.hwnd == hwnd; });
 }
 
 SendPacket* Queue::TakeSent(HWND hwnd) {
-  std::lock_guard lock(sig.mutex);
+  std::lock_guard lock(sig_.mutex);
   SendPacket* taken = nullptr;
-  SendPacket** link = &sentHead;
+  SendPacket** link = &sentHead_;
   SendPacket* last = nullptr;
   while (SendPacket* p = *link) {
     if (hwnd == NULLHANDLE || p->hwnd == hwnd) {
@@ -72,18 +91,55 @@ SendPacket* Queue::TakeSent(HWND hwnd) {
       link = &p->next;
     }
   }
-  sentTail = last;
+  sentTail_ = last;
   return taken;
 }
 
 void Queue::RemovePosted(HWND hwnd) {
-  std::lock_guard lock(sig.mutex);
+  std::lock_guard lock(sig_.mutex);
   auto gone = [&](const QMSG& m) { return m.hwnd == hwnd; };
-  posted.erase(std::remove_if(posted.begin(), posted.end(), gone), posted.end());
-  input.erase(std::remove_if(input.begin(), input.end(), gone), input.end());
-  invalid.erase(std::remove_if(invalid.begin(), invalid.end(),
-                               [&](const InvalidEntry& e) { return e.hwnd == hwnd; }),
-                invalid.end());
+  posted_.erase(std::remove_if(posted_.begin(), posted_.end(), gone), posted_.end());
+  input_.erase(std::remove_if(input_.begin(), input_.end(), gone), input_.end());
+  EraseInvalid(hwnd);
+}
+
+SendPacket* Queue::Close() {
+  std::lock_guard lock(sig_.mutex);
+  alive_ = false;
+  SendPacket* waiting = sentHead_;
+  sentHead_ = sentTail_ = nullptr;
+  posted_.clear();
+  input_.clear();
+  invalid_.clear();
+  return waiting;
+}
+
+bool Queue::Idle() {
+  std::lock_guard lock(sig_.mutex);
+  if (!alive_) return true;
+  return waiting_ && !sentHead_ && posted_.empty() && input_.empty() && invalid_.empty();
+}
+
+int Queue::SentCount() {
+  std::lock_guard lock(sig_.mutex);
+  int n = 0;
+  for (const SendPacket* p = sentHead_; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
+void Queue::EraseInvalid(HWND hwnd) {
+  invalid_.erase(std::remove_if(invalid_.begin(), invalid_.end(),
+                                [&](const InvalidEntry& e) { return e.hwnd == hwnd; }),
+                 invalid_.end());
+}
+
+SendPacket* Queue::PopSent() {
+  SendPacket* p = sentHead_;
+  if (!p) return nullptr;
+  sentHead_ = p->next;
+  if (!sentHead_) sentTail_ = nullptr;
+  p->next = nullptr;
+  return p;
 }
 
 void CompleteSend(SendPacket* p, MRESULT result, ERRORID error) {

@@ -39,40 +39,39 @@ void Serve(SendPacket* p) {
     CompleteSend(p, nullptr, PMERR_WINDOW_DESTROYED);
     return;
   }
-  ThreadCtx& ctx = Ctx();
-  std::atomic<ERRORID>* saved = ctx.sink;
-  const HMQ savedSender = ctx.servingFor;
-  ctx.sink = p->errorSink;
-  ctx.servingFor = p->senderQueue;
-  const MRESULT r = proc(p->hwnd, p->msg, p->mp1, p->mp2);
-  ctx.sink = saved;
-  ctx.servingFor = savedSender;
+  MRESULT r = nullptr;
+  {
+    const ServingScope serving(Ctx(), p->errorSink, p->senderQueue);
+    r = proc(p->hwnd, p->msg, p->mp1, p->mp2);
+  }
   CompleteSend(p, r, 0);
 }
 
-namespace {
-
-// Waits for the packet's reply, serving the sends that reach this thread meanwhile.
-void AwaitReply(ThreadCtx& ctx, SendPacket& p) {
-  Queue* own = ctx.queue.get();
-  if (!own) {
-    std::unique_lock lock(ctx.waiter.mutex);
-    ctx.waiter.cv.wait(lock, [&] { return p.done; });
-    return;
-  }
-  std::unique_lock lock(own->sig.mutex);
+void Queue::AwaitReply(const SendPacket& p) {
+  // p.done is written under p.waiter's lock, which is this queue's: read under the queue lock.
+  std::unique_lock lock(sig_.mutex);
   for (;;) {
     if (p.done) return;
-    if (SendPacket* incoming = own->sentHead) {
-      own->sentHead = incoming->next;
-      if (!own->sentHead) own->sentTail = nullptr;
+    if (SendPacket* incoming = PopSent()) {
       lock.unlock();
       Serve(incoming);
       lock.lock();
       continue;
     }
-    own->sig.cv.wait(lock);
+    sig_.cv.wait(lock);
   }
+}
+
+namespace {
+
+// Waits for the packet's reply; a thread with a queue serves the sends that reach it meanwhile.
+void AwaitReply(ThreadCtx& ctx, const SendPacket& p) {
+  if (ctx.queue) {
+    ctx.queue->AwaitReply(p);
+    return;
+  }
+  std::unique_lock lock(ctx.waiter.mutex);
+  ctx.waiter.cv.wait(lock, [&] { return p.done; });
 }
 
 MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, MPARAM mp1,
@@ -83,7 +82,7 @@ MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, M
   p.msg = msg;
   p.mp1 = mp1;
   p.mp2 = mp2;
-  p.waiter = ctx.queue ? &ctx.queue->sig : &ctx.waiter;
+  p.waiter = ctx.queue ? ctx.queue->ReplyWaiter() : &ctx.waiter;
   p.errorSink = ctx.sink ? ctx.sink : ctx.OwnSink();
   p.senderQueue = ctx.queue ? ctx.queue->hmq : NULLHANDLE;
   if (!target->PushSent(&p)) return Fail(PMERR_THREAD_ENDED, MRESULT{nullptr});
@@ -105,13 +104,11 @@ MRESULT SendInternal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     proc = w->proc;
   }
   if (target->owner == std::this_thread::get_id()) {
-    // A direct call made while serving another thread's send is this thread's own request.
+    // A direct call made while serving another thread's send is this thread's own request; its
+    // errors still reach the sender, who asks for them.
     ThreadCtx& ctx = Ctx();
-    const HMQ savedSender = ctx.servingFor;
-    ctx.servingFor = NULLHANDLE;
-    const MRESULT r = proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
-    ctx.servingFor = savedSender;
-    return r;
+    const ServingScope own(ctx, ctx.sink, NULLHANDLE);
+    return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
   }
   return SendAcross(target, hwnd, msg, mp1, mp2);
 }
@@ -123,13 +120,7 @@ void Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     CallProc(hwnd, msg, mp1, mp2);
     return;
   }
-  QMSG m{};
-  m.hwnd = hwnd;
-  m.msg = msg;
-  m.mp1 = mp1;
-  m.mp2 = mp2;
-  m.time = NowMs();
-  target->Post(m, false);
+  target->Post(MakeQmsg(hwnd, msg, mp1, mp2));
 }
 
 }  // namespace plat::core
@@ -157,13 +148,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     target = QueueOf(hwnd);
     if (!target) return Fail(PMERR_INVALID_HWND, FALSE);
   }
-  QMSG m{};
-  m.hwnd = hwnd;
-  m.msg = msg;
-  m.mp1 = mp1;
-  m.mp2 = mp2;
-  m.time = NowMs();
-  if (!target->Post(m, false)) return Fail(PMERR_THREAD_ENDED, FALSE);
+  if (!target->Post(MakeQmsg(hwnd, msg, mp1, mp2))) return Fail(PMERR_THREAD_ENDED, FALSE);
   return TRUE;
 }
 
@@ -173,11 +158,7 @@ HMQ CurrentSenderQueue() { return Ctx().servingFor; }
 
 int WaitingSends(HWND hwnd) {
   const std::shared_ptr<Queue> q = QueueOf(hwnd);
-  if (!q) return 0;
-  std::lock_guard lock(q->sig.mutex);
-  int n = 0;
-  for (const SendPacket* p = q->sentHead; p != nullptr; p = p->next) ++n;
-  return n;
+  return q ? q->SentCount() : 0;
 }
 
 }  // namespace plat

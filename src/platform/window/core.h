@@ -5,8 +5,9 @@
 //   fields except those marked otherwise, focus, activation, capture, the pointer position and
 //   the enumerations. It is never held while a window procedure runs, while a thread waits for
 //   another, nor while a surface lock is taken.
-// - Queue::mutex guards that queue's sent, posted and input messages, its invalid windows and its
-//   waiting flag. It is never held together with the desktop lock or with another queue's lock.
+// - A queue's lock guards its sent, posted and input messages, its invalid windows and its
+//   waiting flag (see Queue). It is never held together with the desktop lock or with another
+//   queue's lock.
 // - A window's ControlData and surface contents belong to the window's own thread.
 // - The anchor blocks are guarded by the anchor registry's mutex (message/anchor.cpp); the
 //   last error of an anchor block is an atomic that any thread may set.
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,29 +75,102 @@ struct InvalidEntry {
   Clock::time_point since;
 };
 
-struct Queue {
-  HMQ hmq = NULLHANDLE;
-  HAB hab = NULLHANDLE;
-  std::thread::id owner;
-  Waiter sig;  // sig.mutex guards everything below; the owner waits on sig.cv
-  bool alive = true;
-  bool waiting = false;  // the owner is blocked waiting for messages
-  SendPacket* sentHead = nullptr;
-  SendPacket* sentTail = nullptr;
-  std::deque<QMSG> posted;
-  std::deque<QMSG> input;
-  std::vector<InvalidEntry> invalid;  // in the order the windows became invalid
+// What a message loop lets through: one window (every window when 0) and a range of messages
+// (every message when both ends are 0). Sent messages are never filtered.
+struct MsgFilter {
+  HWND hwnd = NULLHANDLE;
+  ULONG first = 0;
+  ULONG last = 0;
+  bool Matches(HWND h, ULONG msg) const {
+    if (hwnd != NULLHANDLE && h != hwnd) return false;
+    if (first == 0 && last == 0) return true;
+    return msg >= first && msg <= last;
+  }
+};
 
-  // Each of these takes sig.mutex itself.
-  bool PushSent(SendPacket* p);  // false when the queue is gone
-  bool Post(const QMSG& m, bool asInput);
+// What Queue::Next found: a message, nothing (when not waiting), or a stop asked for.
+enum class Got { Message, Nothing, Stopped };
+
+// A thread's message queue: the sends waiting to be served, the posted and the input messages,
+// and the windows waiting to be painted. Only the queue touches its lists.
+//
+// Who may do what:
+// - hmq, hab and owner are fixed at creation; any thread reads them without a lock.
+// - The queue lock (sig_.mutex) guards every other field. It is never held together with the
+//   desktop lock or another queue's lock, and never while a window procedure runs: Next and
+//   AwaitReply let go of it to serve a send.
+// - Any thread pushes sends, posts, invalidates and validates. Only the owner takes messages
+//   (Next, AwaitReply, RepostQuit) and closes the queue (Close).
+//
+// Invariants, under the lock:
+// - sentHead_ and sentTail_ are both null or both set, sentTail_->next is null, and a packet is
+//   in at most one queue's list. A packet taken out is completed by whoever took it.
+// - Once closed (alive_ false) the queue refuses sends and posts and holds nothing.
+// - waiting_ is true only while the owner sleeps in Next with nothing it may take.
+// - invalid_ names each window once, in the order the windows became invalid.
+//
+// Next is defined in getmsg.cpp and AwaitReply in send.cpp, beside the rules they follow; every
+// other member in queue.cpp.
+class Queue {
+ public:
+  Queue(HMQ hmqIn, HAB habIn, std::thread::id ownerIn) : hmq(hmqIn), hab(habIn), owner(ownerIn) {}
+  Queue(const Queue&) = delete;
+  Queue& operator=(const Queue&) = delete;
+
+  const HMQ hmq;
+  const HAB hab;
+  const std::thread::id owner;
+
+  // Where a send made on the owner's thread waits for its reply: the queue's own lock and
+  // condition, so that the sender wakes for a reply and for a send to serve alike.
+  Waiter* ReplyWaiter() { return &sig_; }
+
+  // Each of these takes the queue lock itself.
+  bool PushSent(SendPacket* p);   // false when the queue is gone
+  bool Post(const QMSG& m);       // a posted message; false when the queue is gone
+  bool PostInput(const QMSG& m);  // an input message; false when the queue is gone
+  // Puts back a WM_QUIT that a modal loop took, ahead of everything else, for the loop around it.
+  void RepostQuit(const QMSG& quit);
   void Invalidate(HWND hwnd);
   void Validate(HWND hwnd);
   bool IsInvalid(HWND hwnd);
   // Takes out every waiting send to hwnd (all of them when hwnd is 0).
   SendPacket* TakeSent(HWND hwnd);
-  void RemovePosted(HWND hwnd);
+  void RemovePosted(HWND hwnd);  // its posted and input messages, and its paint
+  // Closes the queue for good: from now on it refuses sends and posts; what it held is dropped
+  // and the sends still waiting are handed back, to be failed.
+  SendPacket* Close();
+  // Closed, or the owner waits with nothing sent, posted, queued as input or invalid.
+  bool Idle();
+  int SentCount();  // the sends waiting to be served
+
+  // On the owner's thread. The next message the filter lets through, serving sends meanwhile
+  // (WinGetMsg's order); `stop`, when given, is asked after each send served.
+  Got Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
+           const std::function<bool()>* stop);
+  // On the owner's thread: waits for the reply to `p`, serving the sends that arrive meanwhile.
+  void AwaitReply(const SendPacket& p);
+
+ private:
+  bool Append(std::deque<QMSG>& list, const QMSG& m);
+  // Under the queue lock.
+  SendPacket* PopSent();  // the first waiting send, or nullptr
+  void EraseInvalid(HWND hwnd);
+  bool TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out);
+
+  Waiter sig_;  // the queue lock, and the condition the owner waits on
+  bool alive_ = true;
+  bool waiting_ = false;
+  SendPacket* sentHead_ = nullptr;
+  SendPacket* sentTail_ = nullptr;
+  std::deque<QMSG> posted_;
+  std::deque<QMSG> input_;
+  std::vector<InvalidEntry> invalid_;
 };
+
+// A message as a queue holds it, stamped with the time it was made.
+QMSG MakeQmsg(HWND hwnd, ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr,
+              POINTL ptl = POINTL{0, 0});
 
 // Completes a send: stores the outcome and wakes the sender.
 void CompleteSend(SendPacket* p, MRESULT result, ERRORID error);
@@ -202,7 +277,8 @@ void KeepTopLevelRows(int rowsAdded);
 struct ThreadCtx {
   std::shared_ptr<AnchorBlock> ab;
   std::shared_ptr<Queue> queue;
-  std::atomic<ERRORID> looseError{0};    // errors of a thread without an anchor block
+  std::atomic<ERRORID> looseError{0};  // errors of a thread without an anchor block
+  // The serving state: changed only through a ServingScope, which restores it.
   std::atomic<ERRORID>* sink = nullptr;  // where SetLastError writes now
   HMQ servingFor = NULLHANDLE;           // the sender whose message the procedure serves now
   Waiter waiter;                         // for sends from a thread without a queue
@@ -212,6 +288,28 @@ struct ThreadCtx {
   std::atomic<ERRORID>* OwnSink() { return ab ? &ab->error : &looseError; }
 };
 ThreadCtx& Ctx();
+
+// Sets this thread's serving state (where errors go, whose send it serves) for the scope's life
+// and puts back the one before on every way out, so nested serving unwinds in order.
+class ServingScope {
+ public:
+  ServingScope(ThreadCtx& ctx, std::atomic<ERRORID>* sink, HMQ sender)
+      : ctx_(ctx), savedSink_(ctx.sink), savedSender_(ctx.servingFor) {
+    ctx_.sink = sink;
+    ctx_.servingFor = sender;
+  }
+  ~ServingScope() {
+    ctx_.sink = savedSink_;
+    ctx_.servingFor = savedSender_;
+  }
+  ServingScope(const ServingScope&) = delete;
+  ServingScope& operator=(const ServingScope&) = delete;
+
+ private:
+  ThreadCtx& ctx_;
+  std::atomic<ERRORID>* const savedSink_;
+  const HMQ savedSender_;
+};
 
 // Calls the window's procedure on this thread (nothing when the window is gone).
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
