@@ -5,9 +5,6 @@
 namespace core_test {
 namespace {
 
-constexpr PCSZ kRunnerClass = "CoreTestRunner";
-constexpr ULONG kMsgRun = WM_USER + 7;
-
 std::mutex g_hookMutex;
 Hook g_hook;  // guarded by g_hookMutex
 
@@ -57,14 +54,6 @@ MRESULT EXPENTRY RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT EXPENTRY RunnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == kMsgRun) {
-    (*static_cast<std::function<void()>*>(PVOIDFROMMP(mp1)))();
-    return MRFROMLONG(0);
-  }
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 }  // namespace
 
 void Log::Add(std::string line) {
@@ -108,10 +97,8 @@ UiThread::UiThread() {
   thread_ = std::thread([&ready] {
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
-    WinRegisterClass(hab, kRunnerClass, RunnerProc, 0, 0);
     WinRegisterClass(hab, kRecorder, RecorderProc, 0, 12);
-    const HWND runner = WinCreateWindow(HWND_OBJECT, kRunnerClass, "", 0, 0, 0, 0, 0, NULLHANDLE,
-                                        HWND_BOTTOM, 0, nullptr, nullptr);
+    const HWND runner = test_support::MakeJobWindow(hab);
     ready.set_value({hab, hmq, runner});
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
@@ -141,14 +128,7 @@ void UiThread::Join() {
 }
 
 void UiThread::Run(const std::function<void()>& task) {
-  std::promise<void> done;
-  auto finished = done.get_future();
-  std::function<void()> wrapped = [&] {
-    task();
-    done.set_value();
-  };
-  ASSERT_TRUE(WinPostMsg(runner_, kMsgRun, MPFROMP(&wrapped), MPVOID));
-  if (finished.wait_for(kGuard) != std::future_status::ready) std::abort();  // hang guard
+  ASSERT_TRUE(test_support::RunJob(runner_, task));
 }
 
 HWND UiThread::MakeWindow(const std::string& name, HWND parent, ULONG style, ULONG id) {

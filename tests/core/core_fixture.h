@@ -16,6 +16,7 @@
 #include "pmapi.h"
 #include "support/peer.h"
 #include "support/printers.h"
+#include "support/ui_jobs.h"
 #include "testing/test_desktop.h"
 
 namespace core_test {
@@ -45,8 +46,8 @@ constexpr ULONG kMsgEcho = WM_USER + 1;
 using Hook = std::function<bool(HWND, ULONG, MPARAM, MPARAM, MRESULT*)>;
 void SetHook(Hook hook);
 
-// A thread with its anchor block, queue and message loop; Run executes a task on it (through a
-// posted message) and returns when the task is done.
+// A thread with its anchor block, queue and message loop; Run executes a task on it (a job of
+// support/ui_jobs.h) and returns when the task is done.
 class UiThread {
  public:
   UiThread();
@@ -75,7 +76,7 @@ class UiThread {
   std::thread thread_;
   HAB hab_ = NULLHANDLE;
   HMQ hmq_ = NULLHANDLE;
-  HWND runner_ = NULLHANDLE;
+  HWND runner_ = NULLHANDLE;  // the thread's job window
   bool joined_ = false;
 };
 
