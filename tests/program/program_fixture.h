@@ -162,7 +162,8 @@ class ProgramRun {
 };
 
 // A fixture tree made by `make`, the program run on it and its first window once filled (its
-// hwndFrame is 0 if the fill did not end in time).
+// hwndFrame is 0 if the fill did not end in time). `make` runs before the program starts: what
+// a test arms for the run (failpoints, call counts) goes there too.
 struct RunOnTree {
   explicit RunOnTree(const std::function<void(TempTree&)>& make);
   // Closes every window of the program and waits for its end; its status (-1 on time-out).

@@ -74,11 +74,9 @@ TEST(Views, EachViewCommandSetsItsAttributesAndTitle) {
 }
 
 TEST(Views, ContainerCoversTheClientArea) {
-  TempTree t;
-  t.File("f");
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on([](const TempTree& t) { t.File("f"); });
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   RECTL rclClient{};
   SWP swpCnr{};
