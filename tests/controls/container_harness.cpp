@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "desk_ui.h"
+#include "support/desk_ui.h"
 #include "support/ui_jobs.h"
 
 namespace cnr_test {

@@ -1,6 +1,6 @@
 #include "frame_fixture.h"
 
-#include "desk_ui.h"
+#include "support/desk_ui.h"
 #include "support/ui_jobs.h"
 
 namespace frame_test {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "desk_ui.h"
+#include "support/desk_ui.h"
 #include "support/ui_jobs.h"
 
 namespace menutest {

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <ostream>
 
-#include "desk_ui.h"
 #include "internal/platform.h"
+#include "support/desk_ui.h"
 #include "support/ui_jobs.h"
 
 namespace ownerdesk {

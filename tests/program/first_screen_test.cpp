@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "controls/desk_ui.h"
 #include "program_fixture.h"
+#include "support/desk_ui.h"
 
 using namespace talvero_test;
 

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "controls/desk_ui.h"
 #include "display/utf8.h"
+#include "support/desk_ui.h"
 #include "support/printers.h"
 
 namespace talvero_test {

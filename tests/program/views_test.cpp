@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "controls/desk_ui.h"
 #include "program_fixture.h"
+#include "support/desk_ui.h"
 #include "support/printers.h"
 
 using namespace talvero_test;

@@ -1,5 +1,6 @@
-// What the control tests' desktops share: the user-interface thread that owns their windows
-// and runs the test thread's jobs, and looking things up on the screen.
+// What the test desktops of the controls' and the program's tests share: the user-interface
+// thread that owns the controls' test windows and runs the test thread's jobs, and looking
+// things up on the screen.
 #pragma once
 
 #include <functional>

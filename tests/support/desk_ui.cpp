@@ -1,4 +1,4 @@
-#include "desk_ui.h"
+#include "support/desk_ui.h"
 
 #include <algorithm>
 #include <chrono>
