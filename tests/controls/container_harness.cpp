@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "desk_ui.h"
+#include "support/desk_ui.h"
+#include "support/ui_jobs.h"
 
 namespace cnr_test {
 
@@ -16,7 +17,6 @@ struct Log {
 
 namespace {
 
-constexpr ULONG kMsgRun = WM_USER + 1;
 constexpr PCSZ kOwnerClass = "CnrTestOwner";
 
 std::string EditText(HWND cnr) {
@@ -52,10 +52,6 @@ Note Describe(HWND cnr, USHORT code, MPARAM mp2) {
 }
 
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == kMsgRun) {
-    desk_ui::RunPostedJob(mp1);
-    return MRFROMLONG(0);
-  }
   if (msg == WM_CHAR) {
     auto* log = static_cast<Log*>(WinQueryWindowPtr(hwnd, QWL_USER));
     std::lock_guard lock(log->mutex);
@@ -84,7 +80,7 @@ CnrDesk::CnrDesk(ULONG style) : log_(std::make_shared<Log>()), style_(style) {}
 void CnrDesk::SetUp() {
   const ULONG style = style_;
   Log* log = log_.get();
-  owner = desk_ui::StartUiThread(desk, [style, log](HAB hab) {
+  const desk_ui::UiWindows ui = desk_ui::StartUiThread(desk, [style, log](HAB hab) {
     WinRegisterClass(hab, kOwnerClass, OwnerProc, 0, 0);
     const HWND own =
         WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, kCols * plat::kCellW,
@@ -94,6 +90,8 @@ void CnrDesk::SetUp() {
                     kRows * plat::kCellH, own, HWND_TOP, kCnrId, nullptr, nullptr);
     return own;
   });
+  jobs_ = ui.jobs;
+  owner = ui.made;
   ASSERT_NE(owner, NULLHANDLE);
   cnr = WinWindowFromID(owner, kCnrId);
   ASSERT_NE(cnr, NULLHANDLE);
@@ -107,7 +105,7 @@ void CnrDesk::TearDown() {
 }
 
 void CnrDesk::Ui(const std::function<void()>& fn, bool waitIdle) {
-  ASSERT_TRUE(desk_ui::RunJob(owner, kMsgRun, fn));
+  ASSERT_TRUE(test_support::RunJob(jobs_, fn));
   if (waitIdle) {
     ASSERT_TRUE(desk.WaitIdle());
   }

@@ -77,6 +77,7 @@ class CnrDesk : public ::testing::Test {
   plat::testing::TestDesktop desk{kCols, kRows};
   std::shared_ptr<struct Log> log_;  // what the owner saw; guarded by its own mutex
   ULONG style_;
+  HWND jobs_ = NULLHANDLE;  // the user-interface thread's job window
   HWND owner = NULLHANDLE;
   HWND cnr = NULLHANDLE;
   PFIELDINFO nameColumn = nullptr;

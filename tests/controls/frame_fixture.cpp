@@ -1,14 +1,13 @@
 #include "frame_fixture.h"
 
-#include "desk_ui.h"
+#include "support/desk_ui.h"
+#include "support/ui_jobs.h"
 
 namespace frame_test {
 namespace {
 
-constexpr ULONG kMsgRun = WM_USER + 1;
 constexpr PCSZ kClientClass = "FrameTestClient";
 constexpr PCSZ kChildClass = "FrameTestChild";
-constexpr PCSZ kRunnerClass = "FrameTestRunner";
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
@@ -39,14 +38,6 @@ MRESULT EXPENTRY ChildProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT EXPENTRY RunnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == kMsgRun) {
-    desk_ui::RunPostedJob(mp1);
-    return MRFROMLONG(0);
-  }
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 }  // namespace
 
 Seen& Observed() {
@@ -61,13 +52,11 @@ void FrameDesktop::SetUp() {
     Observed().sizes.clear();
     Observed().sizeCount.clear();
   }
-  runner_ = desk_ui::StartUiThread(desk, [](HAB hab) {
-    WinRegisterClass(hab, kClientClass, ClientProc, 0, 0);
-    WinRegisterClass(hab, kChildClass, ChildProc, 0, 0);
-    WinRegisterClass(hab, kRunnerClass, RunnerProc, 0, 0);
-    return WinCreateWindow(HWND_DESKTOP, kRunnerClass, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
-                           0, nullptr, nullptr);
-  });
+  runner_ = desk_ui::StartUiThread(desk, [](HAB hab) -> HWND {
+              WinRegisterClass(hab, kClientClass, ClientProc, 0, 0);
+              WinRegisterClass(hab, kChildClass, ChildProc, 0, 0);
+              return NULLHANDLE;
+            }).jobs;
   ASSERT_NE(runner_, NULLHANDLE);
   ASSERT_TRUE(desk.WaitIdle());
 }
@@ -79,7 +68,7 @@ void FrameDesktop::TearDown() {
 }
 
 void FrameDesktop::OnUi(const std::function<void()>& fn) {
-  ASSERT_TRUE(desk_ui::RunJob(runner_, kMsgRun, fn));
+  ASSERT_TRUE(test_support::RunJob(runner_, fn));
   ASSERT_TRUE(desk.WaitIdle());
 }
 

@@ -69,7 +69,7 @@ class FrameDesktop : public ::testing::Test {
   std::u32string CellsAt(int col, int row, int cols);
 
   plat::testing::TestDesktop desk{kCols, kRows};
-  HWND runner_ = NULLHANDLE;  // written once on the UI thread before SetUp returns
+  HWND runner_ = NULLHANDLE;  // the UI thread's job window, known before SetUp returns
   ULONG nextId_ = 1;
 
  private:

@@ -2,12 +2,11 @@
 
 #include <ostream>
 
-#include "desk_ui.h"
+#include "support/desk_ui.h"
+#include "support/ui_jobs.h"
 
 namespace menutest {
 namespace {
-
-constexpr ULONG kRunMsg = WM_USER + 1;  // mp1: a job of desk_ui::PostJob
 
 // The owner's record, filled on the user-interface thread and read by the test. Guarded by
 // `mutex`.
@@ -19,9 +18,6 @@ Log g_log;
 
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case kRunMsg:
-      desk_ui::RunPostedJob(mp1);
-      return MRFROMLONG(0);
     case WM_MENUEND: {
       {
         std::lock_guard lock(g_log.mutex);
@@ -64,9 +60,11 @@ MenuDesk::MenuDesk() {
     std::lock_guard lock(g_log.mutex);
     g_log.events.clear();
   }
-  owner_ = desk_ui::StartUiThread(desk, [](HAB hab) {
+  const desk_ui::UiWindows ui = desk_ui::StartUiThread(desk, [](HAB hab) {
     return desk_ui::CreateOwner(hab, "MenuTestOwner", OwnerProc, sizeof(void*), kCols, kRows);
   });
+  jobs_ = ui.jobs;
+  owner_ = ui.made;
   EXPECT_NE(owner_, NULLHANDLE) << "the owner window could not be made";
   desk.WaitIdle();
 }
@@ -77,9 +75,7 @@ MenuDesk::~MenuDesk() {
   EXPECT_TRUE(desk.Join(&status));
 }
 
-void MenuDesk::Ui(const std::function<void()>& fn) {
-  ASSERT_TRUE(desk_ui::RunJob(owner_, kRunMsg, fn));
-}
+void MenuDesk::Ui(const std::function<void()>& fn) { ASSERT_TRUE(test_support::RunJob(jobs_, fn)); }
 
 HWND MenuDesk::PopupAt(ULONG id, int col, int row, ULONG fs, LONG idItem) {
   HWND menu = UiGet<HWND>([&] { return WinLoadMenu(owner_, NULLHANDLE, id); });

@@ -73,6 +73,7 @@ class MenuDesk : public ::testing::Test {
   plat::testing::TestDesktop desk{kCols, kRows};
 
  private:
+  HWND jobs_ = NULLHANDLE;  // the user-interface thread's job window
   HWND owner_ = NULLHANDLE;
 };
 

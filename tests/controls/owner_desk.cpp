@@ -3,13 +3,12 @@
 #include <mutex>
 #include <ostream>
 
-#include "desk_ui.h"
 #include "internal/platform.h"
+#include "support/desk_ui.h"
+#include "support/ui_jobs.h"
 
 namespace ownerdesk {
 namespace {
-
-constexpr ULONG kRunMsg = WM_USER + 7;  // mp1: a job of desk_ui::PostJob
 
 // What the owner saw, filled on the user-interface thread and read by the test.
 struct Log {
@@ -21,9 +20,6 @@ Log g_log;
 
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case kRunMsg:
-      desk_ui::RunPostedJob(mp1);
-      return MRFROMLONG(0);
     case WM_CONTROL: {
       const HWND from = HWNDFROMMP(mp2);
       Notice n{SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), from, plat::WindowText(from)};
@@ -60,9 +56,11 @@ OwnerDesk::OwnerDesk() {
     g_log.clicks = 0;
   }
   plat::HeadlessLog::Get().Clear();
-  owner_ = desk_ui::StartUiThread(desk, [](HAB hab) {
+  const desk_ui::UiWindows ui = desk_ui::StartUiThread(desk, [](HAB hab) {
     return desk_ui::CreateOwner(hab, "OwnerDeskOwner", OwnerProc, 0, kCols, kRows);
   });
+  jobs_ = ui.jobs;
+  owner_ = ui.made;
   EXPECT_NE(owner_, NULLHANDLE) << "the owner window could not be made";
   desk.WaitIdle();
 }
@@ -76,11 +74,11 @@ OwnerDesk::~OwnerDesk() {
 void OwnerDesk::Ui(const std::function<void()>& fn) {
   // Posted jobs run before queued input: what the user did so far is handled first.
   desk.WaitIdle();
-  ASSERT_TRUE(desk_ui::RunJob(owner_, kRunMsg, fn));
+  ASSERT_TRUE(test_support::RunJob(jobs_, fn));
 }
 
 void OwnerDesk::UiAsync(std::function<void()>* fn) {
-  ASSERT_TRUE(desk_ui::PostJob(owner_, kRunMsg, [fn] { (*fn)(); }));
+  ASSERT_TRUE(test_support::PostJob(jobs_, [fn] { (*fn)(); }));
 }
 
 std::vector<Notice> OwnerDesk::Notices() {

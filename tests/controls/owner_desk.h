@@ -57,6 +57,7 @@ class OwnerDesk : public ::testing::Test {
   plat::testing::TestDesktop desk{kCols, kRows};
 
  private:
+  HWND jobs_ = NULLHANDLE;  // the user-interface thread's job window
   HWND owner_ = NULLHANDLE;
 };
 

@@ -5,9 +5,9 @@
 // they were.
 #include <thread>
 
-#include "desk_ui.h"
 #include "frame_fixture.h"
 #include "kernel/names.h"
+#include "support/desk_ui.h"
 
 namespace frame_test {
 namespace {

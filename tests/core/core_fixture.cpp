@@ -1,15 +1,30 @@
 #include "core_fixture.h"
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
 
 namespace core_test {
 namespace {
 
-constexpr PCSZ kRunnerClass = "CoreTestRunner";
-constexpr ULONG kMsgRun = WM_USER + 7;
-
 std::mutex g_hookMutex;
 Hook g_hook;  // guarded by g_hookMutex
+
+// Of this thread (a UiThread): its queue, and the posted message its loop is dispatching until
+// the window it is for takes it.
+thread_local HMQ t_queue = NULLHANDLE;
+thread_local const QMSG* t_posted = nullptr;
+
+// How the message a recorder window is handling came to it.
+Arrival ArrivalOf(const std::string& name, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (const HMQ sender = plat::CurrentSenderQueue()) return {name, msg, Came::Sent, sender};
+  const QMSG* q = t_posted;
+  if (q && q->hwnd == hwnd && q->msg == msg && q->mp1 == mp1 && q->mp2 == mp2) {
+    t_posted = nullptr;  // what this window sends itself meanwhile is sent
+    return {name, msg, Came::Posted, NULLHANDLE};
+  }
+  return {name, msg, Came::Sent, t_queue};
+}
 
 std::string NameOf(HWND hwnd) {
   char buf[64] = {};
@@ -23,11 +38,12 @@ MRESULT EXPENTRY RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     std::lock_guard lock(g_hookMutex);
     hook = g_hook;
   }
-  MRESULT result = nullptr;
-  if (hook && hook(hwnd, msg, mp1, mp2, &result)) return result;
   const std::string name = msg == WM_CREATE
                                ? std::string(static_cast<PCREATESTRUCT>(PVOIDFROMMP(mp2))->pszText)
                                : NameOf(hwnd);
+  TheLog().Arrived(ArrivalOf(name, hwnd, msg, mp1, mp2));
+  MRESULT result = nullptr;
+  if (hook && hook(hwnd, msg, mp1, mp2, &result)) return result;
   switch (msg) {
     case WM_CREATE:
       TheLog().Add(name + ":create");
@@ -57,14 +73,6 @@ MRESULT EXPENTRY RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT EXPENTRY RunnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == kMsgRun) {
-    (*static_cast<std::function<void()>*>(PVOIDFROMMP(mp1)))();
-    return MRFROMLONG(0);
-  }
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 }  // namespace
 
 void Log::Add(std::string line) {
@@ -85,6 +93,38 @@ bool Log::Has(const std::string& line) {
     if (l == line) return true;
   }
   return false;
+}
+
+void Log::Arrived(Arrival a) {
+  std::lock_guard lock(mutex);
+  arrivals.push_back(std::move(a));
+}
+
+std::vector<Arrival> Log::TakeArrivals(std::initializer_list<ULONG> msgs) {
+  std::lock_guard lock(mutex);
+  std::vector<Arrival> out;
+  for (Arrival& a : arrivals) {
+    if (std::find(msgs.begin(), msgs.end(), a.msg) != msgs.end()) out.push_back(std::move(a));
+  }
+  arrivals.clear();
+  return out;
+}
+
+void PrintTo(const Arrival& a, std::ostream* os) {
+  const char* name = a.msg == WM_ACTIVATE   ? "WM_ACTIVATE"
+                     : a.msg == WM_SETFOCUS ? "WM_SETFOCUS"
+                                            : nullptr;
+  *os << a.window << ":";
+  if (name) {
+    *os << name;
+  } else {
+    *os << "0x" << std::hex << a.msg << std::dec;
+  }
+  if (a.came == Came::Posted) {
+    *os << " posted";
+  } else {
+    *os << " sent by queue " << a.from;
+  }
 }
 
 Log& TheLog() {
@@ -108,13 +148,16 @@ UiThread::UiThread() {
   thread_ = std::thread([&ready] {
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
-    WinRegisterClass(hab, kRunnerClass, RunnerProc, 0, 0);
+    t_queue = hmq;
     WinRegisterClass(hab, kRecorder, RecorderProc, 0, 12);
-    const HWND runner = WinCreateWindow(HWND_OBJECT, kRunnerClass, "", 0, 0, 0, 0, 0, NULLHANDLE,
-                                        HWND_BOTTOM, 0, nullptr, nullptr);
+    const HWND runner = test_support::MakeJobWindow(hab);
     ready.set_value({hab, hmq, runner});
     QMSG qmsg;
-    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
+      t_posted = &qmsg;
+      WinDispatchMsg(hab, &qmsg);
+      t_posted = nullptr;
+    }
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
   });
@@ -141,14 +184,7 @@ void UiThread::Join() {
 }
 
 void UiThread::Run(const std::function<void()>& task) {
-  std::promise<void> done;
-  auto finished = done.get_future();
-  std::function<void()> wrapped = [&] {
-    task();
-    done.set_value();
-  };
-  ASSERT_TRUE(WinPostMsg(runner_, kMsgRun, MPFROMP(&wrapped), MPVOID));
-  if (finished.wait_for(kGuard) != std::future_status::ready) std::abort();  // hang guard
+  ASSERT_TRUE(test_support::RunJob(runner_, task));
 }
 
 HWND UiThread::MakeWindow(const std::string& name, HWND parent, ULONG style, ULONG id) {
@@ -160,6 +196,7 @@ HWND UiThread::MakeWindow(const std::string& name, HWND parent, ULONG style, ULO
 
 CoreTest::CoreTest() {
   TheLog().Take();
+  TheLog().TakeArrivals({});
   SetHook(nullptr);
 }
 

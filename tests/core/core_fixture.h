@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "pmapi.h"
 #include "support/peer.h"
 #include "support/printers.h"
+#include "support/ui_jobs.h"
 #include "testing/test_desktop.h"
 
 namespace core_test {
@@ -24,13 +26,29 @@ namespace core_test {
 constexpr auto kGuard = std::chrono::seconds(20);
 constexpr int kGuardMs = 20000;
 
-// What recording windows were told, in order, across threads.
+// How a message reached a recording window: sent (by the window's own thread, or by another
+// one while this thread served its send) or posted and dispatched by the thread's loop.
+enum class Came { Sent, Posted };
+struct Arrival {
+  std::string window;  // the window's name
+  ULONG msg = 0;
+  Came came = Came::Sent;
+  HMQ from = NULLHANDLE;  // sent: the sender's queue; posted: NULLHANDLE (a post leaves no trace)
+  bool operator==(const Arrival&) const = default;
+};
+void PrintTo(const Arrival& a, std::ostream* os);
+
+// What recording windows were told, in order, across threads, and how each message came.
 struct Log {
-  std::mutex mutex;
+  std::mutex mutex;  // guards lines and arrivals
   std::vector<std::string> lines;
+  std::vector<Arrival> arrivals;
   void Add(std::string line);
   std::vector<std::string> Take();
   bool Has(const std::string& line);
+  void Arrived(Arrival a);
+  // The arrivals of these messages since the last call (the others are dropped).
+  std::vector<Arrival> TakeArrivals(std::initializer_list<ULONG> msgs);
 };
 Log& TheLog();
 
@@ -45,8 +63,9 @@ constexpr ULONG kMsgEcho = WM_USER + 1;
 using Hook = std::function<bool(HWND, ULONG, MPARAM, MPARAM, MRESULT*)>;
 void SetHook(Hook hook);
 
-// A thread with its anchor block, queue and message loop; Run executes a task on it (through a
-// posted message) and returns when the task is done.
+// A thread with its anchor block, queue and message loop (which notes the posted message it
+// dispatches, so that its recorder windows tell a post from a send); Run executes a task on it (a
+// job of support/ui_jobs.h) and returns when the task is done.
 class UiThread {
  public:
   UiThread();
@@ -75,7 +94,7 @@ class UiThread {
   std::thread thread_;
   HAB hab_ = NULLHANDLE;
   HMQ hmq_ = NULLHANDLE;
-  HWND runner_ = NULLHANDLE;
+  HWND runner_ = NULLHANDLE;  // the thread's job window
   bool joined_ = false;
 };
 

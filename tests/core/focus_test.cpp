@@ -1,4 +1,7 @@
 // Focus and activation: who is told what, in which order, and what a click activates.
+#include <algorithm>
+#include <tuple>
+
 #include "core_fixture.h"
 
 namespace core_test {
@@ -18,6 +21,16 @@ class Focus : public CoreTest {
     });
   }
   using Lines = std::vector<std::string>;
+  using Arrivals = std::vector<Arrival>;
+  // The focus and activation notices since the last call, in an order of their own (those of
+  // two threads interleave as they will).
+  static Arrivals Notices() {
+    Arrivals got = TheLog().TakeArrivals({WM_ACTIVATE, WM_SETFOCUS});
+    std::sort(got.begin(), got.end(), [](const Arrival& a, const Arrival& b) {
+      return std::tie(a.window, a.msg) < std::tie(b.window, b.msg);
+    });
+    return got;
+  }
 };
 
 TEST_F(Focus, SettingTheFocusActivatesItsFrameAndTellsBothSides) {
@@ -27,6 +40,7 @@ TEST_F(Focus, SettingTheFocusActivatesItsFrameAndTellsBothSides) {
   const HWND f2 = ui.MakeWindow("f2");
   ASSERT_TRUE(desk.WaitIdle());  // the new windows' paints are done
   TheLog().Take();
+  Notices();
   struct Step {
     HWND to;
     Lines told;
@@ -41,6 +55,8 @@ TEST_F(Focus, SettingTheFocusActivatesItsFrameAndTellsBothSides) {
   for (const Step& s : steps) {
     ui.Run([&] { EXPECT_TRUE(WinSetFocus(HWND_DESKTOP, s.to)); });
     EXPECT_EQ(TheLog().Take(), s.told);
+    for (const Arrival& n : Notices())  // windows of the own thread are told by a send
+      EXPECT_EQ(n, (Arrival{n.window, n.msg, Came::Sent, ui.hmq()}));
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), s.active);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), s.focus);
     EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), s.active) << "the active frame is on top";
@@ -85,9 +101,18 @@ TEST_F(Focus, AFrameOfAnotherThreadIsToldByPostAndTheActiveFrameGoingHandsOver) 
   const HWND fb = b.MakeWindow("fb");
   a.Run([&] { WinSetWindowPos(fa, NULLHANDLE, 0, 0, 80, 32, SWP_SIZE | SWP_SHOW); });
   b.Run([&] { WinSetFocus(HWND_DESKTOP, fb); });
+  ASSERT_TRUE(desk.WaitIdle());
+  Notices();
   a.Run([&] { WinSetFocus(HWND_DESKTOP, fa); });  // fb hears of it later, on its own thread
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_TRUE(TheLog().Has("fb:activate:0"));
+  const Arrivals told = {
+      {"fa", WM_ACTIVATE, Came::Sent, a.hmq()},
+      {"fa", WM_SETFOCUS, Came::Sent, a.hmq()},
+      {"fb", WM_ACTIVATE, Came::Posted, NULLHANDLE},
+      {"fb", WM_SETFOCUS, Came::Posted, NULLHANDLE},
+  };
+  EXPECT_EQ(Notices(), told) << "a's own window by a send, b's by a post";
   EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), fa);
   // When the active frame is destroyed, the topmost shown one left takes over.
   b.Run([&] { WinShowWindow(fb, TRUE); });

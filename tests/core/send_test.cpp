@@ -27,6 +27,23 @@ TEST_F(Sends, ResultComesBackAndTheProcedureRunsOnTheWindowsThread) {
   EXPECT_TRUE(onOwner.exchange(false));
 }
 
+// What the recorder notes of each message: a send of its own thread, a send of another thread
+// (with the sender's queue), a post.
+TEST_F(Sends, RecordersTellWhoSentAMessageAndWhetherItWasPosted) {
+  UiThread a, b;
+  const HWND w = b.MakeWindow("w");
+  ASSERT_TRUE(desk.WaitIdle());
+  TheLog().TakeArrivals({});
+  b.Run([&] { WinSendMsg(w, kMsgEcho, MPFROMLONG(1), 0); });
+  a.Run([&] { WinSendMsg(w, kMsgEcho, MPFROMLONG(2), 0); });
+  a.Run([&] { WinPostMsg(w, kMsgEcho, MPFROMLONG(3), 0); });
+  ASSERT_TRUE(desk.WaitIdle());
+  const std::vector<Arrival> want = {{"w", kMsgEcho, Came::Sent, b.hmq()},
+                                     {"w", kMsgEcho, Came::Sent, a.hmq()},
+                                     {"w", kMsgEcho, Came::Posted, NULLHANDLE}};
+  EXPECT_EQ(TheLog().TakeArrivals({kMsgEcho}), want);
+}
+
 TEST_F(Sends, TwoThreadsSendingToEachOtherNeverDeadlock) {
   UiThread a, b;
   const HWND wa = a.MakeWindow("a");

@@ -9,7 +9,7 @@
 
 namespace {
 
-using kerneltest::TempDir;
+using kerneltest::TempTree;
 constexpr APIRET kOk = NO_ERROR;
 
 // Changes the working directory for one test and restores it afterwards.
@@ -44,11 +44,11 @@ TEST(CurrentDisk, IsDriveC) {
 
 TEST(CurrentDir, IsTheWorkingDirectoryWithBackslashes) {
   CwdGuard guard;
-  TempDir t;
+  TempTree t;
   t.Dir("sub");
   t.Dir("sub/back\\slash");
-  ASSERT_EQ(chdir(t.Host("sub/back\\slash").c_str()), 0);
-  const std::string want = kerneltest::KernelPath(t.path()).substr(3) + "\\sub\\back" +
+  ASSERT_EQ(chdir(t.Path("sub/back\\slash").c_str()), 0);
+  const std::string want = kerneltest::KernelPath(t.root()).substr(3) + "\\sub\\back" +
                            plat::kBackslashStandInUtf8 + "slash";
   EXPECT_EQ(CurrentDir(0), want);
   EXPECT_EQ(CurrentDir(3), want);
@@ -58,15 +58,15 @@ TEST(CurrentDir, IsTheWorkingDirectoryWithBackslashes) {
 
 TEST(CurrentDir, RefusesOtherDrivesAndShortBuffers) {
   CwdGuard guard;
-  TempDir t;
-  ASSERT_EQ(chdir(t.path().c_str()), 0);
+  TempTree t;
+  ASSERT_EQ(chdir(t.root().c_str()), 0);
   APIRET rc = kOk;
   CurrentDir(4, &rc);
   EXPECT_EQ(rc, static_cast<APIRET>(ERROR_INVALID_DRIVE));
   CurrentDir(1, &rc);
   EXPECT_EQ(rc, static_cast<APIRET>(ERROR_INVALID_DRIVE));
 
-  const std::string want = kerneltest::KernelPath(t.path()).substr(3);
+  const std::string want = kerneltest::KernelPath(t.root()).substr(3);
   BYTE buf[CCHMAXPATH];
   std::memset(buf, 'Z', sizeof buf);
   ULONG cb = static_cast<ULONG>(want.size());  // one short: no room for the terminator
@@ -81,35 +81,35 @@ TEST(CurrentDir, RefusesOtherDrivesAndShortBuffers) {
 // fit, and a working directory that would not fit is refused rather than handed out.
 TEST(CurrentDir, RefusesADirectoryLongerThanAKernelPath) {
   CwdGuard guard;
-  TempDir t;
+  TempTree t;
   constexpr size_t kLongest = CCHMAXPATH - 4;
   std::string rel = "d";
   t.Dir(rel);
   // The kernel form is the host path without its leading slash.
-  while (t.Host(rel).size() - 1 + 11 + 2 <= kLongest) {
+  while (t.Path(rel).size() - 1 + 11 + 2 <= kLongest) {
     rel += "/d123456789";
     t.Dir(rel);
   }
-  const size_t room = kLongest - (t.Host(rel).size() - 1) - 1;  // one more separator
+  const size_t room = kLongest - (t.Path(rel).size() - 1) - 1;  // one more separator
   const std::string fits = rel + "/" + std::string(room, 'f');
   const std::string over = rel + "/" + std::string(room + 1, 'o');
   t.Dir(fits);
   t.Dir(over);
   BYTE buf[1024];
   ULONG cb = sizeof buf;
-  ASSERT_EQ(chdir(t.Host(fits).c_str()), 0);
+  ASSERT_EQ(chdir(t.Path(fits).c_str()), 0);
   ASSERT_EQ(DosQueryCurrentDir(0, buf, &cb), kOk);
   EXPECT_EQ(std::strlen(reinterpret_cast<char*>(buf)), kLongest);
-  ASSERT_EQ(chdir(t.Host(over).c_str()), 0);
+  ASSERT_EQ(chdir(t.Path(over).c_str()), 0);
   EXPECT_EQ(DosQueryCurrentDir(0, buf, &cb), static_cast<APIRET>(ERROR_FILENAME_EXCED_RANGE));
 }
 
 TEST(CurrentDir, RelativePathsStartThere) {
   CwdGuard guard;
-  TempDir t;
+  TempTree t;
   t.Dir("sub");
   t.File("sub/inside", "x");
-  ASSERT_EQ(chdir(t.path().c_str()), 0);
+  ASSERT_EQ(chdir(t.root().c_str()), 0);
   EXPECT_EQ(kerneltest::NamesOf(kerneltest::FindAll("sub\\*", 0)),
             std::vector<std::string>{"inside"});
   EXPECT_EQ(kerneltest::NamesOf(kerneltest::FindAll("C:sub/*", 0)),

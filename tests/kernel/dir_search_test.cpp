@@ -18,7 +18,7 @@ namespace {
 using kerneltest::FindAll;
 using kerneltest::Found;
 using kerneltest::NamesOf;
-using kerneltest::TempDir;
+using kerneltest::TempTree;
 using Names = std::vector<std::string>;
 
 const std::string S = plat::kBackslashStandInUtf8;
@@ -32,7 +32,7 @@ const Found* Lookup(const std::vector<Found>& found, const std::string& name) {
 }
 
 TEST(DirSearch, ListsDotsFirstThenCaseInsensitiveByBytes) {
-  TempDir t;
+  TempTree t;
   for (const char* n : {"b", "A", "a", "B", "_x", "Z10", "z2", ".profile"}) t.File(n);
   t.Dir("sub");
   const auto found = FindAll(t.Kernel() + "\\*.*");
@@ -59,7 +59,7 @@ TEST(DirSearch, RootHasNoDotEntriesAndListsEverything) {
 }
 
 TEST(DirSearch, ReportsSizesAndAttributes) {
-  TempDir t;
+  TempTree t;
   t.File("five", "hello");
   t.File("locked", "x", 0444);
   t.Dir("sub");
@@ -76,7 +76,7 @@ TEST(DirSearch, ReportsSizesAndAttributes) {
 }
 
 TEST(DirSearch, AttributeFilterSelectsEntries) {
-  TempDir t;
+  TempTree t;
   t.File("file");
   t.File(".dotfile");
   t.File("ro", "", 0400);
@@ -103,7 +103,7 @@ TEST(DirSearch, AttributeFilterSelectsEntries) {
 }
 
 TEST(DirSearch, PatternSelectsNames) {
-  TempDir t;
+  TempTree t;
   for (const char* n : {"a.txt", "b.txt", "c.doc", "README"}) t.File(n);
   EXPECT_EQ(NamesOf(FindAll(t.Kernel() + "\\*.txt")), (Names{"a.txt", "b.txt"}));
   EXPECT_EQ(NamesOf(FindAll(t.Kernel() + "\\README", 0)), (Names{"README"}));
@@ -115,7 +115,7 @@ TEST(DirSearch, PatternSelectsNames) {
 
 // What the program's scan does: HDIR_SYSTEM, a request of 100, then as many as came last.
 TEST(DirSearch, DeliversBatchesOfTheSizeAskedFromASnapshot) {
-  TempDir t;
+  TempTree t;
   for (int i = 0; i < 250; ++i) t.File("f" + std::to_string(1000 + i));
   std::vector<char> buf(28600);
   HDIR h = HDIR_SYSTEM;
@@ -127,7 +127,7 @@ TEST(DirSearch, DeliversBatchesOfTheSizeAskedFromASnapshot) {
   std::vector<ULONG> batches{count};
   // The listing was read whole: changes made now are not seen by this search.
   t.File("zzz-new");
-  std::filesystem::remove(t.Host("f1249"));
+  std::filesystem::remove(t.Path("f1249"));
   APIRET rc = kOk;
   while ((rc = DosFindNext(h, buf.data(), 28600, &count)) == kOk) batches.push_back(count);
   EXPECT_EQ(rc, static_cast<APIRET>(ERROR_NO_MORE_FILES));
@@ -154,7 +154,7 @@ TEST(DirSearch, DeliversBatchesOfTheSizeAskedFromASnapshot) {
 }
 
 TEST(DirSearch, SnapshotKeepsRemovedAndOmitsAddedEntries) {
-  TempDir t;
+  TempTree t;
   t.File("a");
   t.File("b");
   const std::string search = t.Kernel() + "\\*";
@@ -162,7 +162,7 @@ TEST(DirSearch, SnapshotKeepsRemovedAndOmitsAddedEntries) {
   HDIR h = HDIR_CREATE;
   ULONG count = 1;
   ASSERT_EQ(DosFindFirst(search.c_str(), &h, 0, buf.data(), 4096, &count, FIL_STANDARD), kOk);
-  std::filesystem::remove(t.Host("b"));
+  std::filesystem::remove(t.Path("b"));
   t.File("c");
   count = 10;
   ASSERT_EQ(DosFindNext(h, buf.data(), 4096, &count), kOk);
@@ -173,7 +173,7 @@ TEST(DirSearch, SnapshotKeepsRemovedAndOmitsAddedEntries) {
 }
 
 TEST(DirSearch, BufferLimitsTheBatchAndLosesNothing) {
-  TempDir t;
+  TempTree t;
   for (const char* n : {"aaa", "bbb", "ccc", "ddd"}) t.File(n);
   const std::string search = t.Kernel() + "\\*";
   const ULONG entry = offsetof(FILEFINDBUF3, achName) + 3 + 1;
@@ -208,7 +208,7 @@ TEST(DirSearch, BufferLimitsTheBatchAndLosesNothing) {
 
 TEST(DirSearch, ErrorsSayWhatWentWrong) {
   kerneltest::FailpointGuard guard;
-  TempDir t;
+  TempTree t;
   t.File("file");
   std::vector<char> buf(1024);
   struct Case {
@@ -262,10 +262,10 @@ int SearchUnreadable(const std::string& search) {
 }
 
 TEST(DirSearch, UnreadableDirectoryIsAccessDenied) {
-  TempDir t;
+  TempTree t;
   t.Dir("closed", 0755);
   t.File("closed/secret");
-  chmod(t.Host("closed").c_str(), 0311);  // may be passed through, not listed
+  chmod(t.Path("closed").c_str(), 0311);  // may be passed through, not listed
   const std::string search = t.Kernel("closed") + "\\*.*";
   int rc = 0;
   if (geteuid() == 0) {
@@ -287,32 +287,32 @@ int ListUnsearchable(const std::string& search) {
 }
 
 TEST(DirSearch, UnsearchableDirectoryStillListsItsNames) {
-  TempDir t;
+  TempTree t;
   t.Dir("listonly");
   t.File("listonly/file", "x");
   t.Dir("listonly/sub");
-  chmod(t.Host("listonly").c_str(), 0744);  // others may read it, not pass through
+  chmod(t.Path("listonly").c_str(), 0744);  // others may read it, not pass through
   const std::string search = t.Kernel("listonly") + "\\*.*";
   int rc = 0;
   if (geteuid() == 0) {
     rc = kerneltest::RunAsNobody(ListUnsearchable, search);
     if (rc < 0) GTEST_SKIP() << "cannot run a child as uid 65534 here";
   } else {
-    chmod(t.Host("listonly").c_str(), 0444);
+    chmod(t.Path("listonly").c_str(), 0444);
     rc = ListUnsearchable(search);
   }
   EXPECT_EQ(rc, 0);
 }
 
 TEST(DirSearch, SymbolicLinksAreEntriesOfTheirOwn) {
-  TempDir t;
+  TempTree t;
   t.Dir("target");
   t.File("target/inside");
-  ASSERT_EQ(symlink("target", t.Host("to-dir").c_str()), 0);
-  ASSERT_EQ(symlink("loop", t.Host("loop").c_str()), 0);  // points at itself
-  ASSERT_EQ(symlink("ping", t.Host("pong").c_str()), 0);
-  ASSERT_EQ(symlink("pong", t.Host("ping").c_str()), 0);
-  ASSERT_EQ(symlink("nowhere", t.Host("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("target", t.Path("to-dir").c_str()), 0);
+  ASSERT_EQ(symlink("loop", t.Path("loop").c_str()), 0);  // points at itself
+  ASSERT_EQ(symlink("ping", t.Path("pong").c_str()), 0);
+  ASSERT_EQ(symlink("pong", t.Path("ping").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", t.Path("dangling").c_str()), 0);
   const auto found = FindAll(t.Kernel() + "\\*.*");
   EXPECT_EQ(NamesOf(found),
             (Names{".", "..", "dangling", "loop", "ping", "pong", "target", "to-dir"}));
@@ -326,13 +326,13 @@ TEST(DirSearch, SymbolicLinksAreEntriesOfTheirOwn) {
 }
 
 TEST(DirSearch, SpecialFilesAreListedWithoutBeingOpened) {
-  TempDir t;
-  ASSERT_EQ(mkfifo(t.Host("fifo").c_str(), 0644), 0);
+  TempTree t;
+  ASSERT_EQ(mkfifo(t.Path("fifo").c_str(), 0644), 0);
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  const std::string sockPath = t.Host("sock");
+  const std::string sockPath = t.Path("sock");
   const bool bound = sockPath.size() < sizeof addr.sun_path &&
                      (std::strcpy(addr.sun_path, sockPath.c_str()),
                       bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
@@ -343,7 +343,7 @@ TEST(DirSearch, SpecialFilesAreListedWithoutBeingOpened) {
 }
 
 TEST(DirSearch, HostileNamesAreReportedSoThatTheyLeadBack) {
-  TempDir t;
+  TempTree t;
   struct Case {
     std::string host;
     std::string reported;
@@ -373,7 +373,7 @@ TEST(DirSearch, HostileNamesAreReportedSoThatTheyLeadBack) {
 }
 
 TEST(DirSearch, NamesStayWithinTheEntry) {
-  TempDir t;
+  TempTree t;
   const std::string longest(255, 'n');
   t.File(longest);
   t.File(std::string(100, '\\'));  // 300 bytes once each backslash is shown as the stand-in
@@ -386,9 +386,9 @@ TEST(DirSearch, NamesStayWithinTheEntry) {
 }
 
 TEST(DirSearch, SizesOver4GiBSaturate) {
-  TempDir t;
+  TempTree t;
   t.File("sparse");
-  const int fd = open(t.Host("sparse").c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = open(t.Path("sparse").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   const bool grown = ftruncate(fd, 5LL << 30) == 0;
   close(fd);
@@ -416,7 +416,7 @@ time_t LocalTime(const Stamp& s) {
 }
 
 TEST(DirSearch, ModificationTimesAreClampedToTheDateRange) {
-  TempDir t;
+  TempTree t;
   struct Case {
     Stamp written;
     Stamp reported;
@@ -440,8 +440,8 @@ TEST(DirSearch, ModificationTimesAreClampedToTheDateRange) {
     const time_t when = LocalTime(cases[i].written);
     const timespec times[2] = {{when, 0}, {when, 0}};
     struct stat st {};
-    if (utimensat(AT_FDCWD, t.Host(name).c_str(), times, 0) != 0 ||
-        stat(t.Host(name).c_str(), &st) != 0 || st.st_mtime != when) {
+    if (utimensat(AT_FDCWD, t.Path(name).c_str(), times, 0) != 0 ||
+        stat(t.Path(name).c_str(), &st) != 0 || st.st_mtime != when) {
       continue;  // this file system cannot keep that time
     }
     ++checked;
@@ -462,7 +462,7 @@ TEST(DirSearch, ModificationTimesAreClampedToTheDateRange) {
 // Two threads each search with HDIR_SYSTEM at the same time, step by step in lockstep: each
 // sees only its own directory.
 TEST(DirSearch, SystemHandleBelongsToItsThread) {
-  TempDir t;
+  TempTree t;
   t.Dir("one");
   t.Dir("two");
   for (int i = 0; i < 20; ++i) {
@@ -498,7 +498,7 @@ TEST(DirSearch, SystemHandleBelongsToItsThread) {
 }
 
 TEST(DirSearch, SystemHandleReuseClosesThePreviousSearch) {
-  TempDir t;
+  TempTree t;
   t.Dir("one");
   t.Dir("two");
   t.File("one/a1");
@@ -523,7 +523,7 @@ TEST(DirSearch, SystemHandleReuseClosesThePreviousSearch) {
 }
 
 TEST(DirSearch, CreatedHandlesAreUniqueAndIndependent) {
-  TempDir t;
+  TempTree t;
   t.File("x1");
   t.File("x2");
   std::vector<char> buf(1024);

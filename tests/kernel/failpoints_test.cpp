@@ -11,12 +11,12 @@
 namespace {
 
 using kerneltest::FailpointGuard;
-using kerneltest::TempDir;
+using kerneltest::TempTree;
 constexpr APIRET kOk = NO_ERROR;
 
 TEST(KernelFailpoints, EveryCallFailsWithTheArmedCodeAndDoesNothing) {
   FailpointGuard guard;
-  TempDir t;
+  TempTree t;
   t.File("file", "x");
   std::vector<char> buf(1024);
   HDIR hdir = HDIR_CREATE;
@@ -95,7 +95,7 @@ TEST(KernelFailpoints, EveryCallFailsWithTheArmedCodeAndDoesNothing) {
 
 TEST(KernelFailpoints, IconCallsFailWithoutAHandle) {
   FailpointGuard guard;
-  TempDir t;
+  TempTree t;
   t.File("file");
   const HPOINTER shared = WinLoadFileIcon(t.Kernel("file").c_str(), FALSE);
   ASSERT_NE(shared, NULLHANDLE);

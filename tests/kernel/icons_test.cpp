@@ -12,7 +12,7 @@
 
 namespace {
 
-using kerneltest::TempDir;
+using kerneltest::TempTree;
 using plat::IconKind;
 using plat::IconKindOf;
 
@@ -33,14 +33,14 @@ HDIR OpenSearch(const std::string& pattern, HDIR hdir = HDIR_SYSTEM) {
 }
 
 TEST(FileIcons, ShowTheKindOfEntry) {
-  TempDir t;
+  TempTree t;
   t.Dir("dir");
   t.File("plain", "", 0644);
   t.File("tool", "", 0755);
   t.File("others-may-run", "", 0641);
-  ASSERT_EQ(symlink("dir", t.Host("link-to-dir").c_str()), 0);
-  ASSERT_EQ(symlink("nowhere", t.Host("dangling").c_str()), 0);
-  ASSERT_EQ(mkfifo(t.Host("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("dir", t.Path("link-to-dir").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", t.Path("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(t.Path("fifo").c_str(), 0644), 0);
   const std::pair<const char*, IconKind> cases[] = {
       {"dir", IconKind::Directory},    {"plain", IconKind::File},
       {"tool", IconKind::Executable},  {"others-may-run", IconKind::Executable},
@@ -61,7 +61,7 @@ TEST(FileIcons, ShowTheKindOfEntry) {
 }
 
 TEST(FileIcons, MissingEntriesHaveNoIcon) {
-  TempDir t;
+  TempTree t;
   for (const std::string& path :
        {t.Kernel("missing"), t.Kernel("missing\\deeper"), std::string("D:\\x")}) {
     EXPECT_EQ(WinLoadFileIcon(path.c_str(), FALSE), NULLHANDLE) << path;
@@ -70,7 +70,7 @@ TEST(FileIcons, MissingEntriesHaveNoIcon) {
 }
 
 TEST(FileIcons, PrivateCopiesLiveUntilFreed) {
-  TempDir t;
+  TempTree t;
   t.File("tool", "", 0755);
   const HPOINTER shared = WinLoadFileIcon(t.Kernel("tool").c_str(), FALSE);
   const HPOINTER a = WinLoadFileIcon(t.Kernel("tool").c_str(), TRUE);
@@ -90,14 +90,14 @@ TEST(FileIcons, PrivateCopiesLiveUntilFreed) {
 // The icon lookup may take an entry's kind from the thread's open listing of its directory; it
 // must then answer exactly what the file system would.
 TEST(FileIconsBesideAListing, AnswerAsTheFileSystemDoes) {
-  TempDir t;
+  TempTree t;
   const std::string S = plat::kBackslashStandInUtf8;
   t.Dir("dir");
   t.File("plain", "", 0644);
   t.File("tool", "", 0755);
-  ASSERT_EQ(symlink("dir", t.Host("link-to-dir").c_str()), 0);
-  ASSERT_EQ(symlink("nowhere", t.Host("dangling").c_str()), 0);
-  ASSERT_EQ(mkfifo(t.Host("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("dir", t.Path("link-to-dir").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", t.Path("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(t.Path("fifo").c_str(), 0644), 0);
   // Two host names with one kernel name: the path leads to the one with the backslash.
   t.File("a\\b", "", 0644);
   t.Dir("a" + S + "b");
@@ -123,14 +123,14 @@ TEST(FileIconsBesideAListing, AnswerAsTheFileSystemDoes) {
 TEST(FileIconsBesideAListing, ShowTheNewKindOfAnEntryChangedAfterItsListing) {
   struct Case {
     const char* after;  // what happens between the change and the lookup
-    std::function<void(const TempDir&, HDIR)> step;
+    std::function<void(const TempTree&, HDIR)> step;
   };
   const Case cases[] = {
-      {"the search is closed", [](const TempDir&, HDIR h) { EXPECT_EQ(DosFindClose(h), 0u); }},
+      {"the search is closed", [](const TempTree&, HDIR h) { EXPECT_EQ(DosFindClose(h), 0u); }},
       {"the thread lists another directory",
-       [](const TempDir& t, HDIR) { DosFindClose(OpenSearch(t.Kernel("other\\*.*"))); }},
+       [](const TempTree& t, HDIR) { DosFindClose(OpenSearch(t.Kernel("other\\*.*"))); }},
       {"another entry is moved",
-       [](const TempDir& t, HDIR) {
+       [](const TempTree& t, HDIR) {
          EXPECT_EQ(DosMove(t.Kernel("y").c_str(), t.Kernel("z").c_str()), NO_ERROR);
          EXPECT_EQ(KindAt(t.Kernel("y")), IconKind::None);
          EXPECT_EQ(KindAt(t.Kernel("z")), IconKind::File);
@@ -138,13 +138,13 @@ TEST(FileIconsBesideAListing, ShowTheNewKindOfAnEntryChangedAfterItsListing) {
   };
   for (const HDIR kind : {HDIR_SYSTEM, HDIR_CREATE}) {
     for (const Case& c : cases) {
-      TempDir t;
+      TempTree t;
       t.File("x", "", 0644);
       t.File("y", "", 0644);
       t.Dir("other");
       t.File("other/w", "", 0644);
       const HDIR hdir = OpenSearch(t.Kernel("*.*"), kind);
-      ASSERT_EQ(unlink(t.Host("x").c_str()), 0);
+      ASSERT_EQ(unlink(t.Path("x").c_str()), 0);
       t.Dir("x");
       c.step(t, hdir);
       EXPECT_EQ(KindAt(t.Kernel("x")), IconKind::Directory) << "after " << c.after;
@@ -152,10 +152,10 @@ TEST(FileIconsBesideAListing, ShowTheNewKindOfAnEntryChangedAfterItsListing) {
     }
   }
   // Another thread never sees this thread's listing.
-  TempDir t;
+  TempTree t;
   t.File("x", "", 0644);
   const HDIR hdir = OpenSearch(t.Kernel("*.*"));
-  ASSERT_EQ(unlink(t.Host("x").c_str()), 0);
+  ASSERT_EQ(unlink(t.Path("x").c_str()), 0);
   IconKind seen = IconKind::None;
   std::thread([&] { seen = KindAt(t.Kernel("x")); }).join();
   EXPECT_EQ(seen, IconKind::None);

@@ -5,80 +5,8 @@
 #include <sys/wait.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
-#include "kernel/names.h"
 
 namespace kerneltest {
-
-TempDir::TempDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kernel_test_XXXXXX";
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = std::filesystem::canonical(templ).string();
-  // Readable by others, so that a child running as another user reaches what is inside.
-  chmod(path_.c_str(), 0755);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Entries made unreadable by a test are made reachable again before removal.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           path_, std::filesystem::directory_options::skip_permission_denied, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
-  }
-  chmod(path_.c_str(), 0755);
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::Kernel(const std::string& rel) const {
-  return rel.empty() ? KernelPath(path_) : KernelPath(path_) + "\\" + rel;
-}
-
-void TempDir::File(const std::string& rel, const std::string& content, mode_t mode) const {
-  const std::string p = Host(rel);
-  const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("cannot create " + p);
-  const bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  close(fd);
-  chmod(p.c_str(), mode);
-  if (!ok) throw std::runtime_error("cannot write " + p);
-}
-
-void TempDir::Dir(const std::string& rel, mode_t mode) const {
-  const std::string p = Host(rel);
-  if (mkdir(p.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + p);
-  chmod(p.c_str(), mode);
-}
-
-std::string TempDir::Read(const std::string& rel) const {
-  std::ifstream in(Host(rel), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool TempDir::Exists(const std::string& rel) const {
-  struct stat st {};
-  return lstat(Host(rel).c_str(), &st) == 0;
-}
-
-std::string KernelPath(const std::string& hostPath) {
-  std::string out = "C:";
-  for (char c : hostPath) {
-    if (c == '/') {
-      out.push_back('\\');
-    } else if (c == '\\') {
-      out += plat::kBackslashStandInUtf8;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
-// What the kernel tests share: a temporary directory of the test's own, and small helpers that
-// build fixture trees and read listings through the directory search.
+// What the kernel tests share: small helpers that read listings through the directory search,
+// and running code as another user (the temporary tree is the support library's).
 #pragma once
 
 #include <fcntl.h>
@@ -14,34 +14,12 @@
 #include "kernel/failpoint.h"
 #include "pmapi.h"
 #include "support/failpoints.h"
+#include "support/temp_tree.h"
 
 namespace kerneltest {
 
-// A fresh directory under $TMPDIR, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }  // host path, no trailing slash
-  std::string Host(const std::string& rel) const { return path_ + "/" + rel; }
-  // The kernel path of an entry below the directory: "C:" and backslashes. `rel` is a kernel
-  // path already (backslashes are separators there).
-  std::string Kernel(const std::string& rel = "") const;
-
-  void File(const std::string& rel, const std::string& content = "", mode_t mode = 0644) const;
-  void Dir(const std::string& rel, mode_t mode = 0755) const;
-  std::string Read(const std::string& rel) const;
-  bool Exists(const std::string& rel) const;
-
- private:
-  std::string path_;
-};
-
-// The kernel form of an absolute host path ("C:\tmp\x").
-std::string KernelPath(const std::string& hostPath);
+using test_support::KernelPath;
+using test_support::TempTree;
 
 struct Found {
   std::string name;

@@ -11,7 +11,7 @@
 
 namespace {
 
-using kerneltest::TempDir;
+using kerneltest::TempTree;
 constexpr APIRET kOk = NO_ERROR;
 
 // Each test may switch the file system's refusal of RENAME_NOREPLACE on; it never outlives it.
@@ -20,7 +20,7 @@ class DosMoveTest : public ::testing::TestWithParam<bool> {
   void SetUp() override { plat::kernel::SimulateNoReplaceRefusedForTest(GetParam()); }
   void TearDown() override { plat::kernel::SimulateNoReplaceRefusedForTest(false); }
   bool refused() const { return GetParam(); }
-  TempDir t;
+  TempTree t;
 };
 
 TEST_P(DosMoveTest, RenamesAFileWithinItsDirectory) {
@@ -53,10 +53,10 @@ TEST_P(DosMoveTest, NeverReplacesAnExistingEntry) {
 
 TEST_P(DosMoveTest, MovesSymbolicLinksAsThemselves) {
   t.File("target", "data");
-  ASSERT_EQ(symlink("target", t.Host("link").c_str()), 0);
+  ASSERT_EQ(symlink("target", t.Path("link").c_str()), 0);
   ASSERT_EQ(DosMove(t.Kernel("link").c_str(), t.Kernel("renamed").c_str()), kOk);
   struct stat st {};
-  ASSERT_EQ(lstat(t.Host("renamed").c_str(), &st), 0);
+  ASSERT_EQ(lstat(t.Path("renamed").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(t.Read("target"), "data");
 }
@@ -110,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(NoReplace, DosMoveTest, ::testing::Values(false, true),
                          });
 
 TEST(DosMove, MovingOntoItselfTouchesNothing) {
-  TempDir t;
+  TempTree t;
   t.File("same", "x");
   EXPECT_EQ(DosMove(t.Kernel("same").c_str(), t.Kernel("same").c_str()), kOk);
-  EXPECT_EQ(DosMove(t.Kernel("same").c_str(), ("C:" + t.Host("same")).c_str()), kOk);
+  EXPECT_EQ(DosMove(t.Kernel("same").c_str(), ("C:" + t.Path("same")).c_str()), kOk);
   EXPECT_EQ(t.Read("same"), "x");
   // Not even looked at: a missing entry moved onto itself is no error either.
   EXPECT_EQ(DosMove(t.Kernel("gone").c_str(), t.Kernel("gone").c_str()), kOk);
@@ -121,7 +121,7 @@ TEST(DosMove, MovingOntoItselfTouchesNothing) {
 }
 
 TEST(DosMove, RenamesADirectoryWithItsContents) {
-  TempDir t;
+  TempTree t;
   t.Dir("before");
   t.Dir("before/sub");
   t.File("before/sub/file", "deep");
@@ -131,11 +131,11 @@ TEST(DosMove, RenamesADirectoryWithItsContents) {
 }
 
 TEST(DosMove, AcrossDevicesIsRefused) {
-  TempDir t;
+  TempTree t;
   t.File("here", "x");
   struct stat a {
   }, b{};
-  if (stat("/dev/shm", &b) != 0 || stat(t.path().c_str(), &a) != 0 || a.st_dev == b.st_dev ||
+  if (stat("/dev/shm", &b) != 0 || stat(t.root().c_str(), &a) != 0 || a.st_dev == b.st_dev ||
       access("/dev/shm", W_OK) != 0) {
     GTEST_SKIP() << "no second writable file system (/dev/shm) here";
   }

@@ -15,7 +15,7 @@
 
 namespace {
 
-using kerneltest::TempDir;
+using kerneltest::TempTree;
 constexpr APIRET kOk = NO_ERROR;
 
 // A one-shot signal from a started thread to the test, with a generous time limit that only
@@ -144,7 +144,7 @@ void ScanThread(PVOID p) {
 }
 
 TEST(DosCreateThread, StackHoldsTheDeepestScanAPathAllows) {
-  TempDir t;
+  TempTree t;
   // A chain a\a\a... as deep as "<dir>\*.*" stays within CCHMAXPATH characters.
   std::string rel;
   int levels = 0;

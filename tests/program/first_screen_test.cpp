@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "controls/desk_ui.h"
 #include "program_fixture.h"
+#include "support/desk_ui.h"
 
 using namespace talvero_test;
 
@@ -34,9 +34,9 @@ std::string Normalised(const std::string& region, const std::string& shownDir) {
 TEST(FirstScreen, TheFilledWindowOnTheStartingDirectory) {
   RunOnTree on([](TempTree& t) {
     t.Dir("docs");
-    t.File("docs/readme.txt", 10);
-    t.File("alpha.txt", 1234);
-    t.File("beta.c", 5);
+    t.SizedFile("docs/readme.txt", 10);
+    t.SizedFile("alpha.txt", 1234);
+    t.SizedFile("beta.c", 5);
   });
   ASSERT_NE(on.w.hwndFrame, NULLHANDLE);
   ASSERT_TRUE(on.run.desk().WaitIdle());

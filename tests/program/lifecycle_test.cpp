@@ -81,11 +81,9 @@ TEST_F(Lifecycle, ClosingWhileFillingShowsClosingTitleAndDestroysOnceWhenTheFill
 }
 
 TEST_F(Lifecycle, FilledWindowClosesAtOnce) {
-  TempTree t;
-  t.Files("", 2);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on([](const TempTree& t) { t.Files("", 2); });
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   run.SendClose(w);
   EXPECT_TRUE(run.IsWindowGone(w.hwndFrame));
@@ -93,12 +91,12 @@ TEST_F(Lifecycle, FilledWindowClosesAtOnce) {
 }
 
 TEST_F(Lifecycle, ClosingOneOfSeveralWindowsKeepsTheProgramRunning) {
-  TempTree t;
-  t.Files("a", 2);
-  t.Files("b", 2);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w1 = run.WaitFilled(dir);
+  RunOnTree on([](const TempTree& t) {
+    t.Files("a", 2);
+    t.Files("b", 2);
+  });
+  ProgramRun& run = on.run;
+  const DirWindow& w1 = on.w;
   ASSERT_NE(w1.hwndFrame, NULLHANDLE);
 
   DirWindow w2 = run.OpenChild(w1, "a");
@@ -121,12 +119,12 @@ TEST_F(Lifecycle, ClosingOneOfSeveralWindowsKeepsTheProgramRunning) {
 }
 
 TEST_F(Lifecycle, FrameIdentifiersFollowTheCountAndMayRepeat) {
-  TempTree t;
-  t.Files("a", 1);
-  t.Files("b", 1);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w1 = run.WaitFilled(dir);
+  RunOnTree on([](const TempTree& t) {
+    t.Files("a", 1);
+    t.Files("b", 1);
+  });
+  ProgramRun& run = on.run;
+  const DirWindow& w1 = on.w;
   ASSERT_NE(w1.hwndFrame, NULLHANDLE);
   DirWindow wa = run.OpenChild(w1, "a");
   ASSERT_NE(wa.hwndFrame, NULLHANDLE);
@@ -138,13 +136,13 @@ TEST_F(Lifecycle, FrameIdentifiersFollowTheCountAndMayRepeat) {
 }
 
 TEST_F(Lifecycle, EnterOpensWindowsOnlyForOpenableDirectories) {
-  TempTree t;
-  t.Files("sub", 1);
-  t.Files(".hidden", 1);
-  t.File("plain");
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w1 = run.WaitFilled(dir);
+  RunOnTree on([](const TempTree& t) {
+    t.Files("sub", 1);
+    t.Files(".hidden", 1);
+    t.File("plain");
+  });
+  ProgramRun& run = on.run;
+  const DirWindow& w1 = on.w;
   ASSERT_NE(w1.hwndFrame, NULLHANDLE);
 
   for (const char* name : {".", "..", ".hidden", "plain"}) {
@@ -204,11 +202,9 @@ TEST_F(Lifecycle, UnreadableStartingDirectoryGivesAnEmptyFilledWindowWithoutRepo
 }
 
 TEST_F(Lifecycle, RefusedClientLeavesCountAndOtherWindowsAlone) {
-  TempTree t;
-  t.Files("a", 1);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w1 = run.WaitFilled(dir);
+  RunOnTree on([](const TempTree& t) { t.Files("a", 1); });
+  ProgramRun& run = on.run;
+  const DirWindow& w1 = on.w;
   ASSERT_NE(w1.hwndFrame, NULLHANDLE);
   ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
 

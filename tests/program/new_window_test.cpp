@@ -21,11 +21,9 @@ std::string WithEmphasis(HWND hwndCnr, USHORT attr) {
 }  // namespace
 
 TEST(NewWindowScreen, TheFirstKeyMovesFromTheFirstRecord) {
-  TempTree t;
-  t.Files("", 3);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on([](const TempTree& t) { t.Files("", 3); });
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   EXPECT_EQ(WithEmphasis(w.hwndCnr, CRA_CURSORED), ".") << "the cursor is there before any key";
   run.desk().Key(VK_END);
@@ -37,11 +35,11 @@ TEST(NewWindowScreen, TheFirstKeyMovesFromTheFirstRecord) {
 }
 
 TEST(NewWindowScreen, PathsReadWithTheHostsSeparators) {
-  TempTree t;
-  t.File("back\\slash");
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on([](const TempTree& t) { t.File("back\\slash"); });
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
+  const std::string& dir = on.dir;
+  const TempTree& t = on.tree;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   ASSERT_TRUE(run.desk().WaitIdle());
   // The program's title names the directory with its own separators; the desktop draws them as

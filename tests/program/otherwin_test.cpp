@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "controls/desk_ui.h"
 #include "program_fixture.h"
+#include "support/desk_ui.h"
 
 using namespace talvero_test;
 using plat::failpoint::Arm;

@@ -42,11 +42,10 @@ Qualified Qualify(std::string base, HWND hwndCnr, PCNRITEM pci) {
 }  // namespace
 
 TEST_F(Path, FullPathOfARecordFromItsParents) {
-  TempTree t;
-  t.File("A/B/C/leaf");
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on([](const TempTree& t) { t.File("A/B/C/leaf"); });
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
+  const std::string& dir = on.dir;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   PCNRITEM a = ChildNamed(w.hwndCnr, nullptr, "A");
   PCNRITEM b = ChildNamed(w.hwndCnr, a, "B");

@@ -12,57 +12,11 @@
 #include <filesystem>
 #include <string_view>
 
-#include "controls/desk_ui.h"
 #include "display/utf8.h"
+#include "support/desk_ui.h"
 #include "support/printers.h"
 
 namespace talvero_test {
-
-TempTree::TempTree() {
-  const char* base = getenv("TMPDIR");
-  std::string templ =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/talvero-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) {
-    perror("mkdtemp");
-    abort();
-  }
-  root_ = std::filesystem::canonical(buf.data()).string();
-  chmod(root_.c_str(), 0755);
-}
-
-TempTree::~TempTree() {
-  std::error_code ec;
-  // Restore permissions a test took away, so that everything can be removed.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           root_, std::filesystem::directory_options::skip_permission_denied, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
-  }
-  std::filesystem::remove_all(root_, ec);
-}
-
-void TempTree::Dir(const std::string& rel) const { std::filesystem::create_directories(Path(rel)); }
-
-void TempTree::File(const std::string& rel, size_t cb) const {
-  std::filesystem::create_directories(std::filesystem::path(Path(rel)).parent_path());
-  int fd = open(Path(rel).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-  if (fd < 0) {
-    perror(Path(rel).c_str());
-    abort();
-  }
-  if (cb > 0 && ftruncate(fd, (off_t)cb) != 0) perror("ftruncate");
-  close(fd);
-}
-
-void TempTree::Files(const std::string& rel, int n, const std::string& prefix) const {
-  for (int i = 0; i < n; i++) {
-    char name[32];
-    snprintf(name, sizeof name, "%04d", i);
-    File((rel.empty() ? "" : rel + "/") + prefix + name);
-  }
-}
 
 std::string ProgramPath(const std::string& hostPath) {
   std::string s = "C:";

@@ -16,6 +16,7 @@
 
 #include "support/failpoints.h"
 #include "support/peer.h"
+#include "support/temp_tree.h"
 #include "talvero.h"
 #include "testing/test_desktop.h"
 
@@ -29,24 +30,7 @@ using test_support::FailpointTest;
 // Arms the call name so that every call is counted (plat::failpoint::Reached) and none fails.
 void CountCalls(const char* name);
 
-// A private directory under $TMPDIR (or /tmp), removed with everything in it at the end.
-class TempTree {
- public:
-  TempTree();
-  ~TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const std::string& root() const { return root_; }
-  std::string Path(const std::string& rel) const { return rel.empty() ? root_ : root_ + "/" + rel; }
-  void Dir(const std::string& rel) const;
-  void File(const std::string& rel, size_t cb = 0) const;
-  // n files named prefix0000 .. in the directory rel.
-  void Files(const std::string& rel, int n, const std::string& prefix = "f") const;
-
- private:
-  std::string root_;
-};
+using test_support::TempTree;
 
 // The program's own notation of a host path: drive C: is the host's root.
 std::string ProgramPath(const std::string& hostPath);
@@ -178,7 +162,8 @@ class ProgramRun {
 };
 
 // A fixture tree made by `make`, the program run on it and its first window once filled (its
-// hwndFrame is 0 if the fill did not end in time).
+// hwndFrame is 0 if the fill did not end in time). `make` runs before the program starts: what
+// a test arms for the run (failpoints, call counts) goes there too.
 struct RunOnTree {
   explicit RunOnTree(const std::function<void(TempTree&)>& make);
   // Closes every window of the program and waits for its end; its status (-1 on time-out).

@@ -117,7 +117,7 @@ TEST_F(Rename, ByF2TheNewNameIsOnDiskAndInBothWindowsThatShowTheRecord) {
 // In the details view only the "File Name" column renames; the other columns hold no text the
 // container lets the user edit.
 TEST_F(Rename, ByAltClickInTheFileNameColumnOfTheDetailsView) {
-  RunOnTree p([](const TempTree& t) { t.File("old.txt", 4321); });
+  RunOnTree p([](const TempTree& t) { t.SizedFile("old.txt", 4321); });
   auto& [t, dir, run, w] = p;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   p.run.Command(w, IDM_VIEW_DETAIL);

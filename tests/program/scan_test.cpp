@@ -26,13 +26,13 @@ TEST_F(ScanTest, DirectoriesAreReadDepthFirstInSearchOrder) {
   const Case cases[] = {{1, "B"}, {2, "B/D"}, {3, "E"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.emptied);
-    TempTree t;
-    t.File("B/D/d1");
-    t.File("E/e1");
-    const std::string dir = ProgramPath(t.root());
-    Arm("DosFindFirst", ERROR_ACCESS_DENIED, 1, c.skip);
-    ProgramRun run({dir});
-    DirWindow w = run.WaitFilled(dir);
+    RunOnTree on([&](const TempTree& t) {
+      t.File("B/D/d1");
+      t.File("E/e1");
+      Arm("DosFindFirst", ERROR_ACCESS_DENIED, 1, c.skip);
+    });
+    ProgramRun& run = on.run;
+    const DirWindow& w = on.w;
     ASSERT_NE(w.hwndFrame, NULLHANDLE);
 
     PCNRITEM b = ChildNamed(w.hwndCnr, nullptr, "B");
@@ -56,14 +56,14 @@ TEST_F(ScanTest, DirectoriesAreReadDepthFirstInSearchOrder) {
 }
 
 TEST_F(ScanTest, EntriesComeInBatchesOfAHundredNumberedPerDirectory) {
-  TempTree t;
-  t.Files("", 247);  // with ".", ".." and "sub": 250 entries
-  t.Files("sub", 2);
-  const std::string dir = ProgramPath(t.root());
-  CountCalls("CM_INSERTRECORD");
-  CountCalls("DosFindNext");
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on([&](const TempTree& t) {
+    t.Files("", 247);  // with ".", ".." and "sub": 250 entries
+    t.Files("sub", 2);
+    CountCalls("CM_INSERTRECORD");
+    CountCalls("DosFindNext");
+  });
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
 
   std::vector<PCNRITEM> top = Children(w.hwndCnr, nullptr);
@@ -86,14 +86,14 @@ TEST_F(ScanTest, EntriesComeInBatchesOfAHundredNumberedPerDirectory) {
 }
 
 TEST_F(ScanTest, DotEntriesAndDotDirectoriesAreListedButNeverRead) {
-  TempTree t;
-  t.File(".dotdir/inner");
-  t.File("sub/x");
-  t.File(".dotfile");
-  const std::string dir = ProgramPath(t.root());
-  CountCalls("DosFindFirst");
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on([&](const TempTree& t) {
+    t.File(".dotdir/inner");
+    t.File("sub/x");
+    t.File(".dotfile");
+    CountCalls("DosFindFirst");
+  });
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
 
   EXPECT_EQ(ChildNames(w.hwndCnr, nullptr),
@@ -111,16 +111,16 @@ TEST_F(ScanTest, DotEntriesAndDotDirectoriesAreListedButNeverRead) {
 }
 
 TEST_F(ScanTest, HostileNamesBecomeRecordsWithTheirOwnBytes) {
-  TempTree t;
   const std::vector<std::string> names = {
       "new\nline",           "\x1b[31mred", " lead",
       "tab\tname",           "bad\xff\xfe", "bidi\xe2\x80\xaeoverride",
       std::string(255, 'n'), "%s%n%x"};
-  for (const auto& n : names) t.File(n);
-  t.File("back\\slash/inside");
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on([&](const TempTree& t) {
+    for (const auto& n : names) t.File(n);
+    t.File("back\\slash/inside");
+  });
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
 
   std::vector<PCNRITEM> top = Children(w.hwndCnr, nullptr);

@@ -25,21 +25,13 @@ void MakeXY(const TempTree& t) {
   t.File("X/x1");
 }
 
-// The first window, filled from the disk.
-DirWindow OpenFirst(ProgramRun& run, const std::string& dir) {
-  DirWindow w = run.WaitFilled(dir);
-  EXPECT_NE(w.hwndFrame, NULLHANDLE);
-  return w;
-}
-
 }  // namespace
 
 TEST_F(SharedFill, NewWindowHoldsTheSourcesOwnRecordsWithTheDotsAtTheTop) {
-  TempTree t;
-  MakeXY(t);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w1 = OpenFirst(run, dir);
+  RunOnTree on(MakeXY);
+  ProgramRun& run = on.run;
+  const DirWindow& w1 = on.w;
+  EXPECT_NE(w1.hwndFrame, NULLHANDLE);
   PCNRITEM x = ChildNamed(w1.hwndCnr, nullptr, "X");
   ASSERT_NE(x, nullptr);
 
@@ -68,11 +60,11 @@ TEST_F(SharedFill, TitleNamesTheLevelWithABackslashBeforeTheDots) {
   };
   for (const Case& c : {Case{0, ""}, Case{4, "Y"}}) {
     SCOPED_TRACE(c.skip);
-    TempTree t;
-    MakeXY(t);
-    const std::string dir = ProgramPath(t.root());
-    ProgramRun run({dir});
-    DirWindow w1 = OpenFirst(run, dir);
+    RunOnTree on(MakeXY);
+    ProgramRun& run = on.run;
+    const DirWindow& w1 = on.w;
+    EXPECT_NE(w1.hwndFrame, NULLHANDLE);
+    const std::string& dir = on.dir;
     ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
 
     Arm("CM_INSERTRECORD", PMERR_NO_MEMORY, 1, c.skip);
@@ -90,11 +82,11 @@ TEST_F(SharedFill, TitleNamesTheLevelWithABackslashBeforeTheDots) {
 }
 
 TEST_F(SharedFill, AWindowOpenedFromASharedWindowShowsRecordsHeldByThreeContainers) {
-  TempTree t;
-  MakeXY(t);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w1 = OpenFirst(run, dir);
+  RunOnTree on(MakeXY);
+  ProgramRun& run = on.run;
+  const DirWindow& w1 = on.w;
+  EXPECT_NE(w1.hwndFrame, NULLHANDLE);
+  const std::string& dir = on.dir;
   DirWindow w2 = run.OpenChild(w1, "X");
   ASSERT_NE(w2.hwndFrame, NULLHANDLE);
   DirWindow w3 = run.OpenChild(w2, "Y");
@@ -120,11 +112,10 @@ TEST_F(SharedFill, AWindowOpenedFromASharedWindowShowsRecordsHeldByThreeContaine
 // The fill is held in the report of the top level's drawing; closing then lets it insert
 // nothing further.
 TEST_F(SharedFill, ClosingTheNewWindowDuringTheFillEndsItAfterTheLevel) {
-  TempTree t;
-  MakeXY(t);
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w1 = OpenFirst(run, dir);
+  RunOnTree on(MakeXY);
+  ProgramRun& run = on.run;
+  const DirWindow& w1 = on.w;
+  EXPECT_NE(w1.hwndFrame, NULLHANDLE);
   ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
 
   CountCalls("CM_INSERTRECORD");
@@ -152,11 +143,13 @@ TEST_F(SharedFill, ClosingTheNewWindowDuringTheFillEndsItAfterTheLevel) {
 TEST_F(SharedFill, ClosingTheSourceDuringTheFillIsSafe) {
   for (int round = 0; round < 12; round++) {
     SCOPED_TRACE(round);
-    TempTree t;
-    for (int i = 0; i < 30; i++) t.Files("X/s" + std::to_string(i), 20);
-    const std::string dir = ProgramPath(t.root());
-    ProgramRun run({dir});
-    DirWindow w1 = OpenFirst(run, dir);
+    RunOnTree on([&](const TempTree& t) {
+      for (int i = 0; i < 30; i++) t.Files("X/s" + std::to_string(i), 20);
+    });
+    ProgramRun& run = on.run;
+    const DirWindow& w1 = on.w;
+    EXPECT_NE(w1.hwndFrame, NULLHANDLE);
+    const std::string& dir = on.dir;
     run.Enter(w1, ChildNamed(w1.hwndCnr, nullptr, "X"));
     ASSERT_TRUE(run.WaitWindowCount(2));
     DirWindow w2 = run.OtherWindow(w1);

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "controls/desk_ui.h"
 #include "program_fixture.h"
+#include "support/desk_ui.h"
 #include "support/printers.h"
 
 using namespace talvero_test;
@@ -74,11 +74,9 @@ TEST(Views, EachViewCommandSetsItsAttributesAndTitle) {
 }
 
 TEST(Views, ContainerCoversTheClientArea) {
-  TempTree t;
-  t.File("f");
-  const std::string dir = ProgramPath(t.root());
-  ProgramRun run({dir});
-  DirWindow w = run.WaitFilled(dir);
+  RunOnTree on([](const TempTree& t) { t.File("f"); });
+  ProgramRun& run = on.run;
+  const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   RECTL rclClient{};
   SWP swpCnr{};

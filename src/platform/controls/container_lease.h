@@ -8,14 +8,10 @@
 #pragma once
 
 #include "controls/container_record.h"
+#include "internal/platform.h"
 #include "pmapi.h"
 
 namespace plat {
-
-// ---- from the window core
-// The queue of the thread whose cross-thread WinSendMsg the calling thread is serving right
-// now, or NULLHANDLE when the message being handled did not come from another thread.
-HMQ CurrentSenderQueue();
 
 // Gives back every lease held for the thread of `hmq`. The container registers it with the core
 // (OnQueueEnd) with its class, so it runs on the thread whose queue goes, before the queue is

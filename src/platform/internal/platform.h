@@ -156,6 +156,10 @@ bool AllIdle();
 void ThreadBegin();
 void ThreadEnd();
 
+// The queue of the thread whose cross-thread WinSendMsg the calling thread is serving right
+// now, or NULLHANDLE when the message being handled did not come from another thread.
+HMQ CurrentSenderQueue();
+
 // Called when a thread's message queue goes (WinDestroyMsgQueue, or the thread ending without
 // it), on that thread, after its windows are destroyed and before the queue closes: a control
 // gives back what it keeps for that thread. A control registers once, with its class.

@@ -1,8 +1,7 @@
-// What the control tests' desktops share: the user-interface thread that owns their windows,
-// jobs the test thread runs on it, and looking things up on the screen.
+// What the test desktops of the controls' and the program's tests share: the user-interface
+// thread that owns the controls' test windows and runs the test thread's jobs, and looking
+// things up on the screen.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -13,22 +12,22 @@
 
 namespace desk_ui {
 
-// Starts the desktop's user-interface thread: an anchor block and a queue, the windows `make`
-// creates there, then its messages until WM_QUIT, after which the window `make` returned is
-// destroyed. Returns that window once it exists (NULLHANDLE if it is not made within 10 s).
-HWND StartUiThread(plat::testing::TestDesktop& desk, std::function<HWND(HAB)> make);
+// The desktop's user-interface thread as the control tests start it: its job window (see
+// support/ui_jobs.h) and the window `make` creates.
+struct UiWindows {
+  HWND jobs = NULLHANDLE;
+  HWND made = NULLHANDLE;
+};
+
+// Starts the desktop's user-interface thread: an anchor block and a queue, a job window, the
+// windows `make` creates there, then its messages until WM_QUIT, after which the window `make`
+// returned and the job window are destroyed. Returns both once they exist (jobs is NULLHANDLE
+// if the thread is not ready within 10 s).
+UiWindows StartUiThread(plat::testing::TestDesktop& desk, std::function<HWND(HAB)> make);
 
 // On the user-interface thread: registers the class and makes a visible owner window of
 // cols x rows cells at the screen's corner, with the focus.
 HWND CreateOwner(HAB hab, PCSZ className, PFNWP proc, ULONG cbWindowData, int cols, int rows);
-
-// Posts fn to hwnd as message msg, which hwnd's procedure hands to RunPostedJob, and returns at
-// once. The job is freed where it runs, so a test that stops waiting leaves nothing dangling.
-bool PostJob(HWND hwnd, ULONG msg, std::function<void()> fn);
-// The same, and waits up to 10 s for fn to have run.
-::testing::AssertionResult RunJob(HWND hwnd, ULONG msg, std::function<void()> fn);
-// In a window procedure, for the message of PostJob: runs the job in mp1.
-void RunPostedJob(MPARAM mp1);
 
 // Where text begins on the screen, from row fromRow down (the first match), or false. A wide
 // character's second cell is not part of the row's text.

@@ -1,4 +1,4 @@
-#include "desk_ui.h"
+#include "support/desk_ui.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,47 +6,34 @@
 #include <memory>
 #include <vector>
 
+#include "support/ui_jobs.h"
+
 namespace desk_ui {
 namespace {
 
 constexpr auto kWait = std::chrono::seconds(10);
 
-struct Job {
-  std::function<void()> fn;
-  std::promise<void> done;
-};
-
-// Posts a job; its future is ready once the job ran. Invalid on failure.
-std::future<void> Post(HWND hwnd, ULONG msg, std::function<void()> fn) {
-  auto job = std::make_shared<Job>();
-  job->fn = std::move(fn);
-  std::future<void> done = job->done.get_future();
-  // The window's thread owns the heap copy of the handle once the message is posted.
-  auto handle = std::make_unique<std::shared_ptr<Job>>(job);
-  if (!WinPostMsg(hwnd, msg, MPFROMP(handle.get()), MPVOID)) return {};
-  handle.release();
-  return done;
-}
-
 }  // namespace
 
-HWND StartUiThread(plat::testing::TestDesktop& desk, std::function<HWND(HAB)> make) {
+UiWindows StartUiThread(plat::testing::TestDesktop& desk, std::function<HWND(HAB)> make) {
   // Shared with the user-interface thread, which outlives this call.
-  auto made = std::make_shared<std::promise<HWND>>();
-  std::future<HWND> window = made->get_future();
+  auto made = std::make_shared<std::promise<UiWindows>>();
+  std::future<UiWindows> windows = made->get_future();
   desk.Start([made, make = std::move(make)]() -> int {
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    const HWND jobs = test_support::MakeJobWindow(hab);
     const HWND w = make(hab);
-    made->set_value(w);
+    made->set_value({jobs, w});
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
     if (w != NULLHANDLE) WinDestroyWindow(w);
+    if (jobs != NULLHANDLE) WinDestroyWindow(jobs);
     if (hmq != NULLHANDLE) WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     return 0;
   });
-  return window.wait_for(kWait) == std::future_status::ready ? window.get() : NULLHANDLE;
+  return windows.wait_for(kWait) == std::future_status::ready ? windows.get() : UiWindows{};
 }
 
 HWND CreateOwner(HAB hab, PCSZ className, PFNWP proc, ULONG cbWindowData, int cols, int rows) {
@@ -56,25 +43,6 @@ HWND CreateOwner(HAB hab, PCSZ className, PFNWP proc, ULONG cbWindowData, int co
                       rows * plat::kCellH, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
   WinSetFocus(HWND_DESKTOP, w);
   return w;
-}
-
-bool PostJob(HWND hwnd, ULONG msg, std::function<void()> fn) {
-  return Post(hwnd, msg, std::move(fn)).valid();
-}
-
-::testing::AssertionResult RunJob(HWND hwnd, ULONG msg, std::function<void()> fn) {
-  std::future<void> done = Post(hwnd, msg, std::move(fn));
-  if (!done.valid()) return ::testing::AssertionFailure() << "could not reach the UI thread";
-  if (done.wait_for(kWait) != std::future_status::ready)
-    return ::testing::AssertionFailure() << "the user-interface thread did not run the job";
-  return ::testing::AssertionSuccess();
-}
-
-void RunPostedJob(MPARAM mp1) {
-  std::unique_ptr<std::shared_ptr<Job>> handle(
-      static_cast<std::shared_ptr<Job>*>(PVOIDFROMMP(mp1)));
-  (*handle)->fn();
-  (*handle)->done.set_value();
 }
 
 bool FindOnScreen(const plat::Surface& screen, std::u32string_view text, int* col, int* row,
