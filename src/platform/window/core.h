@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "internal/guarded.h"
 #include "internal/platform.h"
 #include "pmapi.h"
 
@@ -142,7 +143,10 @@ struct Enumeration {
   size_t next = 0;
 };
 
+// The desktop: DesktopState(). Its mutex is the desktop lock, which every function below that
+// says so expects its caller to hold.
 struct Desktop {
+  Desktop();
   std::mutex mutex;  // the desktop lock
 
   struct Slot {
@@ -166,11 +170,25 @@ struct Desktop {
   std::vector<std::pair<HENUM, Enumeration>> enums;
 };
 
-Desktop& D();
+Desktop& DesktopState();  // built on first use, never destroyed
+
+// Holds the desktop lock for its scope.
+class DesktopLock {
+ public:
+  DesktopLock() : lock_(DesktopState().mutex) {}
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+};
 
 // Handle table; the desktop lock must be held.
 Window* Find(HWND hwnd);      // also HWND_DESKTOP and HWND_OBJECT; nullptr for a stale handle
 Window* FindReal(HWND hwnd);  // only windows of the table
+// What a call does with HWND_DESKTOP and HWND_OBJECT: takes them as the windows they are, takes
+// them for invalid handles, or refuses them as a parameter it cannot apply to them.
+enum class Roots { Found, Invalid, Refused };
+// The window, or nullptr with the call's error recorded (PMERR_INVALID_HWND for a stale handle).
+Window* FindOrFail(HWND hwnd, Roots roots = Roots::Found);
 HWND Allocate(std::unique_ptr<Window> w);
 std::unique_ptr<Window> Release(HWND hwnd);
 bool IsRoot(HWND hwnd);  // HWND_DESKTOP or HWND_OBJECT
