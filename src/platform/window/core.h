@@ -1,15 +1,17 @@
 // The window core's own structures, shared by window/ and message/ only.
 //
 // Who owns what:
-// - Desktop::mutex (the desktop lock) guards the window tree: the handle table, every Window's
-//   fields except those marked otherwise, focus, activation, capture, the pointer position and
-//   the enumerations. It is never held while a window procedure runs, while a thread waits for
-//   another, nor while a surface lock is taken.
+// - Desktop::mutex (the desktop lock, taken with DesktopLock) guards the window tree: the handle
+//   table, every Window's fields except those marked otherwise, focus, activation, capture, the
+//   pointer position and the enumerations. It is never held while a window procedure runs,
+//   while a thread waits for another, nor while a surface lock is taken.
 // - Queue::mutex guards that queue's sent, posted and input messages, its invalid windows and its
 //   waiting flag. It is never held together with the desktop lock or with another queue's lock.
 // - A window's ControlData and surface contents belong to the window's own thread.
-// - The anchor blocks are guarded by the anchor registry's mutex (message/anchor.cpp); the
+// - The anchor blocks are in the anchor registry, a guarded state (message/anchor.cpp); the
 //   last error of an anchor block is an atomic that any thread may set.
+// - Every process-wide state, the desktop among them, is built on first use and never destroyed
+//   (internal/guarded.h; docs/platform-core.md lists them with their guards).
 #pragma once
 
 #include <atomic>
