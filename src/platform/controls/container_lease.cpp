@@ -1,22 +1,19 @@
 // The record lease table.
 #include "controls/container_lease.h"
 
-#include <mutex>
 #include <unordered_map>
+
+#include "internal/guarded.h"
 
 namespace plat::cnr {
 
 namespace {
 
 struct LeaseTable {
-  std::mutex mutex;
-  std::unordered_map<HMQ, RecordHeader*> held;  // one lease per thread, guarded by `mutex`
+  std::unordered_map<HMQ, RecordHeader*> held;  // one lease per thread
 };
 
-LeaseTable& Table() {
-  static LeaseTable table;
-  return table;
-}
+Guarded<LeaseTable>& LeaseState() { return NeverDestroyed<Guarded<LeaseTable>>(); }
 
 // Takes the lease of `hmq` out of the table; the caller releases it outside the lock.
 RecordHeader* Take(LeaseTable& t, HMQ hmq) {
@@ -33,48 +30,35 @@ void LeaseToSender(RecordHeader* h) { LeaseTo(CurrentSenderQueue(), h); }
 
 void LeaseTo(HMQ sender, RecordHeader* h) {
   if (!sender) return;
-  LeaseTable& t = Table();
-  RecordHeader* old;
-  {
-    std::lock_guard lock(t.mutex);
-    old = Take(t, sender);
+  RecordHeader* old = LeaseState().With([&](LeaseTable& t) {
+    RecordHeader* taken = Take(t, sender);
     if (h) {
       Retain(h);
       t.held[sender] = h;
     }
-  }
+    return taken;
+  });
   if (old) Release(old, false);
 }
 
 void EndLease(HMQ sender, RecordHeader* h) {
   if (!sender) return;
-  LeaseTable& t = Table();
-  RecordHeader* old = nullptr;
-  {
-    std::lock_guard lock(t.mutex);
+  RecordHeader* old = LeaseState().With([&](LeaseTable& t) -> RecordHeader* {
     auto it = t.held.find(sender);
-    if (it != t.held.end() && it->second == h) old = Take(t, sender);
-  }
+    return it != t.held.end() && it->second == h ? Take(t, sender) : nullptr;
+  });
   if (old) Release(old, false);
 }
 
-size_t LeaseCount() {
-  LeaseTable& t = Table();
-  std::lock_guard lock(t.mutex);
-  return t.held.size();
-}
+size_t LeaseCount() { return LeaseState().Lock()->held.size(); }
 
 }  // namespace plat::cnr
 
 namespace plat {
 
 void ReleaseRecordLeases(HMQ hmq) {
-  cnr::LeaseTable& t = cnr::Table();
-  cnr::RecordHeader* old;
-  {
-    std::lock_guard lock(t.mutex);
-    old = cnr::Take(t, hmq);
-  }
+  cnr::RecordHeader* old =
+      cnr::LeaseState().With([&](cnr::LeaseTable& t) { return cnr::Take(t, hmq); });
   if (old) cnr::Release(old, false);
 }
 

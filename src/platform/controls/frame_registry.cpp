@@ -1,11 +1,11 @@
 // What the frames of the process share: the list of frames (for the window list and F6), the
 // next cascading position, the slots of minimized bars and the one open window list. Frames may
-// belong to different threads, so all of it is guarded by one mutex, never held while a window
-// procedure runs.
+// belong to different threads, so all of it is one guarded state, FrameState(), whose lock is
+// never held while a window procedure runs.
 #include <algorithm>
-#include <mutex>
 
 #include "controls/frame.h"
+#include "internal/guarded.h"
 
 namespace plat::frame {
 namespace {
@@ -17,16 +17,12 @@ struct Entry {
 };
 
 struct Registry {
-  std::mutex mutex;           // guards everything below
   std::vector<Entry> frames;  // in the order they were made
   int cascadeNext = 0;        // index of the next cascading rectangle
   HWND windowList = NULLHANDLE;
 };
 
-Registry& Reg() {
-  static Registry r;
-  return r;
-}
+Guarded<Registry>& FrameState() { return NeverDestroyed<Guarded<Registry>>(); }
 
 Entry* Find(Registry& r, HWND hwnd) {
   auto it = std::find_if(r.frames.begin(), r.frames.end(),
@@ -37,30 +33,26 @@ Entry* Find(Registry& r, HWND hwnd) {
 }  // namespace
 
 void RegistryAdd(HWND frame, ULONG flags) {
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  if (!Find(r, frame)) r.frames.push_back(Entry{frame, flags, -1});
+  auto r = FrameState().Lock();
+  if (!Find(*r, frame)) r->frames.push_back(Entry{frame, flags, -1});
 }
 
 void RegistryRemove(HWND frame) {
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  std::erase_if(r.frames, [frame](const Entry& e) { return e.hwnd == frame; });
+  auto r = FrameState().Lock();
+  std::erase_if(r->frames, [frame](const Entry& e) { return e.hwnd == frame; });
   // With every frame gone, the next one starts the cascade again at the top left.
-  if (r.frames.empty()) r.cascadeNext = 0;
+  if (r->frames.empty()) r->cascadeNext = 0;
 }
 
 bool IsFrame(HWND hwnd) {
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  return Find(r, hwnd) != nullptr;
+  auto r = FrameState().Lock();
+  return Find(*r, hwnd) != nullptr;
 }
 
 std::vector<HWND> TaskListFrames() {
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  auto r = FrameState().Lock();
   std::vector<HWND> out;
-  for (const Entry& e : r.frames)
+  for (const Entry& e : r->frames)
     if (e.flags & FCF_TASKLIST) out.push_back(e.hwnd);
   return out;
 }
@@ -68,18 +60,16 @@ std::vector<HWND> TaskListFrames() {
 CellRect NextCascadeRect() {
   const int cols = ScreenCols();
   const int rows = ScreenRows();
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  return CascadeRect(r.cascadeNext, cols, rows, &r.cascadeNext);
+  auto r = FrameState().Lock();
+  return CascadeRect(r->cascadeNext, cols, rows, &r->cascadeNext);
 }
 
 int TakeMinimizedSlot(HWND frame) {
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  Entry* self = Find(r, frame);
+  auto r = FrameState().Lock();
+  Entry* self = Find(*r, frame);
   if (self && self->minSlot >= 0) return self->minSlot;
   int slot = 0;
-  while (std::any_of(r.frames.begin(), r.frames.end(),
+  while (std::any_of(r->frames.begin(), r->frames.end(),
                      [slot](const Entry& e) { return e.minSlot == slot; }))
     ++slot;
   if (self) self->minSlot = slot;
@@ -87,21 +77,18 @@ int TakeMinimizedSlot(HWND frame) {
 }
 
 void ReleaseMinimizedSlot(HWND frame) {
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  if (Entry* e = Find(r, frame)) e->minSlot = -1;
+  auto r = FrameState().Lock();
+  if (Entry* e = Find(*r, frame)) e->minSlot = -1;
 }
 
 HWND OpenWindowListHandle() {
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  return r.windowList;
+  auto r = FrameState().Lock();
+  return r->windowList;
 }
 
 void SetOpenWindowList(HWND list) {
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.windowList = list;
+  auto r = FrameState().Lock();
+  r->windowList = list;
 }
 
 }  // namespace plat::frame

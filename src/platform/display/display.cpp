@@ -21,6 +21,7 @@
 
 #include "display/compositor.h"
 #include "display/terminal/terminal.h"
+#include "internal/guarded.h"
 #include "internal/platform.h"
 
 namespace plat::display {
@@ -64,14 +65,11 @@ struct Service {
   uint64_t playedSeq = 0;
 };
 
-Service& S() {
-  static Service* service = new Service;  // never destroyed: threads may outlive static dtors
-  return *service;
-}
+Service& DisplayState() { return NeverDestroyed<Service>(); }
 
 // Plays the queued sounds, in order, on the display thread.
 void PlaySounds(DisplayDriver& driver) {
-  Service& s = S();
+  Service& s = DisplayState();
   std::deque<Sound> batch;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -92,7 +90,7 @@ void PlaySounds(DisplayDriver& driver) {
 
 // How long the next wait for input may last: not past the next frame while changes wait.
 int NextTimeout(Clock::time_point lastPresent) {
-  Service& s = S();
+  Service& s = DisplayState();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.sounds.empty()) return 0;
   if (s.dirtyGen == s.presentedGen) return kIdleWaitMs;
@@ -102,7 +100,7 @@ int NextTimeout(Clock::time_point lastPresent) {
 }
 
 void PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
-  Service& s = S();
+  Service& s = DisplayState();
   uint64_t gen = 0;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -119,7 +117,7 @@ void PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
 }
 
 void DisplayLoop(DisplayDriver* driver) {
-  Service& s = S();
+  Service& s = DisplayState();
   Clock::time_point lastPresent = Clock::now() - kFrameInterval;
   std::vector<InputEvent> events;
   for (;;) {
@@ -146,7 +144,7 @@ std::string OneLine(std::string text) {
 }
 
 void QueueSound(Sound snd) {
-  Service& s = S();
+  Service& s = DisplayState();
   std::unique_lock<std::mutex> lock(s.mutex);
   if (!s.running || s.stopping || !s.driver) return;
   if (std::this_thread::get_id() == s.threadId) {
@@ -165,13 +163,13 @@ void QueueSound(Sound snd) {
 }  // namespace
 
 void SetDriverFactory(DriverFactory factory) {
-  Service& s = S();
+  Service& s = DisplayState();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.factory = std::move(factory);
 }
 
 bool Start() {
-  Service& s = S();
+  Service& s = DisplayState();
   std::lock_guard<std::mutex> life(s.lifecycle);
   DriverFactory factory;
   {
@@ -200,7 +198,7 @@ bool Start() {
 }
 
 void Stop() {
-  Service& s = S();
+  Service& s = DisplayState();
   std::lock_guard<std::mutex> life(s.lifecycle);
   std::thread thread;
   {
@@ -225,25 +223,25 @@ void Stop() {
 }
 
 bool Running() {
-  Service& s = S();
+  Service& s = DisplayState();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.running;
 }
 
 int Cols() {
-  Service& s = S();
+  Service& s = DisplayState();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.cols;
 }
 
 int Rows() {
-  Service& s = S();
+  Service& s = DisplayState();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.rows;
 }
 
 void SetSize(int cols, int rows) {
-  Service& s = S();
+  Service& s = DisplayState();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     const int c = std::max(cols, 1);
@@ -256,7 +254,7 @@ void SetSize(int cols, int rows) {
 }
 
 void MarkDirty() {
-  Service& s = S();
+  Service& s = DisplayState();
   std::lock_guard<std::mutex> lock(s.mutex);
   const bool wasClean = s.dirtyGen == s.presentedGen;
   ++s.dirtyGen;
@@ -277,7 +275,7 @@ Surface Compose() {
 }
 
 bool WaitPresented(int timeoutMs) {
-  Service& s = S();
+  Service& s = DisplayState();
   std::unique_lock<std::mutex> lock(s.mutex);
   if (!s.running || std::this_thread::get_id() == s.threadId) return true;
   const uint64_t target = s.dirtyGen;

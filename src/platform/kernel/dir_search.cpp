@@ -4,16 +4,16 @@
 //
 // Handles: HDIR_SYSTEM is each thread's own search, held in a thread_local that only that
 // thread touches (so two threads never collide, and it goes away with the thread). Handles made
-// with HDIR_CREATE live in one table for the whole process, guarded by SearchTable::mutex.
+// with HDIR_CREATE live in one table for the whole process, SearchState().
 //
 // A search's listing is immutable once read; the search shares it with the file-icon lookup of
 // the thread that started it (kernel/recent_listing.h), which forgets it when the search goes.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "internal/guarded.h"
 #include "kernel/dir_listing.h"
 #include "kernel/errors.h"
 #include "kernel/find_entry.h"
@@ -30,15 +30,11 @@ struct Search {
 };
 
 struct SearchTable {
-  std::mutex mutex;
-  std::map<HDIR, std::unique_ptr<Search>> searches;  // guarded by mutex
-  HDIR nextHandle = 0x100;                           // guarded by mutex
+  std::map<HDIR, std::unique_ptr<Search>> searches;
+  HDIR nextHandle = 0x100;
 };
 
-SearchTable& Table() {
-  static SearchTable table;
-  return table;
-}
+Guarded<SearchTable>& SearchState() { return NeverDestroyed<Guarded<SearchTable>>(); }
 
 thread_local std::unique_ptr<Search> t_systemSearch;
 
@@ -94,16 +90,15 @@ void Install(HDIR requested, std::unique_ptr<Search> s, PHDIR phdir) {
     t_systemSearch = std::move(s);
     return;
   }
-  SearchTable& t = Table();
-  std::lock_guard lock(t.mutex);
+  auto t = SearchState().Lock();
   HDIR h = requested;
   if (h == HDIR_CREATE) {
     do {
-      h = t.nextHandle++;
-      if (t.nextHandle == HDIR_CREATE) t.nextHandle = 0x100;
-    } while (t.searches.count(h) != 0);
+      h = t->nextHandle++;
+      if (t->nextHandle == HDIR_CREATE) t->nextHandle = 0x100;
+    } while (t->searches.count(h) != 0);
   }
-  t.searches[h] = std::move(s);
+  t->searches[h] = std::move(s);
   *phdir = h;
 }
 
@@ -115,9 +110,7 @@ bool ReleaseForReuse(HDIR h) {
     return true;
   }
   if (h == HDIR_CREATE) return true;
-  SearchTable& t = Table();
-  std::lock_guard lock(t.mutex);
-  return t.searches.erase(h) != 0;
+  return SearchState().Lock()->searches.erase(h) != 0;
 }
 
 }  // namespace
@@ -155,10 +148,9 @@ APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilename
     if (!t_systemSearch) return ERROR_INVALID_HANDLE;
     return Deliver(*t_systemSearch, pfindbuf, cbfindbuf, pcFilenames);
   }
-  SearchTable& t = Table();
-  std::lock_guard lock(t.mutex);
-  auto it = t.searches.find(hDir);
-  if (it == t.searches.end()) return ERROR_INVALID_HANDLE;
+  auto t = SearchState().Lock();
+  auto it = t->searches.find(hDir);
+  if (it == t->searches.end()) return ERROR_INVALID_HANDLE;
   return Deliver(*it->second, pfindbuf, cbfindbuf, pcFilenames);
 }
 
@@ -170,7 +162,5 @@ APIRET DosFindClose(HDIR hDir) {
     t_systemSearch.reset();
     return NO_ERROR;
   }
-  SearchTable& t = Table();
-  std::lock_guard lock(t.mutex);
-  return t.searches.erase(hDir) != 0 ? NO_ERROR : ERROR_INVALID_HANDLE;
+  return SearchState().Lock()->searches.erase(hDir) != 0 ? NO_ERROR : ERROR_INVALID_HANDLE;
 }

@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "internal/guarded.h"
 
 namespace plat::failpoint {
 namespace {
@@ -15,47 +16,45 @@ struct Armed {
   int reached = 0;
 };
 
-// The table of armed failpoints. Guarded by Table::mutex; `any` lets unarmed calls skip the lock.
-struct Table {
-  std::mutex mutex;
-  std::map<std::string, Armed, std::less<>> entries;
-  std::atomic<bool> any{false};
+// The armed failpoints.
+using Table = std::map<std::string, Armed, std::less<>>;
+
+struct FailpointTable {
+  Guarded<Table> entries;
+  std::atomic<bool> any{false};  // some failpoint is armed: lets unarmed calls skip the lock
 };
 
-Table& TheTable() {
-  static Table table;
-  return table;
-}
+FailpointTable& FailpointState() { return NeverDestroyed<FailpointTable>(); }
 
 }  // namespace
 
 void Arm(std::string_view name, ULONG error, int count, int skip) {
-  Table& t = TheTable();
-  std::lock_guard lock(t.mutex);
-  t.entries[std::string(name)] = Armed{error, count, skip, 0};
-  t.any.store(true, std::memory_order_release);
+  FailpointTable& f = FailpointState();
+  auto t = f.entries.Lock();
+  (*t)[std::string(name)] = Armed{error, count, skip, 0};
+  f.any.store(true, std::memory_order_release);
 }
 
 void Disarm(std::string_view name) {
-  Table& t = TheTable();
-  std::lock_guard lock(t.mutex);
-  if (auto it = t.entries.find(name); it != t.entries.end()) t.entries.erase(it);
-  t.any.store(!t.entries.empty(), std::memory_order_release);
+  FailpointTable& f = FailpointState();
+  auto t = f.entries.Lock();
+  if (auto it = t->find(name); it != t->end()) t->erase(it);
+  f.any.store(!t->empty(), std::memory_order_release);
 }
 
 void DisarmAll() {
-  Table& t = TheTable();
-  std::lock_guard lock(t.mutex);
-  t.entries.clear();
-  t.any.store(false, std::memory_order_release);
+  FailpointTable& f = FailpointState();
+  auto t = f.entries.Lock();
+  t->clear();
+  f.any.store(false, std::memory_order_release);
 }
 
 bool Hit(std::string_view name, ULONG* error) {
-  Table& t = TheTable();
-  if (!t.any.load(std::memory_order_acquire)) return false;
-  std::lock_guard lock(t.mutex);
-  auto it = t.entries.find(name);
-  if (it == t.entries.end()) return false;
+  FailpointTable& f = FailpointState();
+  if (!f.any.load(std::memory_order_acquire)) return false;
+  auto t = f.entries.Lock();
+  auto it = t->find(name);
+  if (it == t->end()) return false;
   Armed& a = it->second;
   ++a.reached;
   if (a.skip > 0) {
@@ -69,10 +68,9 @@ bool Hit(std::string_view name, ULONG* error) {
 }
 
 int Reached(std::string_view name) {
-  Table& t = TheTable();
-  std::lock_guard lock(t.mutex);
-  auto it = t.entries.find(name);
-  return it == t.entries.end() ? 0 : it->second.reached;
+  auto t = FailpointState().entries.Lock();
+  auto it = t->find(name);
+  return it == t->end() ? 0 : it->second.reached;
 }
 
 }  // namespace plat::failpoint

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 
+#include "internal/guarded.h"
 #include "kernel/errors.h"
 #include "pmapi.h"
 
@@ -37,29 +37,20 @@ constexpr FsName kFsNames[] = {
     {0x6165676C, "PSTOREFS"}, {0x27E0EB, "CGROUP"},     {0x63677270, "CGROUP2"},
 };
 
-// The test hooks' path and name, guarded by TestHooks::mutex.
+// What the tests put in place of the host: the path to ask statfs about, a driver name.
 struct TestHooks {
-  std::mutex mutex;
   std::string path;
   std::string name;
 };
 
-TestHooks& Hook() {
-  static TestHooks hook;
-  return hook;
-}
+Guarded<TestHooks>& FsAttachState() { return NeverDestroyed<Guarded<TestHooks>>(); }
 
 std::string StatfsPath() {
-  TestHooks& h = Hook();
-  std::lock_guard lock(h.mutex);
-  return h.path.empty() ? std::string("/") : h.path;
+  auto h = FsAttachState().Lock();
+  return h->path.empty() ? std::string("/") : h->path;
 }
 
-std::string FakeName() {
-  TestHooks& h = Hook();
-  std::lock_guard lock(h.mutex);
-  return h.name;
-}
+std::string FakeName() { return FsAttachState().Lock()->name; }
 
 // The one drive: C:, and "/:", which a program forms from a host path ("/usr/include") by
 // taking its first character for the drive letter; such a path lies on the host's root as much
@@ -79,16 +70,10 @@ const char* FsdNameForType(unsigned long fsType) {
 }
 
 void SetFsAttachStatfsPathForTest(std::string path) {
-  TestHooks& h = Hook();
-  std::lock_guard lock(h.mutex);
-  h.path = std::move(path);
+  FsAttachState().Lock()->path = std::move(path);
 }
 
-void SetFsAttachNameForTest(std::string name) {
-  TestHooks& h = Hook();
-  std::lock_guard lock(h.mutex);
-  h.name = std::move(name);
-}
+void SetFsAttachNameForTest(std::string name) { FsAttachState().Lock()->name = std::move(name); }
 
 }  // namespace plat::kernel
 

@@ -2,17 +2,17 @@
 // it stands for; the container draws the kind (plat::IconKindOf).
 //
 // Shared icons are fixed handles, one per kind, valid for the whole run. Private copies
-// (WinLoadFileIcon with fPrivate TRUE) get handles of their own, kept in one table guarded by
-// PrivateIcons::mutex, until WinFreeFileIcon releases them.
+// (WinLoadFileIcon with fPrivate TRUE) get handles of their own, kept in one guarded table,
+// IconState(), until WinFreeFileIcon releases them.
 //
 // The kind of an entry comes from the calling thread's most recent directory listing when that
 // listing can answer for it (kernel/recent_listing.h), else from lstat.
 #include <sys/stat.h>
 
 #include <map>
-#include <mutex>
 #include <string>
 
+#include "internal/guarded.h"
 #include "internal/platform.h"
 #include "kernel/paths.h"
 #include "kernel/recent_listing.h"
@@ -30,25 +30,20 @@ constexpr IconKind kSharedKinds[] = {IconKind::Directory, IconKind::Executable, 
 HPOINTER SharedIcon(IconKind kind) { return kSharedBase + static_cast<HPOINTER>(kind); }
 
 struct PrivateIcons {
-  std::mutex mutex;
-  std::map<HPOINTER, IconKind> icons;  // guarded by mutex
-  HPOINTER next = kPrivateFirst;       // guarded by mutex
+  std::map<HPOINTER, IconKind> icons;
+  HPOINTER next = kPrivateFirst;
 };
 
-PrivateIcons& Privates() {
-  static PrivateIcons p;
-  return p;
-}
+Guarded<PrivateIcons>& IconState() { return NeverDestroyed<Guarded<PrivateIcons>>(); }
 
 HPOINTER NewPrivateIcon(IconKind kind) {
-  PrivateIcons& p = Privates();
-  std::lock_guard lock(p.mutex);
+  auto p = IconState().Lock();
   HPOINTER h = 0;
   do {
-    h = p.next++;
-    if (p.next == 0) p.next = kPrivateFirst;
-  } while (p.icons.count(h) != 0);
-  p.icons[h] = kind;
+    h = p->next++;
+    if (p->next == 0) p->next = kPrivateFirst;
+  } while (p->icons.count(h) != 0);
+  p->icons[h] = kind;
   return h;
 }
 
@@ -67,10 +62,9 @@ IconKind IconKindOf(HPOINTER hptr) {
   for (IconKind k : kSharedKinds) {
     if (hptr == SharedIcon(k)) return k;
   }
-  PrivateIcons& p = Privates();
-  std::lock_guard lock(p.mutex);
-  auto it = p.icons.find(hptr);
-  return it == p.icons.end() ? IconKind::None : it->second;
+  auto p = IconState().Lock();
+  auto it = p->icons.find(hptr);
+  return it == p->icons.end() ? IconKind::None : it->second;
 }
 
 }  // namespace plat
@@ -103,9 +97,7 @@ BOOL WinFreeFileIcon(HPOINTER hptr) {
   for (IconKind k : plat::kSharedKinds) {
     if (hptr == plat::SharedIcon(k)) return TRUE;  // shared icons stay; freeing them is harmless
   }
-  plat::PrivateIcons& p = plat::Privates();
-  std::lock_guard lock(p.mutex);
-  if (p.icons.erase(hptr) == 0) {
+  if (plat::IconState().Lock()->icons.erase(hptr) == 0) {
     plat::SetLastError(PMERR_INVALID_PARAMETER);
     return FALSE;
   }

@@ -1,7 +1,7 @@
 // Anchor blocks and message queues: one of each per thread. The first anchor block of the
 // process registers the built-in classes (once) and starts the display; the last one to go stops
-// it. The anchor registry's mutex guards the registry and the count of live anchor blocks, and
-// serialises the display's start and stop with them.
+// it. The anchor registry, AnchorState(), is a guarded state whose lock also serialises the
+// display's start and stop with the first and last anchor block.
 #include <algorithm>
 #include <map>
 
@@ -14,17 +14,13 @@ namespace plat::core {
 namespace {
 
 struct AnchorRegistry {
-  std::mutex mutex;
   std::map<HAB, std::shared_ptr<AnchorBlock>> blocks;
   HAB nextHab = 1;
   HMQ nextHmq = 1;
   std::once_flag classes;
 };
 
-AnchorRegistry& Anchors() {
-  static auto* registry = new AnchorRegistry;  // never destroyed, like the desktop
-  return *registry;
-}
+Guarded<AnchorRegistry>& AnchorState() { return NeverDestroyed<Guarded<AnchorRegistry>>(); }
 
 const Clock::time_point kStart = Clock::now();
 
@@ -47,10 +43,9 @@ ThreadCtx::~ThreadCtx() {
 }
 
 std::shared_ptr<AnchorBlock> FindAnchor(HAB hab) {
-  AnchorRegistry& r = Anchors();
-  std::lock_guard lock(r.mutex);
-  auto it = r.blocks.find(hab);
-  return it == r.blocks.end() ? nullptr : it->second;
+  auto r = AnchorState().Lock();
+  auto it = r->blocks.find(hab);
+  return it == r->blocks.end() ? nullptr : it->second;
 }
 
 void TearDownQueue() {
@@ -72,12 +67,11 @@ void TearDownQueue() {
 void TearDownAnchor() {
   ThreadCtx& ctx = Ctx();
   if (!ctx.ab) return;
-  AnchorRegistry& r = Anchors();
-  std::lock_guard lock(r.mutex);
-  r.blocks.erase(ctx.ab->hab);
+  auto r = AnchorState().Lock();
+  r->blocks.erase(ctx.ab->hab);
   ctx.ab.reset();
   ctx.sink = nullptr;
-  if (r.blocks.empty()) display::Stop();
+  if (r->blocks.empty()) display::Stop();
 }
 
 }  // namespace plat::core
@@ -103,20 +97,19 @@ HAB WinInitialize(ULONG flOptions) {
   ThreadCtx& ctx = Ctx();
   if (ctx.ab) return ctx.ab->hab;
   if (plat::FailpointHit("WinInitialize")) return NULLHANDLE;
-  AnchorRegistry& r = Anchors();
-  std::lock_guard lock(r.mutex);
-  if (r.blocks.empty()) {
-    std::call_once(r.classes, [] { plat::RegisterPlatformClasses(); });
+  auto r = AnchorState().Lock();
+  if (r->blocks.empty()) {
+    std::call_once(r->classes, [] { plat::RegisterPlatformClasses(); });
     if (!plat::display::Start()) return NULLHANDLE;
-    Desktop& d = D();
-    std::lock_guard desk(d.mutex);
+    Desktop& d = DesktopState();
+    DesktopLock desk;
     d.pointerSet = false;  // a new screen: the pointer starts in its centre
     d.focus = d.active = d.capture = d.pressed = NULLHANDLE;
   }
   auto ab = std::make_shared<AnchorBlock>();
-  ab->hab = r.nextHab++;
+  ab->hab = r->nextHab++;
   ab->thread = std::this_thread::get_id();
-  r.blocks.emplace(ab->hab, ab);
+  r->blocks.emplace(ab->hab, ab);
   ctx.ab = ab;
   ctx.sink = nullptr;
   return ab->hab;
@@ -136,12 +129,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG cmsg) {
   if (!ctx.ab || ctx.ab->hab != hab) return Fail(PMERR_INVALID_HAB, NULLHANDLE);
   if (plat::FailpointHit("WinCreateMsgQueue")) return NULLHANDLE;
   if (ctx.queue) return Fail(PMERR_MSG_QUEUE_EXISTS, NULLHANDLE);
-  HMQ hmq = NULLHANDLE;
-  {
-    AnchorRegistry& r = Anchors();
-    std::lock_guard lock(r.mutex);
-    hmq = r.nextHmq++;
-  }
+  const HMQ hmq = AnchorState().Lock()->nextHmq++;
   auto q = std::make_shared<Queue>(hmq, hab, std::this_thread::get_id());
   ctx.queue = q;
   RegisterQueue(q);

@@ -16,7 +16,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       // Keys a window did not use go up to its parent, so that a frame sees them.
       HWND parent = NULLHANDLE;
       {
-        std::lock_guard lock(D().mutex);
+        DesktopLock lock;
         if (Window* w = FindReal(hwnd)) parent = w->parent;
       }
       if (parent == NULLHANDLE || IsRoot(parent)) return MRFROMLONG(FALSE);

@@ -118,9 +118,9 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg) {
   (void)hab;
   if (!pqmsg || pqmsg->hwnd == NULLHANDLE) return nullptr;
   {
-    std::lock_guard lock(D().mutex);
-    Window* w = FindReal(pqmsg->hwnd);
-    if (!w) return Fail(PMERR_INVALID_HWND, MRESULT{nullptr});
+    DesktopLock lock;
+    Window* w = FindOrFail(pqmsg->hwnd, Roots::Invalid);
+    if (!w) return MRESULT{nullptr};
     if (w->queue->owner != std::this_thread::get_id()) {
       return Fail(PMERR_NOT_OWNER_THREAD, MRESULT{nullptr});
     }

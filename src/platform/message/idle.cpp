@@ -4,43 +4,33 @@
 // under the queue's lock (never both at once: the list is copied first).
 #include <algorithm>
 
+#include "internal/guarded.h"
 #include "window/core.h"
 
 namespace plat::core {
 namespace {
 
 struct IdleRegistry {
-  std::mutex mutex;
   std::vector<std::shared_ptr<Queue>> queues;
   int busyWithoutQueue = 0;
 };
 
-IdleRegistry& Idle() {
-  static auto* registry = new IdleRegistry;  // never destroyed: threads may outlive statics
-  return *registry;
-}
+Guarded<IdleRegistry>& IdleState() { return NeverDestroyed<Guarded<IdleRegistry>>(); }
 
 }  // namespace
 
-void RegisterQueue(const std::shared_ptr<Queue>& q) {
-  IdleRegistry& r = Idle();
-  std::lock_guard lock(r.mutex);
-  r.queues.push_back(q);
-}
+void RegisterQueue(const std::shared_ptr<Queue>& q) { IdleState().Lock()->queues.push_back(q); }
 
 void UnregisterQueue(Queue* q) {
-  IdleRegistry& r = Idle();
-  std::lock_guard lock(r.mutex);
-  r.queues.erase(std::remove_if(r.queues.begin(), r.queues.end(),
-                                [&](const std::shared_ptr<Queue>& e) { return e.get() == q; }),
-                 r.queues.end());
+  auto r = IdleState().Lock();
+  r->queues.erase(std::remove_if(r->queues.begin(), r->queues.end(),
+                                 [&](const std::shared_ptr<Queue>& e) { return e.get() == q; }),
+                  r->queues.end());
 }
 
 void CountBusy(ThreadCtx& ctx, bool busy) {
   if (ctx.countedBusy == busy) return;
-  IdleRegistry& r = Idle();
-  std::lock_guard lock(r.mutex);
-  r.busyWithoutQueue += busy ? 1 : -1;
+  IdleState().Lock()->busyWithoutQueue += busy ? 1 : -1;
   ctx.countedBusy = busy;
 }
 
@@ -51,12 +41,11 @@ namespace plat {
 using namespace core;
 
 bool AllIdle() {
-  IdleRegistry& r = Idle();
   std::vector<std::shared_ptr<Queue>> queues;
   {
-    std::lock_guard lock(r.mutex);
-    if (r.busyWithoutQueue > 0) return false;
-    queues = r.queues;
+    auto r = IdleState().Lock();
+    if (r->busyWithoutQueue > 0) return false;
+    queues = r->queues;
   }
   return std::all_of(queues.begin(), queues.end(),
                      [](const std::shared_ptr<Queue>& q) { return q->Idle(); });

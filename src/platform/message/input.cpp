@@ -23,8 +23,8 @@ void QueueInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
 void DeliverKey(const InputEvent& ev) {
   HWND target = NULLHANDLE;
   {
-    std::lock_guard lock(D().mutex);
-    for (HWND h : {D().capture, D().focus, D().active}) {
+    DesktopLock lock;
+    for (HWND h : {DesktopState().capture, DesktopState().focus, DesktopState().active}) {
       if (FindReal(h)) {
         target = h;
         break;
@@ -49,11 +49,11 @@ ULONG ButtonMessage(const InputEvent& ev) {
 void ActivateUnder(HWND hwnd) {
   HWND top = NULLHANDLE;
   {
-    std::lock_guard lock(D().mutex);
+    DesktopLock lock;
     Window* w = FindReal(hwnd);
     if (!w || InOverlay(*w)) return;
     top = TopLevelOf(hwnd);
-    if (top == D().active) return;
+    if (top == DesktopState().active) return;
   }
   if (top != NULLHANDLE) Activate(top);
 }
@@ -66,28 +66,29 @@ void DeliverMouse(const InputEvent& ev) {
   desk.y += kInCellY;
   HWND held = NULLHANDLE;
   {
-    std::lock_guard lock(D().mutex);
-    D().pointer = desk;
-    D().pointerSet = true;
-    if (FindReal(D().capture)) {
-      held = D().capture;
-    } else if (FindReal(D().pressed)) {
-      held = D().pressed;
+    DesktopLock lock;
+    DesktopState().pointer = desk;
+    DesktopState().pointerSet = true;
+    if (FindReal(DesktopState().capture)) {
+      held = DesktopState().capture;
+    } else if (FindReal(DesktopState().pressed)) {
+      held = DesktopState().pressed;
     }
   }
   const HWND target = held != NULLHANDLE ? held : WindowFromScreenCell(ev.col, ev.row);
   {
     // While a button is held its window keeps the mouse, even before it takes the capture.
-    std::lock_guard lock(D().mutex);
-    if (ev.mouse == InputEvent::MouseKind::Down && D().pressed == NULLHANDLE) D().pressed = target;
-    if (ev.mouse == InputEvent::MouseKind::Up) D().pressed = NULLHANDLE;
+    DesktopLock lock;
+    if (ev.mouse == InputEvent::MouseKind::Down && DesktopState().pressed == NULLHANDLE)
+      DesktopState().pressed = target;
+    if (ev.mouse == InputEvent::MouseKind::Up) DesktopState().pressed = NULLHANDLE;
   }
   if (target == NULLHANDLE) return;
   if (ev.mouse == InputEvent::MouseKind::Down) ActivateUnder(target);
 
   POINTL rel = desk;
   {
-    std::lock_guard lock(D().mutex);
+    DesktopLock lock;
     if (Window* w = FindReal(target)) {
       LONG ox = 0, oy = 0;
       AbsoluteOrigin(*w, &ox, &oy);
@@ -114,9 +115,9 @@ void DeliverMouse(const InputEvent& ev) {
 // The windows told of a new screen size: the top-level ones, and the overlays shown inside other
 // windows (an open menu), which the screen's size limits too.
 std::vector<HWND> TermSizeTargets() {
-  std::lock_guard lock(D().mutex);
-  std::vector<HWND> targets = D().desktop.children;
-  for (const Desktop::Slot& slot : D().slots) {
+  DesktopLock lock;
+  std::vector<HWND> targets = DesktopState().desktop.children;
+  for (const Desktop::Slot& slot : DesktopState().slots) {
     const Window* w = slot.window.get();
     if (w && w->overlay && (w->style & WS_VISIBLE) && w->parent != HWND_DESKTOP)
       targets.push_back(w->hwnd);

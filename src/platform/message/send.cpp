@@ -14,7 +14,7 @@
 namespace plat::core {
 
 std::shared_ptr<Queue> QueueOf(HWND hwnd) {
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   Window* w = FindReal(hwnd);
   return w ? w->queue : nullptr;
 }
@@ -22,7 +22,7 @@ std::shared_ptr<Queue> QueueOf(HWND hwnd) {
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   PFNWP proc = nullptr;
   {
-    std::lock_guard lock(D().mutex);
+    DesktopLock lock;
     if (Window* w = FindReal(hwnd)) proc = w->proc;
   }
   return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
@@ -31,7 +31,7 @@ MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void Serve(SendPacket* p) {
   PFNWP proc = nullptr;
   {
-    std::lock_guard lock(D().mutex);
+    DesktopLock lock;
     Window* w = FindReal(p->hwnd);
     if (w && w->queue && w->queue->owner == std::this_thread::get_id()) proc = w->proc;
   }
@@ -97,9 +97,9 @@ MRESULT SendInternal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   std::shared_ptr<Queue> target;
   PFNWP proc = nullptr;
   {
-    std::lock_guard lock(D().mutex);
-    Window* w = FindReal(hwnd);
-    if (!w) return Fail(PMERR_INVALID_HWND, MRESULT{nullptr});
+    DesktopLock lock;
+    Window* w = FindOrFail(hwnd, Roots::Invalid);
+    if (!w) return MRESULT{nullptr};
     target = w->queue;
     proc = w->proc;
   }

@@ -2,33 +2,26 @@
 // platform's built-in controls are system classes named "#1", "#37" and so on. Registering a
 // program class again replaces its procedure and style for windows created afterwards (a test
 // process starts the program many times); a system class cannot be replaced by the program.
-// The class table's mutex guards the table.
 #include <map>
 
+#include "internal/guarded.h"
 #include "window/core.h"
 
 namespace plat::core {
 namespace {
 
-struct ClassTable {
-  std::mutex mutex;
-  std::map<std::string, WindowClass, std::less<>> classes;
-};
+using ClassTable = std::map<std::string, WindowClass, std::less<>>;
 
-ClassTable& Classes() {
-  static auto* table = new ClassTable;  // never destroyed, like the desktop
-  return *table;
-}
+Guarded<ClassTable>& ClassState() { return NeverDestroyed<Guarded<ClassTable>>(); }
 
 BOOL Register(PCSZ name, PFNWP pfn, ULONG style, ULONG cb, bool system) {
   if (!name || !*name || !pfn) return Fail(PMERR_INVALID_PARAMETER, FALSE);
-  ClassTable& t = Classes();
-  std::lock_guard lock(t.mutex);
-  auto it = t.classes.find(std::string_view(name));
-  if (it != t.classes.end() && it->second.system && !system) {
+  auto classes = ClassState().Lock();
+  auto it = classes->find(std::string_view(name));
+  if (it != classes->end() && it->second.system && !system) {
     return Fail(PMERR_CLASS_EXISTS, FALSE);
   }
-  t.classes[name] = WindowClass{name, pfn, style, cb, system};
+  (*classes)[name] = WindowClass{name, pfn, style, cb, system};
   return TRUE;
 }
 
@@ -36,10 +29,9 @@ BOOL Register(PCSZ name, PFNWP pfn, ULONG style, ULONG cb, bool system) {
 
 bool LookupClass(PCSZ name, WindowClass* out) {
   if (!name) return false;
-  ClassTable& t = Classes();
-  std::lock_guard lock(t.mutex);
-  auto it = t.classes.find(std::string_view(name));
-  if (it == t.classes.end()) return false;
+  auto classes = ClassState().Lock();
+  auto it = classes->find(std::string_view(name));
+  if (it == classes->end()) return false;
   *out = it->second;
   return true;
 }

@@ -1,16 +1,18 @@
 // The window core's own structures, shared by window/ and message/ only.
 //
 // Who owns what:
-// - Desktop::mutex (the desktop lock) guards the window tree: the handle table, every Window's
-//   fields except those marked otherwise, focus, activation, capture, the pointer position and
-//   the enumerations. It is never held while a window procedure runs, while a thread waits for
-//   another, nor while a surface lock is taken.
+// - Desktop::mutex (the desktop lock, taken with DesktopLock) guards the window tree: the handle
+//   table, every Window's fields except those marked otherwise, focus, activation, capture, the
+//   pointer position and the enumerations. It is never held while a window procedure runs,
+//   while a thread waits for another, nor while a surface lock is taken.
 // - A queue's lock guards its sent, posted and input messages, its invalid windows and its
 //   waiting flag (see Queue). It is never held together with the desktop lock or with another
 //   queue's lock.
 // - A window's ControlData and surface contents belong to the window's own thread.
-// - The anchor blocks are guarded by the anchor registry's mutex (message/anchor.cpp); the
+// - The anchor blocks are in the anchor registry, a guarded state (message/anchor.cpp); the
 //   last error of an anchor block is an atomic that any thread may set.
+// - Every process-wide state, the desktop among them, is built on first use and never destroyed
+//   (internal/guarded.h; docs/platform-core.md lists them with their guards).
 #pragma once
 
 #include <atomic>
@@ -25,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "internal/guarded.h"
 #include "internal/platform.h"
 #include "pmapi.h"
 
@@ -217,7 +220,10 @@ struct Enumeration {
   size_t next = 0;
 };
 
+// The desktop: DesktopState(). Its mutex is the desktop lock, which every function below that
+// says so expects its caller to hold.
 struct Desktop {
+  Desktop();
   std::mutex mutex;  // the desktop lock
 
   struct Slot {
@@ -241,11 +247,25 @@ struct Desktop {
   std::vector<std::pair<HENUM, Enumeration>> enums;
 };
 
-Desktop& D();
+Desktop& DesktopState();  // built on first use, never destroyed
+
+// Holds the desktop lock for its scope.
+class DesktopLock {
+ public:
+  DesktopLock() : lock_(DesktopState().mutex) {}
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+};
 
 // Handle table; the desktop lock must be held.
 Window* Find(HWND hwnd);      // also HWND_DESKTOP and HWND_OBJECT; nullptr for a stale handle
 Window* FindReal(HWND hwnd);  // only windows of the table
+// What a call does with HWND_DESKTOP and HWND_OBJECT: takes them as the windows they are, takes
+// them for invalid handles, or refuses them as a parameter it cannot apply to them.
+enum class Roots { Found, Invalid, Refused };
+// The window, or nullptr with the call's error recorded (PMERR_INVALID_HWND for a stale handle).
+Window* FindOrFail(HWND hwnd, Roots roots = Roots::Found);
 HWND Allocate(std::unique_ptr<Window> w);
 std::unique_ptr<Window> Release(HWND hwnd);
 bool IsRoot(HWND hwnd);  // HWND_DESKTOP or HWND_OBJECT

@@ -31,9 +31,9 @@ std::unique_ptr<Window> NewWindow(const WindowClass& wc, PCSZ pszName, ULONG flS
 
 // Links a new window into the tree; 0 with the error recorded when it cannot be.
 HWND Insert(std::unique_ptr<Window> w, HWND hwndParent, HWND hwndOwner, HWND insertBehind) {
-  std::lock_guard lock(D().mutex);
-  Window* parent = Find(hwndParent ? hwndParent : HWND_OBJECT);
-  if (!parent) return Fail(PMERR_INVALID_HWND, NULLHANDLE);
+  DesktopLock lock;
+  Window* parent = FindOrFail(hwndParent ? hwndParent : HWND_OBJECT);
+  if (!parent) return NULLHANDLE;
   if (hwndOwner != NULLHANDLE && !Find(hwndOwner)) return Fail(PMERR_INVALID_HWND, NULLHANDLE);
   if (parent->destroying) return Fail(PMERR_INVALID_HWND, NULLHANDLE);
   w->parent = parent->hwnd;
@@ -47,7 +47,7 @@ HWND Insert(std::unique_ptr<Window> w, HWND hwndParent, HWND hwndOwner, HWND ins
 void Refuse(HWND hwnd) {
   std::vector<HWND> children;
   {
-    std::lock_guard lock(D().mutex);
+    DesktopLock lock;
     if (Window* w = FindReal(hwnd)) children = w->children;
   }
   for (HWND child : children) WinDestroyWindow(child);

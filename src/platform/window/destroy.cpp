@@ -24,7 +24,7 @@ void CollectSubtree(HWND hwnd, std::vector<HWND>& out) {
 // Clears focus, activation and capture that lie inside the subtree; true when the active
 // window was among them.
 bool ForgetStateIn(const std::vector<HWND>& gone) {
-  Desktop& d = D();
+  Desktop& d = DesktopState();
   auto in = [&](HWND h) { return std::find(gone.begin(), gone.end(), h) != gone.end(); };
   const bool activeGone = d.active != NULLHANDLE && in(d.active);
   if (activeGone) d.active = NULLHANDLE;
@@ -38,7 +38,7 @@ bool ForgetStateIn(const std::vector<HWND>& gone) {
 void Discard(HWND hwnd) {
   std::unique_ptr<Window> w;
   {
-    std::lock_guard lock(D().mutex);
+    DesktopLock lock;
     Window* found = FindReal(hwnd);
     if (!found) return;
     Unlink(*found);
@@ -55,8 +55,8 @@ void DestroyWindowsOf(Queue* q) {
   // The windows of this queue whose parent belongs to another queue (or is a root).
   std::vector<HWND> tops;
   {
-    std::lock_guard lock(D().mutex);
-    for (const Desktop::Slot& slot : D().slots) {
+    DesktopLock lock;
+    for (const Desktop::Slot& slot : DesktopState().slots) {
       const Window* w = slot.window.get();
       if (!w || w->queue.get() != q) continue;
       const Window* parent = FindReal(w->parent);
@@ -75,9 +75,9 @@ BOOL WinDestroyWindow(HWND hwnd) {
   std::vector<HWND> subtree;
   bool activeGone = false;
   {
-    std::lock_guard lock(D().mutex);
-    Window* w = FindReal(hwnd);
-    if (!w) return Fail(IsRoot(hwnd) ? PMERR_INVALID_PARAMETER : PMERR_INVALID_HWND, FALSE);
+    DesktopLock lock;
+    Window* w = FindOrFail(hwnd, Roots::Refused);
+    if (!w) return FALSE;
     if (w->queue->owner != std::this_thread::get_id()) return Fail(PMERR_NOT_OWNER_THREAD, FALSE);
     if (w->destroying) return TRUE;  // already on its way (a WM_DESTROY handler asking again)
     CollectSubtree(hwnd, subtree);

@@ -14,10 +14,10 @@ namespace {
 void SetFocusTo(HWND hwnd) {
   HWND old = NULLHANDLE;
   {
-    std::lock_guard lock(D().mutex);
-    old = D().focus;
+    DesktopLock lock;
+    old = DesktopState().focus;
     if (old == hwnd) return;
-    D().focus = hwnd;
+    DesktopState().focus = hwnd;
   }
   if (old != NULLHANDLE) Notify(old, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROMSHORT(FALSE));
   if (hwnd != NULLHANDLE) Notify(hwnd, WM_SETFOCUS, MPFROMHWND(old), MPFROMSHORT(TRUE));
@@ -27,9 +27,9 @@ void SetFocusTo(HWND hwnd) {
 // True when the focus is on `top` or one of its own windows. A menu or box drawn over the frame
 // (an overlay) does not count: activating the frame takes the focus back from it.
 bool FocusInside(HWND top) {
-  std::lock_guard lock(D().mutex);
-  const Window* f = FindReal(D().focus);
-  return f && IsDescendant(D().focus, top) && !InOverlay(*f);
+  DesktopLock lock;
+  const Window* f = FindReal(DesktopState().focus);
+  return f && IsDescendant(DesktopState().focus, top) && !InOverlay(*f);
 }
 
 }  // namespace
@@ -37,8 +37,8 @@ bool FocusInside(HWND top) {
 void Activate(HWND top, HWND focusTo) {
   HWND old = NULLHANDLE;
   {
-    Desktop& d = D();
-    std::lock_guard lock(d.mutex);
+    Desktop& d = DesktopState();
+    DesktopLock lock;
     Window* w = FindReal(top);
     if (!w || w->parent != HWND_DESKTOP) return;
     LinkAt(d.desktop, top, HWND_TOP);
@@ -58,8 +58,8 @@ void AfterDestroy(bool activeGone) {
   // The topmost remaining frame that is shown takes over.
   HWND next = NULLHANDLE;
   {
-    std::lock_guard lock(D().mutex);
-    const auto& tops = D().desktop.children;
+    DesktopLock lock;
+    const auto& tops = DesktopState().desktop.children;
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
       const Window* w = FindReal(*it);
       if (w && !w->overlay && !w->destroying && (w->style & WS_VISIBLE) &&
@@ -87,11 +87,11 @@ BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
   HWND active = NULLHANDLE;
   bool overlay = false;
   {
-    std::lock_guard lock(D().mutex);
-    Window* w = FindReal(hwndNewFocus);
-    if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+    DesktopLock lock;
+    Window* w = FindOrFail(hwndNewFocus, Roots::Invalid);
+    if (!w) return FALSE;
     top = TopLevelOf(hwndNewFocus);
-    active = D().active;
+    active = DesktopState().active;
     overlay = InOverlay(*w);
   }
   if (!overlay && top != NULLHANDLE && top != active) Activate(top, hwndNewFocus);
@@ -105,30 +105,30 @@ BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
 
 HWND WinQueryFocus(HWND hwndDesktop) {
   (void)hwndDesktop;
-  std::lock_guard lock(D().mutex);
-  return FindReal(D().focus) ? D().focus : NULLHANDLE;
+  DesktopLock lock;
+  return FindReal(DesktopState().focus) ? DesktopState().focus : NULLHANDLE;
 }
 
 HWND WinQueryActiveWindow(HWND hwndDesktop) {
   (void)hwndDesktop;
-  std::lock_guard lock(D().mutex);
-  return FindReal(D().active) ? D().active : NULLHANDLE;
+  DesktopLock lock;
+  return FindReal(DesktopState().active) ? DesktopState().active : NULLHANDLE;
 }
 
 BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd) {
   (void)hwndDesktop;
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   if (hwnd == NULLHANDLE || hwnd == HWND_DESKTOP) {
-    D().capture = NULLHANDLE;
+    DesktopState().capture = NULLHANDLE;
     return TRUE;
   }
-  if (!FindReal(hwnd)) return Fail(PMERR_INVALID_HWND, FALSE);
-  D().capture = hwnd;
+  if (!FindOrFail(hwnd, Roots::Invalid)) return FALSE;
+  DesktopState().capture = hwnd;
   return TRUE;
 }
 
 HWND WinQueryCapture(HWND hwndDesktop) {
   (void)hwndDesktop;
-  std::lock_guard lock(D().mutex);
-  return FindReal(D().capture) ? D().capture : NULLHANDLE;
+  DesktopLock lock;
+  return FindReal(DesktopState().capture) ? DesktopState().capture : NULLHANDLE;
 }

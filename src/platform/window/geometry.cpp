@@ -33,8 +33,8 @@ CellRect ScreenCellsOf(const Window& w, const ScreenSize& s) {
 
 void KeepTopLevelRows(int rowsAdded) {
   if (rowsAdded == 0) return;
-  std::lock_guard lock(D().mutex);
-  for (HWND top : D().desktop.children) {
+  DesktopLock lock;
+  for (HWND top : DesktopState().desktop.children) {
     if (Window* w = FindReal(top)) w->y += static_cast<LONG>(rowsAdded) * kCellH;
   }
 }
@@ -82,7 +82,7 @@ CellRect KeepOnScreen(CellRect r, int screenCols, int screenRows) {
 
 CellRect WindowScreenCells(HWND hwnd) {
   const ScreenSize s = CurrentScreen();
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   Window* w = Find(hwnd);
   return w ? ScreenCellsOf(*w, s) : CellRect{};
 }
@@ -92,7 +92,7 @@ namespace {
 // Height in cells of the window, 0 for one that is gone.
 int WindowRows(HWND hwnd) {
   const ScreenSize s = CurrentScreen();
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   Window* w = Find(hwnd);
   return w ? ScreenCellsOf(*w, s).rows : 0;
 }
@@ -119,9 +119,9 @@ using namespace plat::core;
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
   if (!pswp) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   const ScreenSize s = CurrentScreen();
-  std::lock_guard lock(D().mutex);
-  Window* w = Find(hwnd);
-  if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+  DesktopLock lock;
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   *pswp = SWP{};
   pswp->hwnd = hwnd;
   if (IsRoot(hwnd)) {
@@ -152,7 +152,7 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
   if (!prgptl && cwpt > 0) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   LONG fx = 0, fy = 0, tx = 0, ty = 0;
   {
-    std::lock_guard lock(D().mutex);
+    DesktopLock lock;
     // A null handle stands for the desktop, as in the other calls that take one.
     Window* from = Find(hwndFrom ? hwndFrom : HWND_DESKTOP);
     Window* to = Find(hwndTo ? hwndTo : HWND_DESKTOP);
@@ -172,8 +172,8 @@ BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl) {
   if (plat::FailpointHit("WinQueryPointerPos")) return FALSE;
   if (!pptl) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   const ScreenSize s = CurrentScreen();
-  Desktop& d = D();
-  std::lock_guard lock(d.mutex);
+  Desktop& d = DesktopState();
+  DesktopLock lock;
   if (!d.pointerSet) {
     d.pointer = POINTL{s.cols * plat::kCellW / 2, s.rows * plat::kCellH / 2};
     d.pointerSet = true;
@@ -185,8 +185,8 @@ BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl) {
 BOOL WinSetPointerPos(HWND hwndDesktop, LONG x, LONG y) {
   (void)hwndDesktop;
   if (plat::FailpointHit("WinSetPointerPos")) return FALSE;
-  Desktop& d = D();
-  std::lock_guard lock(d.mutex);
+  Desktop& d = DesktopState();
+  DesktopLock lock;
   d.pointer = POINTL{x, y};
   d.pointerSet = true;
   return TRUE;

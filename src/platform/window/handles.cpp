@@ -17,24 +17,20 @@ HWND MakeHandle(uint32_t index, uint32_t gen) { return (gen << kIndexBits) | ind
 
 }  // namespace
 
-Desktop& D() {
-  // Never destroyed: threads may still use the desktop while static objects are torn down.
-  static Desktop* desktop = [] {
-    auto* d = new Desktop;
-    d->desktop.hwnd = HWND_DESKTOP;
-    d->desktop.className = "#32766";
-    d->desktop.style = WS_VISIBLE;
-    d->object.hwnd = HWND_OBJECT;
-    d->object.className = "#32767";
-    return d;
-  }();
-  return *desktop;
+Desktop::Desktop() {
+  desktop.hwnd = HWND_DESKTOP;
+  desktop.className = "#32766";
+  desktop.style = WS_VISIBLE;
+  object.hwnd = HWND_OBJECT;
+  object.className = "#32767";
 }
+
+Desktop& DesktopState() { return NeverDestroyed<Desktop>(); }
 
 bool IsRoot(HWND hwnd) { return hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT; }
 
 Window* FindReal(HWND hwnd) {
-  Desktop& d = D();
+  Desktop& d = DesktopState();
   const uint32_t index = IndexOf(hwnd);
   if (GenOf(hwnd) == 0 || index >= d.slots.size()) return nullptr;
   Desktop::Slot& slot = d.slots[index];
@@ -43,13 +39,21 @@ Window* FindReal(HWND hwnd) {
 }
 
 Window* Find(HWND hwnd) {
-  if (hwnd == HWND_DESKTOP) return &D().desktop;
-  if (hwnd == HWND_OBJECT) return &D().object;
+  if (hwnd == HWND_DESKTOP) return &DesktopState().desktop;
+  if (hwnd == HWND_OBJECT) return &DesktopState().object;
   return FindReal(hwnd);
 }
 
+Window* FindOrFail(HWND hwnd, Roots roots) {
+  if (IsRoot(hwnd) && roots != Roots::Found) {
+    return Fail(roots == Roots::Refused ? PMERR_INVALID_PARAMETER : PMERR_INVALID_HWND, nullptr);
+  }
+  Window* w = Find(hwnd);
+  return w ? w : Fail(PMERR_INVALID_HWND, nullptr);
+}
+
 HWND Allocate(std::unique_ptr<Window> w) {
-  Desktop& d = D();
+  Desktop& d = DesktopState();
   uint32_t index = 0;
   if (!d.freeSlots.empty()) {
     index = d.freeSlots.back();
@@ -67,7 +71,7 @@ HWND Allocate(std::unique_ptr<Window> w) {
 }
 
 std::unique_ptr<Window> Release(HWND hwnd) {
-  Desktop& d = D();
+  Desktop& d = DesktopState();
   if (!FindReal(hwnd)) return nullptr;
   const uint32_t index = IndexOf(hwnd);
   Desktop::Slot& slot = d.slots[index];

@@ -43,7 +43,7 @@ std::vector<const Window*> ShownOverlays(const ScreenSize& s) {
   std::vector<const Window*> overlays;
   Walk walk{s, nullptr, overlays};
   const CellRect screen{0, 0, s.cols, s.rows};
-  for (HWND top : D().desktop.children) {
+  for (HWND top : DesktopState().desktop.children) {
     if (const Window* w = FindReal(top)) AddTree(*w, screen, false, walk);
   }
   // Overlays inside overlays are found while walking the outer ones.
@@ -84,11 +84,11 @@ using namespace core;
 std::vector<Layer> VisibleLayers() {
   const ScreenSize s = CurrentScreen();
   std::vector<Layer> layers;
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   const CellRect screen{0, 0, s.cols, s.rows};
   std::vector<const Window*> ignored;
   Walk walk{s, &layers, ignored};
-  for (HWND top : D().desktop.children) {
+  for (HWND top : DesktopState().desktop.children) {
     if (const Window* w = FindReal(top)) AddTree(*w, screen, false, walk);
   }
   for (const Window* overlay : ShownOverlays(s)) {
@@ -101,13 +101,13 @@ std::vector<Layer> VisibleLayers() {
 
 HWND WindowFromScreenCell(int col, int row) {
   const ScreenSize s = CurrentScreen();
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   const CellRect screen{0, 0, s.cols, s.rows};
   const std::vector<const Window*> overlays = ShownOverlays(s);
   for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
     if (HWND hit = HitIn(**it, screen, col, row, true, s)) return hit;
   }
-  const auto& tops = D().desktop.children;
+  const auto& tops = DesktopState().desktop.children;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     if (const Window* w = FindReal(*it)) {
       if (HWND hit = HitIn(*w, screen, col, row, false, s)) return hit;
@@ -123,8 +123,8 @@ void FocusCursor(int* col, int* row) {
   std::shared_ptr<SurfaceBox> box;
   CellRect rect;
   {
-    std::lock_guard lock(D().mutex);
-    Window* w = FindReal(D().focus);
+    DesktopLock lock;
+    Window* w = FindReal(DesktopState().focus);
     if (!w || !IsShown(*w)) return;
     box = w->surface;
     rect = ScreenCellsOf(*w, s);

@@ -10,7 +10,7 @@ namespace plat::core {
 void InvalidateWindow(HWND hwnd, bool children) {
   std::vector<std::pair<HWND, std::shared_ptr<Queue>>> targets;
   {
-    std::lock_guard lock(D().mutex);
+    DesktopLock lock;
     std::vector<HWND> todo{hwnd};
     while (!todo.empty()) {
       const HWND h = todo.back();
@@ -34,7 +34,7 @@ PaintScope::PaintScope(HWND hwnd) : hwnd_(hwnd) {
   const ScreenSize s = CurrentScreen();
   CellRect r;
   {
-    std::lock_guard lock(D().mutex);
+    DesktopLock lock;
     Window* w = FindReal(hwnd);
     if (!w) {
       SetLastError(PMERR_INVALID_HWND);
@@ -70,16 +70,16 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
   if (hwnd == NULLHANDLE || hwnd == HWND_DESKTOP) {
     std::vector<HWND> tops;
     {
-      std::lock_guard lock(D().mutex);
-      tops = D().desktop.children;
+      DesktopLock lock;
+      tops = DesktopState().desktop.children;
     }
     for (HWND top : tops) InvalidateWindow(top, true);
     plat::display::MarkDirty();
     return TRUE;
   }
   {
-    std::lock_guard lock(D().mutex);
-    if (!FindReal(hwnd)) return Fail(PMERR_INVALID_HWND, FALSE);
+    DesktopLock lock;
+    if (!FindOrFail(hwnd, Roots::Invalid)) return FALSE;
   }
   InvalidateWindow(hwnd, fIncludeChildren != FALSE);
   return TRUE;
@@ -88,9 +88,9 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
 BOOL WinUpdateWindow(HWND hwnd) {
   std::vector<HWND> subtree;
   {
-    std::lock_guard lock(D().mutex);
-    Window* w = FindReal(hwnd);
-    if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+    DesktopLock lock;
+    Window* w = FindOrFail(hwnd, Roots::Invalid);
+    if (!w) return FALSE;
     if (w->queue->owner != std::this_thread::get_id()) return TRUE;  // its own thread paints it
     std::vector<HWND> todo{hwnd};
     while (!todo.empty()) {

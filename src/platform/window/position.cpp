@@ -39,12 +39,12 @@ Applied Apply(Window& w, const SWP& swp) {
   a.cy = w.cy;
   if (swp.fl & SWP_ZORDER) {
     if (Window* parent = Find(w.parent)) LinkAt(*parent, w.hwnd, swp.hwndInsertBehind);
-    if (w.overlay) w.overlaySeq = ++D().overlayCounter;
+    if (w.overlay) w.overlaySeq = ++DesktopState().overlayCounter;
   }
   const bool visible = (w.style & WS_VISIBLE) != 0;
   if ((swp.fl & SWP_SHOW) && !visible) {
     w.style |= WS_VISIBLE;
-    if (w.overlay) w.overlaySeq = ++D().overlayCounter;
+    if (w.overlay) w.overlaySeq = ++DesktopState().overlayCounter;
     a.shown = true;
   } else if ((swp.fl & SWP_HIDE) && visible) {
     w.style &= ~WS_VISIBLE;
@@ -62,10 +62,8 @@ using namespace plat::core;
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   if (plat::FailpointHit("WinSetWindowPos")) return FALSE;
   {
-    std::lock_guard lock(D().mutex);
-    if (!FindReal(hwnd)) {
-      return Fail(IsRoot(hwnd) ? PMERR_INVALID_PARAMETER : PMERR_INVALID_HWND, FALSE);
-    }
+    DesktopLock lock;
+    if (!FindOrFail(hwnd, Roots::Refused)) return FALSE;
   }
   SWP swp{fl, cy, cx, y, x, hwndInsertBehind, hwnd, 0, 0};
   if ((fl & kAdjustable) && !(fl & SWP_NOADJUST)) {
@@ -73,9 +71,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   }
   Applied a;
   {
-    std::lock_guard lock(D().mutex);
-    Window* w = FindReal(hwnd);
-    if (!w) return Fail(PMERR_INVALID_HWND, FALSE);  // gone while it adjusted
+    DesktopLock lock;
+    Window* w = FindOrFail(hwnd, Roots::Invalid);
+    if (!w) return FALSE;  // gone while it adjusted
     a = Apply(*w, swp);
   }
   if (a.sized) {
@@ -91,7 +89,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   if (swp.fl & SWP_ACTIVATE) {
     HWND top = NULLHANDLE;
     {
-      std::lock_guard lock(D().mutex);
+      DesktopLock lock;
       top = TopLevelOf(hwnd);
     }
     if (top != NULLHANDLE) Activate(top);
@@ -105,8 +103,8 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
 }
 
 BOOL WinIsWindowVisible(HWND hwnd) {
-  std::lock_guard lock(D().mutex);
-  Window* w = Find(hwnd);
-  if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+  DesktopLock lock;
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   return IsShown(*w) ? TRUE : FALSE;
 }

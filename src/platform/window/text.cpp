@@ -28,9 +28,9 @@ using namespace plat::core;
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
   if (plat::FailpointHit("WinSetWindowText")) return FALSE;
   {
-    std::lock_guard lock(D().mutex);
-    Window* w = FindReal(hwnd);
-    if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+    DesktopLock lock;
+    Window* w = FindOrFail(hwnd, Roots::Invalid);
+    if (!w) return FALSE;
     w->text = pszText ? pszText : "";
   }
   Notify(hwnd, WM_SETWINDOWPARAMS, MPVOID, MPVOID);
@@ -38,7 +38,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
 }
 
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   Window* w = FindReal(hwnd);
   if (!w) {
     if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = '\0';
@@ -48,14 +48,14 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
 }
 
 LONG WinQueryWindowTextLength(HWND hwnd) {
-  std::lock_guard lock(D().mutex);
-  Window* w = FindReal(hwnd);
-  if (!w) return Fail(PMERR_INVALID_HWND, LONG{0});
+  DesktopLock lock;
+  Window* w = FindOrFail(hwnd, Roots::Invalid);
+  if (!w) return LONG{0};
   return static_cast<LONG>(w->text.size());
 }
 
 LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCH pch) {
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   Window* w = Find(hwnd);
   if (!w) {
     if (pch && cchMax > 0) pch[0] = '\0';
@@ -67,7 +67,7 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCH pch) {
 namespace plat {
 
 std::string WindowText(HWND hwnd) {
-  std::lock_guard lock(core::D().mutex);
+  core::DesktopLock lock;
   const core::Window* w = core::FindReal(hwnd);
   return w ? w->text : std::string();
 }

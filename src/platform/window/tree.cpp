@@ -92,9 +92,9 @@ HWND FrameOwner(const Window& w) {
 using namespace plat::core;
 
 HWND WinQueryWindow(HWND hwnd, LONG cmd) {
-  std::lock_guard lock(D().mutex);
-  Window* w = Find(hwnd);
-  if (!w) return Fail(PMERR_INVALID_HWND, NULLHANDLE);
+  DesktopLock lock;
+  Window* w = FindOrFail(hwnd);
+  if (!w) return NULLHANDLE;
   switch (cmd) {
     case QW_PARENT:
       return IsRoot(hwnd) ? NULLHANDLE : w->parent;
@@ -121,9 +121,9 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
 }
 
 HWND WinWindowFromID(HWND hwndParent, ULONG id) {
-  std::lock_guard lock(D().mutex);
-  Window* parent = Find(hwndParent);
-  if (!parent) return Fail(PMERR_INVALID_HWND, NULLHANDLE);
+  DesktopLock lock;
+  Window* parent = FindOrFail(hwndParent);
+  if (!parent) return NULLHANDLE;
   for (auto it = parent->children.rbegin(); it != parent->children.rend(); ++it) {
     const Window* child = FindReal(*it);
     if (child && child->id == static_cast<USHORT>(id)) return child->hwnd;
@@ -133,16 +133,16 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id) {
 
 BOOL WinIsWindow(HAB hab, HWND hwnd) {
   (void)hab;  // a handle is valid for every thread of the process
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   return Find(hwnd) != nullptr ? TRUE : FALSE;
 }
 
 HENUM WinBeginEnumWindows(HWND hwnd) {
   if (plat::FailpointHit("WinBeginEnumWindows")) return NULLHANDLE;
-  Desktop& d = D();
-  std::lock_guard lock(d.mutex);
-  Window* w = Find(hwnd);
-  if (!w) return Fail(PMERR_INVALID_HWND, NULLHANDLE);
+  Desktop& d = DesktopState();
+  DesktopLock lock;
+  Window* w = FindOrFail(hwnd);
+  if (!w) return NULLHANDLE;
   Enumeration e;
   e.windows.assign(w->children.rbegin(), w->children.rend());  // top of the z-order first
   const HENUM henum = d.nextEnum++;
@@ -152,8 +152,8 @@ HENUM WinBeginEnumWindows(HWND hwnd) {
 }
 
 HWND WinGetNextWindow(HENUM henum) {
-  Desktop& d = D();
-  std::lock_guard lock(d.mutex);
+  Desktop& d = DesktopState();
+  DesktopLock lock;
   for (auto& [h, e] : d.enums) {
     if (h != henum) continue;
     while (e.next < e.windows.size()) {
@@ -166,8 +166,8 @@ HWND WinGetNextWindow(HENUM henum) {
 }
 
 BOOL WinEndEnumWindows(HENUM henum) {
-  Desktop& d = D();
-  std::lock_guard lock(d.mutex);
+  Desktop& d = DesktopState();
+  DesktopLock lock;
   auto it = std::find_if(d.enums.begin(), d.enums.end(),
                          [&](const auto& entry) { return entry.first == henum; });
   if (it == d.enums.end()) return Fail(PMERR_INVALID_HENUM, FALSE);

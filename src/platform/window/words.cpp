@@ -34,7 +34,7 @@ using namespace core;
 void SetControlData(HWND hwnd, std::unique_ptr<ControlData> data) {
   std::unique_ptr<ControlData> old;
   {
-    std::lock_guard lock(D().mutex);
+    DesktopLock lock;
     Window* w = FindReal(hwnd);
     if (!w) return;  // `data` goes with this call
     old = std::move(w->control);
@@ -43,16 +43,16 @@ void SetControlData(HWND hwnd, std::unique_ptr<ControlData> data) {
 }
 
 ControlData* GetControlData(HWND hwnd) {
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   Window* w = FindReal(hwnd);
   return w ? w->control.get() : nullptr;
 }
 
 void SetOverlay(HWND hwnd, bool overlay) {
-  std::lock_guard lock(D().mutex);
+  DesktopLock lock;
   if (Window* w = FindReal(hwnd)) {
     w->overlay = overlay;
-    w->overlaySeq = ++D().overlayCounter;
+    w->overlaySeq = ++DesktopState().overlayCounter;
   }
 }
 
@@ -62,9 +62,9 @@ using namespace plat::core;
 
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
   if (plat::FailpointHit("WinQueryWindowPtr")) return nullptr;
-  std::lock_guard lock(D().mutex);
-  Window* w = FindReal(hwnd);
-  if (!w) return Fail(PMERR_INVALID_HWND, PVOID{nullptr});
+  DesktopLock lock;
+  Window* w = FindOrFail(hwnd, Roots::Invalid);
+  if (!w) return PVOID{nullptr};
   if (index == QWL_USER) return reinterpret_cast<PVOID>(w->user);
   if (ULONG* slot = Slot(*w, index)) return reinterpret_cast<PVOID>(static_cast<uintptr_t>(*slot));
   return Fail(PMERR_INVALID_PARAMETER, PVOID{nullptr});
@@ -72,18 +72,18 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
 
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
   if (plat::FailpointHit("WinSetWindowPtr")) return FALSE;
-  std::lock_guard lock(D().mutex);
-  Window* w = FindReal(hwnd);
-  if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+  DesktopLock lock;
+  Window* w = FindOrFail(hwnd, Roots::Invalid);
+  if (!w) return FALSE;
   if (index != QWL_USER) return Fail(PMERR_INVALID_PARAMETER, FALSE);  // only QWL_USER holds one
   w->user = reinterpret_cast<uintptr_t>(p);
   return TRUE;
 }
 
 ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
-  std::lock_guard lock(D().mutex);
-  Window* w = Find(hwnd);
-  if (!w) return Fail(PMERR_INVALID_HWND, ULONG{0});
+  DesktopLock lock;
+  Window* w = FindOrFail(hwnd);
+  if (!w) return ULONG{0};
   if (index == QWL_STYLE) return w->style;
   if (index == QWL_USER) return static_cast<ULONG>(w->user);
   if (ULONG* slot = Slot(*w, index)) return *slot;
@@ -95,9 +95,9 @@ BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
 }
 
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
-  std::lock_guard lock(D().mutex);
-  Window* w = Find(hwnd);
-  if (!w) return Fail(PMERR_INVALID_HWND, USHORT{0});
+  DesktopLock lock;
+  Window* w = FindOrFail(hwnd);
+  if (!w) return USHORT{0};
   if (index == QWS_ID) return w->id;
   return Fail(PMERR_INVALID_PARAMETER, USHORT{0});
 }
@@ -106,9 +106,9 @@ BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
   if (plat::FailpointHit("WinSetWindowBits")) return FALSE;
   bool visibilityChanged = false;
   {
-    std::lock_guard lock(D().mutex);
-    Window* w = FindReal(hwnd);
-    if (!w) return Fail(PMERR_INVALID_HWND, FALSE);
+    DesktopLock lock;
+    Window* w = FindOrFail(hwnd, Roots::Invalid);
+    if (!w) return FALSE;
     auto merge = [&](ULONG old) { return (old & ~flMask) | (flData & flMask); };
     if (index == QWL_STYLE) {
       visibilityChanged = SetStyle(*w, merge(w->style));

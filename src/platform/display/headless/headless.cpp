@@ -7,36 +7,21 @@
 
 namespace plat {
 
-HeadlessLog& HeadlessLog::Get() {
-  static HeadlessLog* log = new HeadlessLog;  // never destroyed: the display thread may outlive it
-  return *log;
-}
+HeadlessLog& HeadlessLog::Get() { return NeverDestroyed<HeadlessLog>(); }
 
-void HeadlessLog::Record(SoundRecord r) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  sounds_.push_back(r);
-}
+void HeadlessLog::Record(SoundRecord r) { state_.Lock()->sounds.push_back(r); }
 
-std::vector<SoundRecord> HeadlessLog::Sounds() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return sounds_;
-}
+std::vector<SoundRecord> HeadlessLog::Sounds() const { return state_.Lock()->sounds; }
 
 void HeadlessLog::Clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  sounds_.clear();
-  screen_ = Surface();
+  auto s = state_.Lock();
+  s->sounds.clear();
+  s->screen = Surface();
 }
 
-void HeadlessLog::SetScreen(const Surface& s) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  screen_ = s;
-}
+void HeadlessLog::SetScreen(const Surface& s) { state_.Lock()->screen = s; }
 
-Surface HeadlessLog::Screen() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return screen_;
-}
+Surface HeadlessLog::Screen() const { return state_.Lock()->screen; }
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/driver.h"
+#include "internal/guarded.h"
 
 namespace plat {
 
@@ -20,7 +21,7 @@ struct SoundRecord {
 // What every headless driver of the process has recorded. Thread-safe.
 class HeadlessLog {
  public:
-  static HeadlessLog& Get();
+  static HeadlessLog& Get();  // the process's one log, never destroyed
   void Record(SoundRecord r);
   std::vector<SoundRecord> Sounds() const;
   void Clear();
@@ -29,9 +30,11 @@ class HeadlessLog {
   Surface Screen() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<SoundRecord> sounds_;
-  Surface screen_;
+  struct State {
+    std::vector<SoundRecord> sounds;
+    Surface screen;
+  };
+  mutable Guarded<State> state_;
 };
 
 std::unique_ptr<DisplayDriver> MakeHeadlessDriver(int cols, int rows);

@@ -1,24 +1,19 @@
 #include "resources/runtime/resource_table.h"
 
 #include <cstdio>
-#include <mutex>
 #include <vector>
+
+#include "internal/guarded.h"
 
 namespace plat::resources {
 namespace {
 
-// Every registered script, in registration order. Guarded by Registry::mutex.
-struct Registry {
-  std::mutex mutex;
-  std::vector<const ScriptDef*> scripts;
-};
+// Every registered script, in registration order.
+using Scripts = std::vector<const ScriptDef*>;
 
 // Built on first use, so that scripts registering during static initialisation find it ready
 // whatever the order of initialisation between sources.
-Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
-}
+Guarded<Scripts>& ResourceState() { return NeverDestroyed<Guarded<Scripts>>(); }
 
 const MenuDef* MenuIn(const ScriptDef& s, ULONG id) {
   for (size_t i = 0; i < s.menuCount; ++i) {
@@ -37,9 +32,8 @@ const IconDef* IconIn(const ScriptDef& s, ULONG id) {
 }  // namespace
 
 bool RegisterScript(const ScriptDef& script) {
-  Registry& r = TheRegistry();
-  std::lock_guard lock(r.mutex);
-  for (const ScriptDef* earlier : r.scripts) {
+  auto scripts = ResourceState().Lock();
+  for (const ScriptDef* earlier : *scripts) {
     for (size_t i = 0; i < script.menuCount; ++i) {
       if (MenuIn(*earlier, script.menus[i].id)) {
         std::fprintf(stderr, "%s: menu %lu is already given by %s; that one is used\n",
@@ -55,15 +49,14 @@ bool RegisterScript(const ScriptDef& script) {
       }
     }
   }
-  r.scripts.push_back(&script);
+  scripts->push_back(&script);
   return true;
 }
 
 const MenuDef* FindMenu(HMODULE hmod, ULONG id) {
   if (hmod != NULLHANDLE) return nullptr;
-  Registry& r = TheRegistry();
-  std::lock_guard lock(r.mutex);
-  for (const ScriptDef* s : r.scripts) {
+  auto scripts = ResourceState().Lock();
+  for (const ScriptDef* s : *scripts) {
     if (const MenuDef* m = MenuIn(*s, id)) return m;
   }
   return nullptr;
@@ -71,9 +64,8 @@ const MenuDef* FindMenu(HMODULE hmod, ULONG id) {
 
 const IconDef* FindIcon(HMODULE hmod, ULONG id) {
   if (hmod != NULLHANDLE) return nullptr;
-  Registry& r = TheRegistry();
-  std::lock_guard lock(r.mutex);
-  for (const ScriptDef* s : r.scripts) {
+  auto scripts = ResourceState().Lock();
+  for (const ScriptDef* s : *scripts) {
     if (const IconDef* i = IconIn(*s, id)) return i;
   }
   return nullptr;

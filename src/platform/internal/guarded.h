@@ -1,0 +1,81 @@
+// Process-wide state and its lock, in one idiom.
+//
+// `Guarded<T>` is a value with its mutex; the value is reached only while the mutex is held:
+//
+//   FailpointState().With([&](Table& t) { t.entries.clear(); });  // a short critical section
+//   auto t = FailpointState().Lock();                             // a handle that holds it
+//   t->entries[name] = armed;                                     // ... until `t` goes
+//
+// The handle can also wait on a condition variable with the lock (Wait, WaitFor), which gives
+// the lock up while it waits as std::condition_variable does.
+//
+// Every process-wide state of the platform is one such value, reached through one accessor per
+// concern named after it (`DesktopState()`, `FailpointState()`, ...) that builds it on first use
+// with `NeverDestroyed<T>()`: its storage is never destructed, so no thread that runs on past the
+// end of main (a detached thread, a thread-local's destructor) ever meets a destroyed state.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace plat {
+
+template <class T>
+class Guarded {
+ public:
+  // The value, with the mutex held while the handle lives. Movable, not copyable.
+  class Locked {
+   public:
+    T* operator->() const { return value_; }
+    T& operator*() const { return *value_; }
+
+    template <class Pred>
+    void Wait(std::condition_variable& cv, Pred ready) {
+      cv.wait(lock_, std::move(ready));
+    }
+    // False when the time ran out with `ready` still false.
+    template <class Rep, class Period, class Pred>
+    bool WaitFor(std::condition_variable& cv, std::chrono::duration<Rep, Period> limit,
+                 Pred ready) {
+      return cv.wait_for(lock_, limit, std::move(ready));
+    }
+
+   private:
+    friend class Guarded;
+    Locked(std::mutex& m, T& value) : lock_(m), value_(&value) {}
+    std::unique_lock<std::mutex> lock_;
+    T* value_;
+  };
+
+  template <class... Args>
+  explicit Guarded(Args&&... args) : value_(std::forward<Args>(args)...) {}
+  Guarded(const Guarded&) = delete;
+  Guarded& operator=(const Guarded&) = delete;
+
+  [[nodiscard]] Locked Lock() { return Locked(mutex_, value_); }
+
+  // Runs `f(value)` with the mutex held and returns what it returns.
+  template <class F>
+  decltype(auto) With(F&& f) {
+    std::lock_guard lock(mutex_);
+    return std::forward<F>(f)(value_);
+  }
+
+ private:
+  std::mutex mutex_;
+  T value_;  // guarded by mutex_
+};
+
+// The process's one T, built on first use (thread-safe, as every function-local static) and
+// never destroyed.
+template <class T>
+T& NeverDestroyed() {
+  alignas(T) static unsigned char storage[sizeof(T)];
+  static T* const value = ::new (static_cast<void*>(storage)) T();
+  return *value;
+}
+
+}  // namespace plat
