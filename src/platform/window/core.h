@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 // A window invalid for longer than this is painted even while sends keep coming.
 constexpr auto kPaintStarveLimit = std::chrono::milliseconds(30);
 
-struct Queue;
+class Queue;
 
 // ---------------------------------------------------------------- anchor blocks
 struct AnchorBlock {
