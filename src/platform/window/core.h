@@ -52,7 +52,7 @@ struct AnchorBlock {
 // The place a sender waits for its reply: its queue's lock and condition, or a thread-local pair
 // for a thread without a queue.
 struct Waiter {
-  std::mutex mutex;
+  Mutex mutex;
   std::condition_variable cv;
 };
 
@@ -156,20 +156,22 @@ class Queue {
   void AwaitReply(const SendPacket& p);
 
  private:
-  bool Append(std::deque<QMSG>& list, const QMSG& m);
+  // Takes the lock, then adds to the list named (posted_ or input_).
+  bool Append(std::deque<QMSG> Queue::*list, const QMSG& m);
   // Under the queue lock.
-  SendPacket* PopSent();  // the first waiting send, or nullptr
-  void EraseInvalid(HWND hwnd);
-  bool TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out);
+  SendPacket* PopSent() PLAT_REQUIRES(sig_.mutex);  // the first waiting send, or nullptr
+  void EraseInvalid(HWND hwnd) PLAT_REQUIRES(sig_.mutex);
+  bool TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out)
+      PLAT_REQUIRES(sig_.mutex);
 
   Waiter sig_;  // the queue lock, and the condition the owner waits on
-  bool alive_ = true;
-  bool waiting_ = false;
-  SendPacket* sentHead_ = nullptr;
-  SendPacket* sentTail_ = nullptr;
-  std::deque<QMSG> posted_;
-  std::deque<QMSG> input_;
-  std::vector<InvalidEntry> invalid_;
+  bool alive_ PLAT_GUARDED_BY(sig_.mutex) = true;
+  bool waiting_ PLAT_GUARDED_BY(sig_.mutex) = false;
+  SendPacket* sentHead_ PLAT_GUARDED_BY(sig_.mutex) = nullptr;
+  SendPacket* sentTail_ PLAT_GUARDED_BY(sig_.mutex) = nullptr;
+  std::deque<QMSG> posted_ PLAT_GUARDED_BY(sig_.mutex);
+  std::deque<QMSG> input_ PLAT_GUARDED_BY(sig_.mutex);
+  std::vector<InvalidEntry> invalid_ PLAT_GUARDED_BY(sig_.mutex);
 };
 
 // A message as a queue holds it, stamped with the time it was made.
