@@ -9,6 +9,10 @@
 // The handle can also wait on a condition variable with the lock (Wait, WaitFor), which gives
 // the lock up while it waits as std::condition_variable does.
 //
+// The value is PLAT_GUARDED_BY its mutex (internal/thread_safety.h): built with clang, touching it
+// anywhere but in With and Lock fails to compile. What a Locked handle reaches is not checked;
+// the handle is what holds the lock.
+//
 // Every process-wide state of the platform is one such value, reached through one accessor per
 // concern named after it (`DesktopState()`, `FailpointState()`, ...) that builds it on first use
 // with `NeverDestroyed<T>()`: its storage is never destructed, so no thread that runs on past the
@@ -20,6 +24,8 @@
 #include <mutex>
 #include <new>
 #include <utility>
+
+#include "internal/thread_safety.h"
 
 namespace plat {
 
@@ -45,7 +51,7 @@ class Guarded {
 
    private:
     friend class Guarded;
-    Locked(std::mutex& m, T& value) : lock_(m), value_(&value) {}
+    Locked(std::mutex& m, T* value) : lock_(m), value_(value) {}
     std::unique_lock<std::mutex> lock_;
     T* value_;
   };
@@ -55,18 +61,19 @@ class Guarded {
   Guarded(const Guarded&) = delete;
   Guarded& operator=(const Guarded&) = delete;
 
-  [[nodiscard]] Locked Lock() { return Locked(mutex_, value_); }
+  // The address is taken, not the value read: the handle's constructor takes the lock first.
+  [[nodiscard]] Locked Lock() { return Locked(mutex_.native_, &value_); }
 
   // Runs `f(value)` with the mutex held and returns what it returns.
   template <class F>
   decltype(auto) With(F&& f) {
-    std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return std::forward<F>(f)(value_);
   }
 
  private:
-  std::mutex mutex_;
-  T value_;  // guarded by mutex_
+  Mutex mutex_;
+  T value_ PLAT_GUARDED_BY(mutex_);
 };
 
 // The process's one T, built on first use (thread-safe, as every function-local static) and

@@ -45,14 +45,14 @@ bool Queue::TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* o
 // The heart of WinGetMsg, WinPeekMsg and the modal loops.
 Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
                 const std::function<bool()>* stop) {
-  std::unique_lock lock(sig_.mutex);
+  MutexLock lock(sig_.mutex);
   for (;;) {
     if (TakePaint(f, remove, true, out)) return Got::Message;
     if (SendPacket* p = PopSent()) {
-      lock.unlock();
+      lock.Unlock();
       Serve(p);
       if (stop && (*stop)()) return Got::Stopped;
-      lock.lock();
+      lock.Lock();
       continue;
     }
     if (TakeFrom(posted_, f, remove, out)) return Got::Message;
@@ -61,10 +61,10 @@ Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
     if (!wait) return Got::Nothing;
     waiting_ = true;
     if (invalid_.empty()) {
-      sig_.cv.wait(lock);
+      lock.Wait(sig_.cv);
     } else {
       // Only filtered-out windows wait: look again when the first of them is overdue.
-      sig_.cv.wait_for(lock, kPaintStarveLimit);
+      lock.WaitFor(sig_.cv, kPaintStarveLimit);
     }
     waiting_ = false;
   }

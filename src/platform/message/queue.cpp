@@ -8,7 +8,7 @@ namespace plat::core {
 
 bool Queue::PushSent(SendPacket* p) {
   {
-    std::lock_guard lock(sig_.mutex);
+    const MutexLock lock(sig_.mutex);
     if (!alive_) return false;
     p->next = nullptr;
     if (sentTail_) {
@@ -33,29 +33,29 @@ QMSG MakeQmsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
   return m;
 }
 
-bool Queue::Append(std::deque<QMSG>& list, const QMSG& m) {
+bool Queue::Append(std::deque<QMSG> Queue::*list, const QMSG& m) {
   {
-    std::lock_guard lock(sig_.mutex);
+    const MutexLock lock(sig_.mutex);
     if (!alive_) return false;
-    list.push_back(m);
+    (this->*list).push_back(m);
   }
   sig_.cv.notify_one();
   return true;
 }
 
-bool Queue::Post(const QMSG& m) { return Append(posted_, m); }
+bool Queue::Post(const QMSG& m) { return Append(&Queue::posted_, m); }
 
-bool Queue::PostInput(const QMSG& m) { return Append(input_, m); }
+bool Queue::PostInput(const QMSG& m) { return Append(&Queue::input_, m); }
 
 void Queue::RepostQuit(const QMSG& quit) {
   // Only the owner takes it, and the owner is running: no one to wake.
-  std::lock_guard lock(sig_.mutex);
+  const MutexLock lock(sig_.mutex);
   posted_.push_front(quit);
 }
 
 void Queue::Invalidate(HWND hwnd) {
   {
-    std::lock_guard lock(sig_.mutex);
+    const MutexLock lock(sig_.mutex);
     if (!alive_) return;
     for (const InvalidEntry& e : invalid_) {
       if (e.hwnd == hwnd) return;  // keeps the time it first became invalid
@@ -66,18 +66,18 @@ void Queue::Invalidate(HWND hwnd) {
 }
 
 void Queue::Validate(HWND hwnd) {
-  std::lock_guard lock(sig_.mutex);
+  const MutexLock lock(sig_.mutex);
   EraseInvalid(hwnd);
 }
 
 bool Queue::IsInvalid(HWND hwnd) {
-  std::lock_guard lock(sig_.mutex);
+  const MutexLock lock(sig_.mutex);
   return std::any_of(invalid_.begin(), invalid_.end(),
                      [&](const InvalidEntry& e) { return e.hwnd == hwnd; });
 }
 
 SendPacket* Queue::TakeSent(HWND hwnd) {
-  std::lock_guard lock(sig_.mutex);
+  const MutexLock lock(sig_.mutex);
   SendPacket* taken = nullptr;
   SendPacket** link = &sentHead_;
   SendPacket* last = nullptr;
@@ -96,7 +96,7 @@ SendPacket* Queue::TakeSent(HWND hwnd) {
 }
 
 void Queue::RemovePosted(HWND hwnd) {
-  std::lock_guard lock(sig_.mutex);
+  const MutexLock lock(sig_.mutex);
   auto gone = [&](const QMSG& m) { return m.hwnd == hwnd; };
   posted_.erase(std::remove_if(posted_.begin(), posted_.end(), gone), posted_.end());
   input_.erase(std::remove_if(input_.begin(), input_.end(), gone), input_.end());
@@ -104,7 +104,7 @@ void Queue::RemovePosted(HWND hwnd) {
 }
 
 SendPacket* Queue::Close() {
-  std::lock_guard lock(sig_.mutex);
+  const MutexLock lock(sig_.mutex);
   alive_ = false;
   SendPacket* waiting = sentHead_;
   sentHead_ = sentTail_ = nullptr;
@@ -115,13 +115,13 @@ SendPacket* Queue::Close() {
 }
 
 bool Queue::Idle() {
-  std::lock_guard lock(sig_.mutex);
+  const MutexLock lock(sig_.mutex);
   if (!alive_) return true;
   return waiting_ && !sentHead_ && posted_.empty() && input_.empty() && invalid_.empty();
 }
 
 int Queue::SentCount() {
-  std::lock_guard lock(sig_.mutex);
+  const MutexLock lock(sig_.mutex);
   int n = 0;
   for (const SendPacket* p = sentHead_; p != nullptr; p = p->next) ++n;
   return n;
@@ -145,7 +145,7 @@ SendPacket* Queue::PopSent() {
 void CompleteSend(SendPacket* p, MRESULT result, ERRORID error) {
   Waiter* w = p->waiter;
   // Notified under the lock: once `done` is seen the sender may leave and its packet go.
-  std::lock_guard lock(w->mutex);
+  const MutexLock lock(w->mutex);
   p->result = result;
   p->error = error;
   p->done = true;

@@ -49,16 +49,16 @@ void Serve(SendPacket* p) {
 
 void Queue::AwaitReply(const SendPacket& p) {
   // p.done is written under p.waiter's lock, which is this queue's: read under the queue lock.
-  std::unique_lock lock(sig_.mutex);
+  MutexLock lock(sig_.mutex);
   for (;;) {
     if (p.done) return;
     if (SendPacket* incoming = PopSent()) {
-      lock.unlock();
+      lock.Unlock();
       Serve(incoming);
-      lock.lock();
+      lock.Lock();
       continue;
     }
-    sig_.cv.wait(lock);
+    lock.Wait(sig_.cv);
   }
 }
 
@@ -70,8 +70,8 @@ void AwaitReply(ThreadCtx& ctx, const SendPacket& p) {
     ctx.queue->AwaitReply(p);
     return;
   }
-  std::unique_lock lock(ctx.waiter.mutex);
-  ctx.waiter.cv.wait(lock, [&] { return p.done; });
+  MutexLock lock(ctx.waiter.mutex);
+  lock.Wait(ctx.waiter.cv, [&] { return p.done; });
 }
 
 MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, MPARAM mp1,

@@ -29,6 +29,7 @@
 
 #include "internal/guarded.h"
 #include "internal/platform.h"
+#include "internal/thread_safety.h"
 #include "pmapi.h"
 
 namespace plat::core {
@@ -38,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 // A window invalid for longer than this is painted even while sends keep coming.
 constexpr auto kPaintStarveLimit = std::chrono::milliseconds(30);
 
-struct Queue;
+class Queue;
 
 // ---------------------------------------------------------------- anchor blocks
 struct AnchorBlock {
@@ -51,7 +52,7 @@ struct AnchorBlock {
 // The place a sender waits for its reply: its queue's lock and condition, or a thread-local pair
 // for a thread without a queue.
 struct Waiter {
-  std::mutex mutex;
+  Mutex mutex;
   std::condition_variable cv;
 };
 
@@ -155,20 +156,22 @@ class Queue {
   void AwaitReply(const SendPacket& p);
 
  private:
-  bool Append(std::deque<QMSG>& list, const QMSG& m);
+  // Takes the lock, then adds to the list named (posted_ or input_).
+  bool Append(std::deque<QMSG> Queue::*list, const QMSG& m);
   // Under the queue lock.
-  SendPacket* PopSent();  // the first waiting send, or nullptr
-  void EraseInvalid(HWND hwnd);
-  bool TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out);
+  SendPacket* PopSent() PLAT_REQUIRES(sig_.mutex);  // the first waiting send, or nullptr
+  void EraseInvalid(HWND hwnd) PLAT_REQUIRES(sig_.mutex);
+  bool TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out)
+      PLAT_REQUIRES(sig_.mutex);
 
   Waiter sig_;  // the queue lock, and the condition the owner waits on
-  bool alive_ = true;
-  bool waiting_ = false;
-  SendPacket* sentHead_ = nullptr;
-  SendPacket* sentTail_ = nullptr;
-  std::deque<QMSG> posted_;
-  std::deque<QMSG> input_;
-  std::vector<InvalidEntry> invalid_;
+  bool alive_ PLAT_GUARDED_BY(sig_.mutex) = true;
+  bool waiting_ PLAT_GUARDED_BY(sig_.mutex) = false;
+  SendPacket* sentHead_ PLAT_GUARDED_BY(sig_.mutex) = nullptr;
+  SendPacket* sentTail_ PLAT_GUARDED_BY(sig_.mutex) = nullptr;
+  std::deque<QMSG> posted_ PLAT_GUARDED_BY(sig_.mutex);
+  std::deque<QMSG> input_ PLAT_GUARDED_BY(sig_.mutex);
+  std::vector<InvalidEntry> invalid_ PLAT_GUARDED_BY(sig_.mutex);
 };
 
 // A message as a queue holds it, stamped with the time it was made.
@@ -220,77 +223,92 @@ struct Enumeration {
   size_t next = 0;
 };
 
+// The desktop lock: the mutex of DesktopState(), named by one expression wherever the analysis
+// (internal/thread_safety.h) asks for it, however the desktop was reached.
+Mutex& DesktopMutex();
+
 // The desktop: DesktopState(). Its mutex is the desktop lock, which every function below that
 // says so expects its caller to hold.
 struct Desktop {
   Desktop();
-  std::mutex mutex;  // the desktop lock
+  Mutex mutex;  // the desktop lock
 
   struct Slot {
     uint32_t gen = 1;
     std::unique_ptr<Window> window;
   };
-  std::vector<Slot> slots;
-  std::vector<uint32_t> freeSlots;  // most recently freed last
+  std::vector<Slot> slots PLAT_GUARDED_BY(DesktopMutex());
+  std::vector<uint32_t> freeSlots PLAT_GUARDED_BY(DesktopMutex());  // most recently freed last
 
-  Window desktop;  // HWND_DESKTOP: parent of every top-level window
-  Window object;   // HWND_OBJECT: parent of object windows, never shown
+  Window desktop PLAT_GUARDED_BY(DesktopMutex());  // HWND_DESKTOP: parent of every top-level window
+  Window object
+      PLAT_GUARDED_BY(DesktopMutex());  // HWND_OBJECT: parent of object windows, never shown
 
-  HWND focus = NULLHANDLE;
-  HWND active = NULLHANDLE;
-  HWND capture = NULLHANDLE;
-  HWND pressed = NULLHANDLE;  // the window that got the button press still held, if any
-  bool pointerSet = false;
-  POINTL pointer{0, 0};
-  uint64_t overlayCounter = 0;
-  ULONG nextEnum = 1;
-  std::vector<std::pair<HENUM, Enumeration>> enums;
+  HWND focus PLAT_GUARDED_BY(DesktopMutex()) = NULLHANDLE;
+  HWND active PLAT_GUARDED_BY(DesktopMutex()) = NULLHANDLE;
+  HWND capture PLAT_GUARDED_BY(DesktopMutex()) = NULLHANDLE;
+  // The window that got the button press still held, if any.
+  HWND pressed PLAT_GUARDED_BY(DesktopMutex()) = NULLHANDLE;
+  bool pointerSet PLAT_GUARDED_BY(DesktopMutex()) = false;
+  POINTL pointer PLAT_GUARDED_BY(DesktopMutex()){0, 0};
+  uint64_t overlayCounter PLAT_GUARDED_BY(DesktopMutex()) = 0;
+  ULONG nextEnum PLAT_GUARDED_BY(DesktopMutex()) = 1;
+  std::vector<std::pair<HENUM, Enumeration>> enums PLAT_GUARDED_BY(DesktopMutex());
 };
 
 Desktop& DesktopState();  // built on first use, never destroyed
+inline Mutex& DesktopMutex() { return DesktopState().mutex; }
+
+// What a function that expects its caller to hold the desktop lock says it requires.
+#define PLAT_REQUIRES_DESKTOP PLAT_REQUIRES(::plat::core::DesktopMutex())
 
 // Holds the desktop lock for its scope.
-class DesktopLock {
+class PLAT_SCOPED_CAPABILITY DesktopLock {
  public:
-  DesktopLock() : lock_(DesktopState().mutex) {}
+  DesktopLock() PLAT_ACQUIRE(DesktopMutex()) : lock_(DesktopMutex()) {}
+  ~DesktopLock() PLAT_RELEASE() {}
+  DesktopLock(const DesktopLock&) = delete;
+  DesktopLock& operator=(const DesktopLock&) = delete;
 
  private:
-  std::lock_guard<std::mutex> lock_;
+  MutexLock lock_;
 };
 
 // Handle table; the desktop lock must be held.
-Window* Find(HWND hwnd);      // also HWND_DESKTOP and HWND_OBJECT; nullptr for a stale handle
-Window* FindReal(HWND hwnd);  // only windows of the table
+// Also HWND_DESKTOP and HWND_OBJECT; nullptr for a stale handle.
+Window* Find(HWND hwnd) PLAT_REQUIRES_DESKTOP;
+Window* FindReal(HWND hwnd) PLAT_REQUIRES_DESKTOP;  // only windows of the table
 // What a call does with HWND_DESKTOP and HWND_OBJECT: takes them as the windows they are, takes
 // them for invalid handles, or refuses them as a parameter it cannot apply to them.
 enum class Roots { Found, Invalid, Refused };
 // The window, or nullptr with the call's error recorded (PMERR_INVALID_HWND for a stale handle).
-Window* FindOrFail(HWND hwnd, Roots roots = Roots::Found);
-HWND Allocate(std::unique_ptr<Window> w);
-std::unique_ptr<Window> Release(HWND hwnd);
+Window* FindOrFail(HWND hwnd, Roots roots = Roots::Found) PLAT_REQUIRES_DESKTOP;
+HWND Allocate(std::unique_ptr<Window> w) PLAT_REQUIRES_DESKTOP;
+std::unique_ptr<Window> Release(HWND hwnd) PLAT_REQUIRES_DESKTOP;
 bool IsRoot(HWND hwnd);  // HWND_DESKTOP or HWND_OBJECT
 
 // Tree helpers; the desktop lock must be held.
-void Unlink(Window& w);
-void LinkAt(Window& parent, HWND child, HWND insertBehind);
-bool IsDescendant(HWND hwnd, HWND ancestor);  // hwnd == ancestor counts
-HWND TopLevelOf(HWND hwnd);                   // the ancestor whose parent is the desktop
-bool IsShown(const Window& w);                // visible, and every ancestor too
-bool InOverlay(const Window& w);              // w or an ancestor is an overlay
+void Unlink(Window& w) PLAT_REQUIRES_DESKTOP;
+void LinkAt(Window& parent, HWND child, HWND insertBehind) PLAT_REQUIRES_DESKTOP;
+bool IsDescendant(HWND hwnd, HWND ancestor) PLAT_REQUIRES_DESKTOP;  // hwnd == ancestor counts
+HWND TopLevelOf(HWND hwnd) PLAT_REQUIRES_DESKTOP;       // the ancestor whose parent is the desktop
+bool IsShown(const Window& w) PLAT_REQUIRES_DESKTOP;    // visible, and every ancestor too
+bool InOverlay(const Window& w) PLAT_REQUIRES_DESKTOP;  // w or an ancestor is an overlay
 
 // Geometry; the desktop lock must be held. The screen size is read before locking.
 struct ScreenSize {
   int cols;
   int rows;
 };
-ScreenSize CurrentScreen();  // reads the display; call without the desktop lock
-void AbsoluteOrigin(const Window& w, LONG* x, LONG* y);  // desktop pixels
-CellRect ScreenCellsOf(const Window& w, const ScreenSize& s);
+ScreenSize CurrentScreen()
+    PLAT_EXCLUDES(DesktopMutex());  // reads the display; call without the desktop lock
+void AbsoluteOrigin(const Window& w, LONG* x, LONG* y) PLAT_REQUIRES_DESKTOP;  // desktop pixels
+CellRect ScreenCellsOf(const Window& w, const ScreenSize& s) PLAT_REQUIRES_DESKTOP;
 // The screen's height changed by `rowsAdded` rows (negative: it shrank). The terminal grows and
 // shrinks at its bottom while desktop pixels count from the bottom, so every top-level window's y
 // changes by the same height: each keeps its rows counted from the top of the screen. Takes
 // the desktop lock itself; no WM_MOVE, since nothing moved where the user looks.
-void KeepTopLevelRows(int rowsAdded);
+void KeepTopLevelRows(int rowsAdded) PLAT_EXCLUDES(DesktopMutex());
 
 // ---------------------------------------------------------------- threads
 // What the core keeps per thread.

@@ -13,7 +13,7 @@ namespace plat::core {
 namespace {
 
 // The window and its descendants, each before its own children. Marks them destroying.
-void CollectSubtree(HWND hwnd, std::vector<HWND>& out) {
+void CollectSubtree(HWND hwnd, std::vector<HWND>& out) PLAT_REQUIRES_DESKTOP {
   Window* w = FindReal(hwnd);
   if (!w || w->destroying) return;
   w->destroying = true;
@@ -23,7 +23,7 @@ void CollectSubtree(HWND hwnd, std::vector<HWND>& out) {
 
 // Clears focus, activation and capture that lie inside the subtree; true when the active
 // window was among them.
-bool ForgetStateIn(const std::vector<HWND>& gone) {
+bool ForgetStateIn(const std::vector<HWND>& gone) PLAT_REQUIRES_DESKTOP {
   Desktop& d = DesktopState();
   auto in = [&](HWND h) { return std::find(gone.begin(), gone.end(), h) != gone.end(); };
   const bool activeGone = d.active != NULLHANDLE && in(d.active);

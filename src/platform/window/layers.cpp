@@ -24,7 +24,8 @@ struct Walk {
 };
 
 // Adds w (shown; an overlay only when `asOverlay`) and its shown descendants.
-void AddTree(const Window& w, const CellRect& parentClip, bool asOverlay, Walk& walk) {
+void AddTree(const Window& w, const CellRect& parentClip, bool asOverlay,
+             Walk& walk) PLAT_REQUIRES_DESKTOP {
   if (!(w.style & WS_VISIBLE)) return;
   if (w.overlay && !asOverlay) {
     walk.overlays.push_back(&w);
@@ -39,7 +40,7 @@ void AddTree(const Window& w, const CellRect& parentClip, bool asOverlay, Walk& 
 }
 
 // Every overlay that is shown (its ancestors too), in drawing order.
-std::vector<const Window*> ShownOverlays(const ScreenSize& s) {
+std::vector<const Window*> ShownOverlays(const ScreenSize& s) PLAT_REQUIRES_DESKTOP {
   std::vector<const Window*> overlays;
   Walk walk{s, nullptr, overlays};
   const CellRect screen{0, 0, s.cols, s.rows};
@@ -62,7 +63,7 @@ std::vector<const Window*> ShownOverlays(const ScreenSize& s) {
 
 // The deepest shown window under the cell inside w (an overlay only when `asOverlay`), or 0.
 HWND HitIn(const Window& w, const CellRect& parentClip, int col, int row, bool asOverlay,
-           const ScreenSize& s) {
+           const ScreenSize& s) PLAT_REQUIRES_DESKTOP {
   if (!(w.style & WS_VISIBLE) || (w.overlay && !asOverlay)) return NULLHANDLE;
   const CellRect clip = Intersect(ScreenCellsOf(w, s), parentClip);
   if (!clip.Contains(col, row)) return NULLHANDLE;

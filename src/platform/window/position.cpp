@@ -21,7 +21,7 @@ struct Applied {
   LONG cx = 0, cy = 0;
 };
 
-Applied Apply(Window& w, const SWP& swp) {
+Applied Apply(Window& w, const SWP& swp) PLAT_REQUIRES_DESKTOP {
   Applied a;
   a.oldCx = w.cx;
   a.oldCy = w.cy;

@@ -63,7 +63,7 @@ bool InOverlay(const Window& w) {
 namespace {
 
 // The sibling `step` places up (+1) or down (-1) the z-order, or 0.
-HWND Sibling(const Window& w, int step) {
+HWND Sibling(const Window& w, int step) PLAT_REQUIRES_DESKTOP {
   const Window* parent = Find(w.parent);
   if (!parent) return NULLHANDLE;
   const auto& kids = parent->children;
@@ -76,7 +76,7 @@ HWND Sibling(const Window& w, int step) {
 
 // The owner as a window among hwnd's siblings: the owner or its ancestor that shares hwnd's
 // parent; the owner itself when there is none.
-HWND FrameOwner(const Window& w) {
+HWND FrameOwner(const Window& w) PLAT_REQUIRES_DESKTOP {
   Window* owner = FindReal(w.owner);
   if (!owner) return NULLHANDLE;
   for (Window* cur = owner; cur; cur = FindReal(cur->parent)) {
