@@ -11,7 +11,7 @@
 
 #include "pmapi.h"
 #include "talvero.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace cnr_bench {
 

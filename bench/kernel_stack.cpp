@@ -19,7 +19,7 @@
 #include <string>
 
 #include "pmapi.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace {
 

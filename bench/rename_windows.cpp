@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "talvero.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void OnQueueThread(const std::function<void()>& fn) {
 // Waits until every thread with a queue waits for messages: every window has painted.
 bool WaitProgramIdle() {
   const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (!plat::AllIdle()) {
+  while (!plat::testing::AllIdle()) {
     if (Clock::now() > deadline) return false;
     std::this_thread::yield();
   }

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "talvero.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "pmapi.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "internal/platform.h"
 #include "pmapi.h"
 #include "support/printers.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace frame_test {
 

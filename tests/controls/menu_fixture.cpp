@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "internal/platform.h"
 #include "support/desk_ui.h"
 #include "support/ui_jobs.h"
 

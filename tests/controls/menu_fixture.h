@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pmapi.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace menutest {
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/platform.h"
 #include "kernel/failpoint.h"
 #include "menu_fixture.h"
 

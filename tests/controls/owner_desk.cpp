@@ -3,6 +3,7 @@
 #include <mutex>
 #include <ostream>
 
+#include "display/headless/headless.h"
 #include "internal/platform.h"
 #include "support/desk_ui.h"
 #include "support/ui_jobs.h"

@@ -18,7 +18,7 @@
 #include "support/peer.h"
 #include "support/printers.h"
 #include "support/ui_jobs.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace core_test {
 

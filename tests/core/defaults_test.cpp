@@ -2,6 +2,8 @@
 // compositor draws.
 #include "core_fixture.h"
 #include "display/display.h"
+#include "display/headless/headless.h"
+#include "kernel/failpoint.h"
 
 namespace core_test {
 namespace {

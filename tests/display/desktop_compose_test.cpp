@@ -8,7 +8,7 @@
 
 #include "display/headless/headless.h"
 #include "internal/platform.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // DosBeep is sounded by the display, which the headless display records.
 #include <gtest/gtest.h>
 
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace {
 

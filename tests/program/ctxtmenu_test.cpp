@@ -8,7 +8,7 @@
 #include "program_fixture.h"
 
 using namespace talvero_test;
-using plat::failpoint::Arm;
+using plat::testing::failpoints::Arm;
 
 using ContextMenu = FailpointTest;
 
@@ -255,8 +255,8 @@ TEST_F(ContextMenu, FailuresAreReportedAndTheMenuStillServes) {
     run.desk().Click(col, row, 2);
     for (const std::string& report : c.reports) EXPECT_EQ(run.AnswerBox(), report);
     ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));  // the request has been handled
-    EXPECT_GE(plat::failpoint::Reached(c.failpoint), c.skip + 1);
-    plat::failpoint::DisarmAll();
+    EXPECT_GE(plat::testing::failpoints::Reached(c.failpoint), c.skip + 1);
+    plat::testing::failpoints::DisarmAll();
     EXPECT_TRUE(run.desk().MessageBoxes().empty()) << run.BoxText();
     HWND hwndMenu = run.OpenMenu(w);
     if (!c.shown) {
@@ -282,7 +282,7 @@ TEST_F(ContextMenu, OpensAtThePointerOrElseAtTheCentre) {
   const DirWindow& w = on.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   const auto corner = [&](HWND hwndMenu) {
-    const plat::CellRect r = plat::WindowScreenCells(hwndMenu);
+    const plat::CellRect r = plat::testing::WindowCells(hwndMenu);
     return std::make_pair(r.col, r.row);
   };
   const auto close = [&] { EXPECT_TRUE(run.EscapeMenu(w)); };
@@ -305,7 +305,7 @@ TEST_F(ContextMenu, OpensAtThePointerOrElseAtTheCentre) {
   close();
 
   // The pointer cannot be read, or its position not converted: the centre of the client.
-  const plat::CellRect client = plat::WindowScreenCells(w.hwndClient);
+  const plat::CellRect client = plat::testing::WindowCells(w.hwndClient);
   const auto centre = std::make_pair(client.col + client.cols / 2, client.row + client.rows / 2);
   for (const char* failpoint : {"WinQueryPointerPos", "WinMapWindowPoints"}) {
     SCOPED_TRACE(failpoint);
@@ -313,7 +313,7 @@ TEST_F(ContextMenu, OpensAtThePointerOrElseAtTheCentre) {
     Arm(failpoint, PMERR_FAILPOINT, 1);
     run.desk().Click(col, row, 2);
     EXPECT_EQ(run.AnswerBox(), std::string("CtxtmenuCreate ") + failpoint + " failed! RC(1015)");
-    plat::failpoint::DisarmAll();
+    plat::testing::failpoints::DisarmAll();
     hwndMenu = run.WaitMenuOpenFor(w);
     ASSERT_NE(hwndMenu, NULLHANDLE);
     const auto at = corner(hwndMenu);

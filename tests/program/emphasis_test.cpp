@@ -7,7 +7,7 @@
 #include "program_fixture.h"
 
 using namespace talvero_test;
-using plat::failpoint::Arm;
+using plat::testing::failpoints::Arm;
 using Names = std::vector<std::string>;
 
 using Emphasis = FailpointTest;
@@ -25,7 +25,7 @@ void MakeTree(TempTree& t) {
 // Whether the container itself shows source emphasis: its frame along the window's edges.
 bool ContainerFramed(ProgramRun& run, const DirWindow& w) {
   run.desk().WaitIdle(kWaitMs);
-  const plat::CellRect r = plat::WindowScreenCells(w.hwndCnr);
+  const plat::CellRect r = plat::testing::WindowCells(w.hwndCnr);
   const plat::Surface screen = run.desk().Screen();
   return screen.at(r.col, r.row + r.rows - 1).role == plat::Role::Source;
 }
@@ -138,7 +138,7 @@ TEST_F(Emphasis, CountOfTheSelection) {
   Arm("CM_QUERYRECORDEMPHASIS", PMERR_FAILPOINT);
   EXPECT_EQ(count(b), -1);
   EXPECT_EQ(count(nullptr), 0);
-  plat::failpoint::DisarmAll();
+  plat::testing::failpoints::DisarmAll();
   EXPECT_TRUE(run.desk().MessageBoxes().empty());
   EXPECT_EQ(on.Close(), 0);
 }
@@ -219,7 +219,7 @@ TEST_F(Emphasis, FailedQueriesAndChangesAreReportedOrPassedOver) {
     Select(run, w, {{"a", "b", "c"}});
     if (!c.atEnd) Arm(c.failpoint, PMERR_FAILPOINT, c.count, c.skip);
     ASSERT_NE(run.MenuByMouse(w, c.over), NULLHANDLE);
-    plat::failpoint::DisarmAll();
+    plat::testing::failpoints::DisarmAll();
     EXPECT_EQ(NamesWith(w.hwndCnr, CRA_SOURCE), c.emphasisOpen);
     EXPECT_EQ(MarkedNames(w.hwndCnr), c.marks);
 
@@ -227,7 +227,7 @@ TEST_F(Emphasis, FailedQueriesAndChangesAreReportedOrPassedOver) {
     run.desk().Key(VK_ESC);
     for (const std::string& report : c.reports) EXPECT_EQ(run.AnswerBox(), report);
     ASSERT_TRUE(run.WaitMenuEnded(w));
-    plat::failpoint::DisarmAll();
+    plat::testing::failpoints::DisarmAll();
     EXPECT_TRUE(run.desk().MessageBoxes().empty()) << run.BoxText();
     EXPECT_EQ(NamesWith(w.hwndCnr, CRA_SOURCE), c.emphasisAfter);
     EXPECT_EQ(ContainerFramed(run, w), c.over.empty() && !c.reports.empty());

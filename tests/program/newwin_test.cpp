@@ -8,7 +8,7 @@
 #include "program_fixture.h"
 
 using namespace talvero_test;
-using plat::failpoint::Arm;
+using plat::testing::failpoints::Arm;
 
 using NewWindow = FailpointTest;
 
@@ -125,7 +125,7 @@ TEST_F(NewWindow, ADirectoryTwoLevelsDownGetsItsFullPathOrNone) {
   run.desk().Char(U'c');
   EXPECT_EQ(run.AnswerBox(), "FullyQualify... CM_QUERYRECORD RC(100F)");
   ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
-  plat::failpoint::DisarmAll();
+  plat::testing::failpoints::DisarmAll();
   EXPECT_EQ(run.Windows().size(), 1u);
   EXPECT_TRUE(run.desk().MessageBoxes().empty());
 

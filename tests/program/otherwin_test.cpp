@@ -8,7 +8,7 @@
 #include "support/desk_ui.h"
 
 using namespace talvero_test;
-using plat::failpoint::Arm;
+using plat::testing::failpoints::Arm;
 
 using OtherWindow = FailpointTest;
 
@@ -51,7 +51,7 @@ bool FindInSubmenu(ProgramRun& run, const DirWindow& w, const std::string& text,
   run.desk().WaitIdle(kWaitMs);
   const std::string shown = Shown(text);
   return desk_ui::FindInRect(run.desk().Screen(), std::u32string(shown.begin(), shown.end()),
-                             plat::WindowScreenCells(hwndSub), col, row);
+                             plat::testing::WindowCells(hwndSub), col, row);
 }
 
 void ClickInSubmenu(ProgramRun& run, const DirWindow& w, const std::string& text) {
@@ -169,7 +169,7 @@ TEST_F(OtherWindow, AWindowThatCannotBeListedLeavesItsIdToTheNext) {
   run.desk().Click(col, row, 2);
   EXPECT_EQ(run.AnswerBox(), "AddOtherWinItem MM_INSERTITEM MenuRC(-1) RC(1015)");
   ASSERT_NE(run.WaitMenuOpenFor(r), NULLHANDLE);
-  plat::failpoint::DisarmAll();
+  plat::testing::failpoints::DisarmAll();
   EXPECT_EQ(OtherWindowItems(run, r), (std::vector<MenuEntry>{
                                           {w1.dir, IDM_OTHERWIN_FIRST, MIS_TEXT, 0, {}},
                                       }));
@@ -185,7 +185,7 @@ TEST_F(OtherWindow, AWindowThatCannotBeListedLeavesItsIdToTheNext) {
   run.desk().Click(col, row, 2);
   EXPECT_EQ(run.AnswerBox(), "AddOtherWinItem MM_INSERTITEM MenuRC(-1) RC(1015)");
   ASSERT_NE(run.WaitMenuOpenFor(r), NULLHANDLE);
-  plat::failpoint::DisarmAll();
+  plat::testing::failpoints::DisarmAll();
   EXPECT_EQ(IdsOf(run.OpenMenuEntries(r)), (std::vector<USHORT>{IDM_VIEW_SUB, IDM_SORT_SUB}));
   EXPECT_TRUE(run.EscapeMenu(r));
   EXPECT_EQ(on.Close(), 0);

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string_view>
 
-#include "display/utf8.h"
 #include "support/desk_ui.h"
 #include "support/printers.h"
 
@@ -56,7 +55,9 @@ static std::string DirOfFilledTitle(std::string_view title) {
   return std::string(title);
 }
 
-void CountCalls(const char* name) { plat::failpoint::Arm(name, ERROR_ACCESS_DENIED, 1, INT_MAX); }
+void CountCalls(const char* name) {
+  plat::testing::failpoints::Arm(name, ERROR_ACCESS_DENIED, 1, INT_MAX);
+}
 
 static std::vector<PCNRITEM> ChildrenHere(HWND hwndCnr, PCNRITEM pciParent) {
   std::vector<PCNRITEM> out;
@@ -347,7 +348,7 @@ bool ProgramRun::RecordCell(const DirWindow& w, const std::string& name, int* co
   // Below the container's title and its separator. A name is followed by a blank and follows a
   // blank, a column's line or the window's left edge (the frame's line), so that "." is not
   // found inside "..", nor a name inside the title's path. (Fixture names are ASCII.)
-  plat::CellRect rect = plat::WindowScreenCells(w.hwndCnr);
+  plat::CellRect rect = plat::testing::WindowCells(w.hwndCnr);
   rect.row += 2;
   rect.rows -= 2;
   rect.col -= 1;
@@ -366,7 +367,7 @@ bool ProgramRun::RecordCell(const DirWindow& w, const std::string& name, int* co
 }
 
 void ProgramRun::EmptyCell(const DirWindow& w, int* col, int* row) {
-  const plat::CellRect rect = plat::WindowScreenCells(w.hwndCnr);
+  const plat::CellRect rect = plat::testing::WindowCells(w.hwndCnr);
   *col = rect.col + rect.cols - 2;
   *row = rect.row + rect.rows - 1;
 }
@@ -528,7 +529,8 @@ std::string EditText(const DirWindow& w) {
 
 void ReplaceEditText(ProgramRun& run, const DirWindow& w, const std::string& text) {
   run.desk().Key(VK_END);
-  for (size_t n = plat::utf8::Count(EditText(w)); n > 0; n--) run.desk().Key(VK_BACKSPACE);
+  for (size_t n = plat::testing::CharacterCount(EditText(w)); n > 0; n--)
+    run.desk().Key(VK_BACKSPACE);
   run.desk().Type(text);
 }
 

@@ -18,7 +18,7 @@
 #include "support/peer.h"
 #include "support/temp_tree.h"
 #include "talvero.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace talvero_test {
 
@@ -27,7 +27,8 @@ constexpr int kWaitMs = 60000;
 
 using test_support::FailpointTest;
 
-// Arms the call name so that every call is counted (plat::failpoint::Reached) and none fails.
+// Arms the call name so that every call is counted (plat::testing::failpoints::Reached) and none
+// fails.
 void CountCalls(const char* name);
 
 using test_support::TempTree;

@@ -6,9 +6,9 @@
 #include "program_fixture.h"
 
 using namespace talvero_test;
-using plat::failpoint::Arm;
-using plat::failpoint::DisarmAll;
-using plat::failpoint::Reached;
+using plat::testing::failpoints::Arm;
+using plat::testing::failpoints::DisarmAll;
+using plat::testing::failpoints::Reached;
 
 using Record = FailpointTest;
 

@@ -9,20 +9,19 @@
 #include <filesystem>
 #include <thread>
 
-#include "kernel/fsattach.h"
 #include "program_fixture.h"
 
 using namespace talvero_test;
-using plat::failpoint::Arm;
-using plat::failpoint::DisarmAll;
-using plat::failpoint::Reached;
+using plat::testing::failpoints::Arm;
+using plat::testing::failpoints::DisarmAll;
+using plat::testing::failpoints::Reached;
 
 namespace {
 
 class Rename : public FailpointTest {
  protected:
   void TearDown() override {
-    plat::kernel::SetFsAttachNameForTest("");
+    plat::testing::SetFileSystemName("");
     FailpointTest::TearDown();
   }
 };
@@ -467,7 +466,7 @@ TEST_F(Rename, TheLongestNameFollowsTheFileSystem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    plat::kernel::SetFsAttachNameForTest(c.fsName);
+    plat::testing::SetFileSystemName(c.fsName);
     if (c.failpoint != nullptr) Arm(c.failpoint, ERROR_NOT_READY);
     EXPECT_EQ(GetMaxNameSize(c.chDrive), c.ulLimit);
     DisarmAll();
@@ -490,7 +489,7 @@ TEST_F(Rename, TheEditFieldTakesNoMoreThanTheDrivesLongestName) {
        {Case{"FAT", "FAT", false, 12}, Case{"another", "", false, 260},
         Case{"a host path", "", true, 260}, Case{"a host path on FAT", "FAT", true, 12}}) {
     SCOPED_TRACE(c.what);
-    plat::kernel::SetFsAttachNameForTest(c.fsName);
+    plat::testing::SetFileSystemName(c.fsName);
     const std::string dir = c.fHostPath ? t.root() : ProgramPath(t.root());
     ProgramRun run({dir});
     DirWindow w = run.WaitFilled(dir);

@@ -7,9 +7,9 @@
 #include "program_fixture.h"
 
 using namespace talvero_test;
-using plat::failpoint::Arm;
-using plat::failpoint::DisarmAll;
 using plat::testing::TestDesktop;
+using plat::testing::failpoints::Arm;
+using plat::testing::failpoints::DisarmAll;
 
 using Reports = FailpointTest;
 

@@ -10,7 +10,7 @@
 #include "program_fixture.h"
 
 using namespace talvero_test;
-using plat::failpoint::Reached;
+using plat::testing::failpoints::Reached;
 
 using Sort = FailpointTest;
 

@@ -9,7 +9,7 @@
 #include "support/printers.h"
 
 using namespace talvero_test;
-using plat::failpoint::Arm;
+using plat::testing::failpoints::Arm;
 using test_support::ViewFlags;
 
 namespace {
@@ -105,7 +105,7 @@ void MakeTree(TempTree& t) {
 // The container's title line as the user reads it.
 bool ShowsTitle(ProgramRun& run, const DirWindow& w, const std::string& title) {
   run.desk().WaitIdle(kWaitMs);
-  const plat::CellRect r = plat::WindowScreenCells(w.hwndCnr);
+  const plat::CellRect r = plat::testing::WindowCells(w.hwndCnr);
   return run.desk().Row(r.row).find(Shown(title)) != std::string::npos;
 }
 
@@ -140,8 +140,8 @@ TEST_F(ViewsMenu, EachViewChosenFromTheMenu) {
     CNRINFO cnri = QueryCnrInfo(w.hwndCnr);
     EXPECT_EQ(ViewFlags(cnri.flWindowAttr), ViewFlags(c.flWindowAttr));
     EXPECT_TRUE(ShowsTitle(run, w, c.prefix + on.dir)) << run.desk().ScreenText();
-    EXPECT_EQ(plat::failpoint::Reached("CM_ARRANGE"), c.arranged);
-    plat::failpoint::DisarmAll();
+    EXPECT_EQ(plat::testing::failpoints::Reached("CM_ARRANGE"), c.arranged);
+    plat::testing::failpoints::DisarmAll();
   }
   EXPECT_TRUE(run.desk().MessageBoxes().empty());
   EXPECT_EQ(on.Close(), 0);
@@ -171,7 +171,7 @@ TEST_F(ViewsMenu, TheCascadesChooseTheirDefaults) {
   ASSERT_NE(run.MenuByMouse(w, "f1"), NULLHANDLE);
   int col = 0, row = 0;
   ASSERT_TRUE(desk_ui::FindInRect(run.desk().Screen(), U"View",
-                                  plat::WindowScreenCells(run.OpenMenu(w)), &col, &row));
+                                  plat::testing::WindowCells(run.OpenMenu(w)), &col, &row));
   run.desk().Click(col, row);
   ASSERT_TRUE(run.WaitMenuEnded(w));
   EXPECT_TRUE(viewIs(kIcon));
@@ -202,7 +202,7 @@ TEST_F(ViewsMenu, TheCascadesChooseTheirDefaults) {
     std::thread th([&] { run.Command(w, IDM_VIEW_SUB); });
     EXPECT_EQ(run.AnswerBox(), std::string("GetDefaultId ") + failpoint + " RC(1015)");
     th.join();
-    plat::failpoint::DisarmAll();
+    plat::testing::failpoints::DisarmAll();
     EXPECT_TRUE(run.WaitMenuEnded(w));
     EXPECT_TRUE(viewIs(kDetail));
   }

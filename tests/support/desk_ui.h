@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "pmapi.h"
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 namespace desk_ui {
 

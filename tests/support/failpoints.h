@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/failpoint.h"
+#include "test_desktop.h"
 
 namespace test_support {
 
@@ -13,7 +13,7 @@ struct FailpointGuard {
   FailpointGuard() = default;
   FailpointGuard(const FailpointGuard&) = delete;
   FailpointGuard& operator=(const FailpointGuard&) = delete;
-  ~FailpointGuard() { plat::failpoint::DisarmAll(); }
+  ~FailpointGuard() { plat::testing::failpoints::DisarmAll(); }
 };
 
 // The same for a whole test: a fixture whose tests arm failpoints.

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "internal/platform.h"
+#include "desk_values.h"
 #include "pmapi.h"
 
 namespace plat {

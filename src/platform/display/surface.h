@@ -1,88 +1,15 @@
 // Cell surfaces: what every window draws into and what the compositor combines into the screen.
-// A cell holds one character (or the right half of a wide one), a colour role and attributes.
-// Roles, not raw colours: the terminal driver maps each role to 256 colours, 8 colours or
-// monochrome attributes so that everything stays readable in each.
+// The cell and surface values themselves are in desk_values.h; here, the lock a window's surface
+// is drawn under and the one way text reaches a surface.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "desk_values.h"
 
 namespace plat {
-
-enum class Role : uint8_t {
-  Desktop,         // the empty desktop behind all windows
-  Window,          // ordinary window background and text
-  Border,          // frame border, inactive
-  BorderActive,    // frame border of the active frame
-  Title,           // title bar, inactive
-  TitleActive,     // title bar of the active frame
-  TitleButton,     // system-menu and min/max buttons
-  Selected,        // selected record
-  Cursor,          // cursored record (keyboard position)
-  SelectedCursor,  // selected and cursored
-  Source,          // source emphasis frame
-  Heading,         // column headings, container title
-  Separator,       // separator lines, split bar
-  Menu,            // menu background and text
-  MenuHilite,      // the highlighted menu item
-  MenuDisabled,
-  Dialog,  // message box
-  Button,  // push button
-  ButtonFocus,
-  Edit,         // edit field
-  Placeholder,  // a visible stand-in for a byte or character that must not reach the terminal
-  IconDir,
-  IconExe,
-  IconLink,
-  IconFile,
-  IconUnknown,
-  Count
-};
-
-// Attribute bits of a cell.
-enum : uint8_t { kAttrNone = 0, kAttrBold = 1, kAttrUnderline = 2, kAttrReverse = 4 };
-
-struct Cell {
-  char32_t ch = U' ';  // 0 marks the right half of a wide character
-  Role role = Role::Window;
-  uint8_t attr = kAttrNone;
-  bool operator==(const Cell&) const = default;
-};
-
-class Surface {
- public:
-  Surface() = default;
-  Surface(int cols, int rows, Cell fill = Cell{});
-
-  int cols() const { return cols_; }
-  int rows() const { return rows_; }
-  void Resize(int cols, int rows, Cell fill = Cell{});
-  void Fill(Cell c);
-  void FillRect(int col, int row, int cols, int rows, Cell c);
-
-  Cell& at(int col, int row) { return cells_[static_cast<size_t>(row) * cols_ + col]; }
-  const Cell& at(int col, int row) const { return cells_[static_cast<size_t>(row) * cols_ + col]; }
-  bool Contains(int col, int row) const {
-    return col >= 0 && row >= 0 && col < cols_ && row < rows_;
-  }
-  // Sets one cell; off-surface writes are ignored. A wide character also writes its right half.
-  void Put(int col, int row, char32_t ch, Role role, uint8_t attr = kAttrNone);
-
-  // The text cursor (edit field); -1 when hidden.
-  int cursorCol = -1;
-  int cursorRow = -1;
-
-  // The surface as text, one line per row, wide characters once, trailing blanks kept.
-  std::string ToText() const;
-
- private:
-  int cols_ = 0;
-  int rows_ = 0;
-  std::vector<Cell> cells_;
-};
 
 // A window's surface with the lock that guards it: the window's own thread paints under the
 // lock, the compositor copies under it.

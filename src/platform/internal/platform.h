@@ -59,16 +59,6 @@ int WaitingSends(HWND hwnd);
 // character cell is 8 x 16 pixels. The functions below are the only conversions between the two.
 constexpr int kCellW = 8;
 constexpr int kCellH = 16;
-struct CellRect {
-  int col = 0;
-  int row = 0;  // row 0 at the top of the screen
-  int cols = 0;
-  int rows = 0;
-  bool Contains(int c, int r) const {
-    return c >= col && r >= row && c < col + cols && r < row + rows;
-  }
-  bool operator==(const CellRect&) const = default;
-};
 // The conversions within a box `rows` cells tall: a window, or the whole screen for desktop
 // pixels. A pixel point becomes the cell holding it (floor division, so a point left of or below
 // the box lies in a negative column or a row past the box's last); a cell becomes its lower-left

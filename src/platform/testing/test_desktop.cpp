@@ -2,7 +2,7 @@
 //
 // Who owns what: Impl belongs to the TestDesktop and to the test's thread, except `mutex`, which
 // guards the UI thread's outcome (`finished`, `status`) shared with the UI thread.
-#include "testing/test_desktop.h"
+#include "test_desktop.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +16,12 @@
 
 #include "controls/msgbox.h"
 #include "display/display.h"
+#include "display/headless/headless.h"
+#include "display/surface.h"
 #include "display/utf8.h"
+#include "internal/platform.h"
+#include "kernel/failpoint.h"
+#include "kernel/fsattach.h"
 
 namespace plat::testing {
 namespace {
@@ -219,9 +224,9 @@ bool TestDesktop::WaitIdle(int timeoutMs) {
   for (;;) {
     // Idle, the screen shown, and still idle a moment later (a thread just started, or a
     // message just posted, would break it).
-    if (AllIdle() && display::WaitPresented(std::max(left(), 0))) {
+    if (plat::AllIdle() && display::WaitPresented(std::max(left(), 0))) {
       std::this_thread::sleep_for(kSettle);
-      if (AllIdle()) return true;
+      if (plat::AllIdle()) return true;
     }
     if (left() <= 0) return false;
     std::this_thread::sleep_for(kPoll);
@@ -373,5 +378,20 @@ std::string TestDesktop::TakeStderr() {
   }
   return out;
 }
+
+bool AllIdle() { return plat::AllIdle(); }
+
+CellRect WindowCells(HWND hwnd) { return WindowScreenCells(hwnd); }
+
+size_t CharacterCount(std::string_view utf8) { return utf8::Count(utf8); }
+
+void SetFileSystemName(std::string name) { kernel::SetFsAttachNameForTest(std::move(name)); }
+
+void failpoints::Arm(std::string_view name, ULONG error, int count, int skip) {
+  failpoint::Arm(name, error, count, skip);
+}
+void failpoints::Disarm(std::string_view name) { failpoint::Disarm(name); }
+void failpoints::DisarmAll() { failpoint::DisarmAll(); }
+int failpoints::Reached(std::string_view name) { return failpoint::Reached(name); }
 
 }  // namespace plat::testing

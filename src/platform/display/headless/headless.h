@@ -12,12 +12,6 @@
 
 namespace plat {
 
-struct SoundRecord {
-  enum class Kind { Beep, Alarm } kind;
-  ULONG a;  // Beep: frequency in Hz; Alarm: the WA_ type
-  ULONG b;  // Beep: duration in ms; Alarm: 0
-};
-
 // What every headless driver of the process has recorded. Thread-safe.
 class HeadlessLog {
  public:

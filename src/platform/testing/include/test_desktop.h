@@ -2,6 +2,9 @@
 // as the user (keys, mouse), waits until the program is idle, and reads what the user would see.
 // Every wait has a time limit; a wait that runs out returns false, so the test fails instead of
 // hanging.
+//
+// Who includes this sees pmapi.h and the values the desktop returns (desk_values.h), never the
+// platform's internals: a program's test reaches the platform only through the API and here.
 #pragma once
 
 #include <functional>
@@ -9,10 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/headless/headless.h"
-#include "display/surface.h"
-#include "internal/platform.h"
-#include "kernel/failpoint.h"
+#include "desk_values.h"
 #include "pmapi.h"
 
 namespace plat::testing {
@@ -89,5 +89,33 @@ class TestDesktop {
   struct Impl;
   Impl* impl_;
 };
+
+// True when every thread with a message queue (or started by DosCreateThread) waits for
+// messages, with nothing queued and no window waiting to be painted. No wait: WaitIdle is the
+// bounded wait on it that tests use; a benchmark polls this to time the program alone.
+bool AllIdle();
+
+// A window's rectangle in absolute screen cells (not clipped).
+CellRect WindowCells(HWND hwnd);
+
+// The number of characters a UTF-8 text holds (what Type types, one key each).
+size_t CharacterCount(std::string_view utf8);
+
+// The driver name DosQueryFSAttach answers for drive C: instead of its file system's own ("":
+// the file system's own again), so that the program can be shown a FAT drive anywhere.
+void SetFileSystemName(std::string name);
+
+// The platform's failpoints, for tests that make a call fail: any platform call fails when its
+// failpoint (the API function's name, e.g. "WinCreateWindow", or a finer one such as
+// "CM_INSERTRECORD") is armed, leaving the error code the real failure would leave. The test
+// desktop disarms them all when it goes.
+namespace failpoints {
+// Arms `name`: the next `skip` calls pass, then `count` calls fail (-1: every call) with `error`.
+void Arm(std::string_view name, ULONG error, int count = -1, int skip = 0);
+void Disarm(std::string_view name);
+void DisarmAll();
+// How often the named failpoint has been reached since it was armed.
+int Reached(std::string_view name);
+}  // namespace failpoints
 
 }  // namespace plat::testing
