@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "internal/guarded.h"
 
 namespace plat {
 
@@ -86,10 +87,7 @@ class Surface {
 
 // A window's surface with the lock that guards it: the window's own thread paints under the
 // lock, the compositor copies under it.
-struct SurfaceBox {
-  std::mutex mutex;
-  Surface surface;
-};
+using SurfaceBox = Guarded<Surface>;
 
 // Width in cells of a code point as the screen shows it: 0 (combining), 1 or 2.
 int CellWidth(char32_t ch);
