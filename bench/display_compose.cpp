@@ -23,11 +23,12 @@ std::vector<plat::Layer> Windows(int cols, int rows, int count) {
   for (int i = 0; i < count; ++i) {
     auto box = std::make_shared<plat::SurfaceBox>();
     const plat::CellRect rect{i * 3, i, cols * 2 / 3, rows * 2 / 3};
-    box->surface = plat::Surface(rect.cols, rect.rows);
-    for (int r = 0; r < rect.rows; ++r) {
-      plat::DrawText(box->surface, 0, r, "名前 file-name.txt \xff\x1b[0m", plat::Role::Window,
-                     rect.cols);
-    }
+    box->With([&](plat::Surface& s) {
+      s = plat::Surface(rect.cols, rect.rows);
+      for (int r = 0; r < rect.rows; ++r) {
+        plat::DrawText(s, 0, r, "名前 file-name.txt \xff\x1b[0m", plat::Role::Window, rect.cols);
+      }
+    });
     layers.push_back(plat::Layer{box, rect, rect});
   }
   return layers;

@@ -68,14 +68,15 @@ class DrainedPty {
 
 std::shared_ptr<plat::SurfaceBox> Window(int cols, int rows, int seed) {
   auto box = std::make_shared<plat::SurfaceBox>();
-  box->surface.Resize(cols, rows, plat::Cell{U' ', plat::Role::Window, 0});
-  plat::DrawText(box->surface, 0, 0, "TALVERO [C:\\home\\user\\projects]", plat::Role::TitleActive,
-                 cols);
-  for (int r = 1; r < rows; ++r) {
-    const std::string name = "record-" + std::to_string(seed * 1000 + r) + ".txt  2026-12-22";
-    plat::DrawText(box->surface, 2, r, name, r % 7 == 0 ? plat::Role::Selected : plat::Role::Window,
-                   cols - 2);
-  }
+  box->With([&](plat::Surface& s) {
+    s.Resize(cols, rows, plat::Cell{U' ', plat::Role::Window, 0});
+    plat::DrawText(s, 0, 0, "TALVERO [C:\\home\\user\\projects]", plat::Role::TitleActive, cols);
+    for (int r = 1; r < rows; ++r) {
+      const std::string name = "record-" + std::to_string(seed * 1000 + r) + ".txt  2026-12-22";
+      plat::DrawText(s, 2, r, name, r % 7 == 0 ? plat::Role::Selected : plat::Role::Window,
+                     cols - 2);
+    }
+  });
   return box;
 }
 
@@ -113,8 +114,9 @@ void BM_FullFrame(benchmark::State& state) {
   for (auto _ : state) {
     // Change every window so that the whole screen differs from the last frame.
     for (auto& l : desk.layers) {
-      std::lock_guard<std::mutex> lock(l.surface->mutex);
-      l.surface->surface.Fill(plat::Cell{flip ? U'a' : U'b', plat::Role::Window, 0});
+      l.surface->With([&](plat::Surface& s) {
+        s.Fill(plat::Cell{flip ? U'a' : U'b', plat::Role::Window, 0});
+      });
     }
     flip ^= 1;
     plat::Surface screen = plat::display::ComposeLayers(desk.layers, kCols, kRows);
@@ -136,12 +138,10 @@ void BM_OneLineChanges(benchmark::State& state) {
   const size_t before = pty.bytes();
   int flip = 0;
   for (auto _ : state) {
-    {
-      auto& s = desk.layers[2].surface;
-      std::lock_guard<std::mutex> lock(s->mutex);
-      plat::DrawText(s->surface, 2, 5, "record-3005.txt  2026-12-22",
+    desk.layers[2].surface->With([&](plat::Surface& s) {
+      plat::DrawText(s, 2, 5, "record-3005.txt  2026-12-22",
                      flip ? plat::Role::Selected : plat::Role::Window, 60);
-    }
+    });
     flip ^= 1;
     driver->Present(plat::display::ComposeLayers(desk.layers, kCols, kRows));
   }

@@ -13,8 +13,10 @@ namespace {
 Layer MakeLayer(CellRect rect, char32_t fill, CellRect clip = {0, 0, 1000, 1000},
                 const char* text = nullptr) {
   auto box = std::make_shared<SurfaceBox>();
-  box->surface = Surface(rect.cols, rect.rows, Cell{fill, Role::Window});
-  if (text) DrawText(box->surface, 0, 0, text, Role::Window, rect.cols);
+  box->With([&](Surface& s) {
+    s = Surface(rect.cols, rect.rows, Cell{fill, Role::Window});
+    if (text) DrawText(s, 0, 0, text, Role::Window, rect.cols);
+  });
   return Layer{box, rect, clip};
 }
 
@@ -95,7 +97,7 @@ TEST(Compose, WideCharactersCutByAClipEdgeBecomeBlanks) {
 
 TEST(Compose, UnpaintedPartOfAWindowShowsItsBackground) {
   Layer layer = MakeLayer({0, 0, 3, 2}, U'x');
-  layer.surface->surface = Surface(1, 1, Cell{U'x', Role::Window});  // painted for a smaller size
+  *layer.surface->Lock() = Surface(1, 1, Cell{U'x', Role::Window});  // painted for a smaller size
   const Surface screen = ComposeLayers({layer}, 4, 2);
   EXPECT_EQ(screen.ToText(), "x   \n    \n");
   EXPECT_EQ(screen.at(2, 1).role, Role::Window);

@@ -168,8 +168,10 @@ namespace {
 
 std::shared_ptr<plat::SurfaceBox> Box(int cols, int rows, std::string_view text) {
   auto box = std::make_shared<plat::SurfaceBox>();
-  box->surface.Resize(cols, rows, Cell{U' ', Role::Window, 0});
-  for (int r = 0; r < rows; ++r) plat::DrawText(box->surface, 0, r, text, Role::Window, cols);
+  box->With([&](plat::Surface& s) {
+    s.Resize(cols, rows, Cell{U' ', Role::Window, 0});
+    for (int r = 0; r < rows; ++r) plat::DrawText(s, 0, r, text, Role::Window, cols);
+  });
   return box;
 }
 

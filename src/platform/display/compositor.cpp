@@ -1,7 +1,6 @@
 #include "display/compositor.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace plat::display {
 
@@ -26,8 +25,8 @@ void CopyLayer(Surface& screen, const Layer& layer) {
   const Cell background{U' ', Role::Window, kAttrNone};
   const int right = area.col + area.cols;  // one past the last column covered
 
-  std::lock_guard<std::mutex> lock(layer.surface->mutex);
-  const Surface& src = layer.surface->surface;
+  const SurfaceBox::Locked locked = layer.surface->Lock();
+  const Surface& src = *locked;
   // The columns of the area that the surface covers; the rest shows the background.
   const int srcLeft = std::max(area.col, layer.rect.col);
   const int srcRight = std::min(right, layer.rect.col + src.cols());

@@ -3,9 +3,10 @@
 // Who owns what:
 // - The display thread owns the driver: it is the only thread that calls the driver, with one
 //   exception that the driver interface allows, Wake(), which any thread may call while holding
-//   Service::mutex (so that Stop cannot destroy the driver under it).
-// - Service::mutex guards every field of the service. It is never held while the driver waits
-//   for input, presents or sounds, nor while the window core is called.
+//   the service lock (so that Stop cannot destroy the driver under it).
+// - The service lock, DisplayMutex(), guards every field of the service (PLAT_GUARDED_BY, checked
+//   by clang). It is never held while the driver waits for input, presents or sounds, nor while
+//   the window core is called.
 // - Beep and Alarm from other threads are queued to the display thread, which plays them in
 //   order; the caller waits (with a hang guard) until its request has been played.
 // - Start and Stop are serialised by Service::lifecycle.
@@ -16,13 +17,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <mutex>
 #include <thread>
 
 #include "display/compositor.h"
 #include "display/terminal/terminal.h"
 #include "internal/guarded.h"
 #include "internal/platform.h"
+#include "internal/thread_safety.h"
 
 namespace plat::display {
 
@@ -45,34 +46,39 @@ struct Sound {
   uint64_t seq = 0;
 };
 
-struct Service {
-  std::mutex lifecycle;  // serialises Start and Stop
+// The service lock: the mutex of DisplayState(), named by one expression wherever the analysis
+// asks for it.
+Mutex& DisplayMutex();
 
-  std::mutex mutex;  // guards everything below
-  std::condition_variable changed;
-  DriverFactory factory;
-  std::unique_ptr<DisplayDriver> driver;
-  std::thread thread;
-  std::thread::id threadId;
-  bool running = false;
-  bool stopping = false;
-  int cols = 80;
-  int rows = 25;
-  uint64_t dirtyGen = 1;  // bumped by every MarkDirty
-  uint64_t presentedGen = 0;
-  std::deque<Sound> sounds;
-  uint64_t soundSeq = 0;
-  uint64_t playedSeq = 0;
+struct Service {
+  Mutex lifecycle;  // serialises Start and Stop
+
+  Mutex mutex;                      // the service lock
+  std::condition_variable changed;  // a frame was presented, a sound played, or the display stopped
+  DriverFactory factory PLAT_GUARDED_BY(DisplayMutex());
+  std::unique_ptr<DisplayDriver> driver PLAT_GUARDED_BY(DisplayMutex());
+  std::thread thread PLAT_GUARDED_BY(DisplayMutex());
+  std::thread::id threadId PLAT_GUARDED_BY(DisplayMutex());
+  bool running PLAT_GUARDED_BY(DisplayMutex()) = false;
+  bool stopping PLAT_GUARDED_BY(DisplayMutex()) = false;
+  int cols PLAT_GUARDED_BY(DisplayMutex()) = 80;
+  int rows PLAT_GUARDED_BY(DisplayMutex()) = 25;
+  uint64_t dirtyGen PLAT_GUARDED_BY(DisplayMutex()) = 1;  // bumped by every MarkDirty
+  uint64_t presentedGen PLAT_GUARDED_BY(DisplayMutex()) = 0;
+  std::deque<Sound> sounds PLAT_GUARDED_BY(DisplayMutex());
+  uint64_t soundSeq PLAT_GUARDED_BY(DisplayMutex()) = 0;
+  uint64_t playedSeq PLAT_GUARDED_BY(DisplayMutex()) = 0;
 };
 
 Service& DisplayState() { return NeverDestroyed<Service>(); }
+Mutex& DisplayMutex() { return DisplayState().mutex; }
 
 // Plays the queued sounds, in order, on the display thread.
 void PlaySounds(DisplayDriver& driver) {
   Service& s = DisplayState();
   std::deque<Sound> batch;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    const MutexLock lock(DisplayMutex());
     batch.swap(s.sounds);
   }
   if (batch.empty()) return;
@@ -83,7 +89,7 @@ void PlaySounds(DisplayDriver& driver) {
       driver.Beep(snd.a, snd.b);
     }
   }
-  std::lock_guard<std::mutex> lock(s.mutex);
+  const MutexLock lock(DisplayMutex());
   s.playedSeq = std::max(s.playedSeq, batch.back().seq);
   s.changed.notify_all();
 }
@@ -91,7 +97,7 @@ void PlaySounds(DisplayDriver& driver) {
 // How long the next wait for input may last: not past the next frame while changes wait.
 int NextTimeout(Clock::time_point lastPresent) {
   Service& s = DisplayState();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  const MutexLock lock(DisplayMutex());
   if (!s.sounds.empty()) return 0;
   if (s.dirtyGen == s.presentedGen) return kIdleWaitMs;
   const auto due = lastPresent + kFrameInterval - Clock::now();
@@ -103,7 +109,7 @@ void PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
   Service& s = DisplayState();
   uint64_t gen = 0;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    const MutexLock lock(DisplayMutex());
     if (s.dirtyGen == s.presentedGen) return;
     gen = s.dirtyGen;
   }
@@ -111,7 +117,7 @@ void PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
   if (now - lastPresent < kFrameInterval) return;
   driver.Present(Compose());
   lastPresent = now;
-  std::lock_guard<std::mutex> lock(s.mutex);
+  const MutexLock lock(DisplayMutex());
   s.presentedGen = std::max(s.presentedGen, gen);
   s.changed.notify_all();
 }
@@ -122,7 +128,7 @@ void DisplayLoop(DisplayDriver* driver) {
   std::vector<InputEvent> events;
   for (;;) {
     {
-      std::lock_guard<std::mutex> lock(s.mutex);
+      const MutexLock lock(DisplayMutex());
       if (s.stopping) break;
     }
     events.clear();
@@ -145,35 +151,38 @@ std::string OneLine(std::string text) {
 
 void QueueSound(Sound snd) {
   Service& s = DisplayState();
-  std::unique_lock<std::mutex> lock(s.mutex);
+  MutexLock lock(DisplayMutex());
   if (!s.running || s.stopping || !s.driver) return;
   if (std::this_thread::get_id() == s.threadId) {
-    // Never wait for ourselves: the display thread plays its own requests at once.
+    // Never wait for ourselves: the display thread plays its own requests at once, without the
+    // lock (the driver is this thread's, and the lock is never held while it sounds).
     DisplayDriver* driver = s.driver.get();
-    lock.unlock();
+    lock.Unlock();
     snd.alarm ? driver->Alarm(snd.a) : driver->Beep(snd.a, snd.b);
     return;
   }
   snd.seq = ++s.soundSeq;
   s.sounds.push_back(snd);
   s.driver->Wake();
-  s.changed.wait_for(lock, kSoundWait, [&] { return s.playedSeq >= snd.seq || !s.running; });
+  lock.WaitFor(s.changed, kSoundWait, [&]() PLAT_REQUIRES(DisplayMutex()) {
+    return s.playedSeq >= snd.seq || !s.running;
+  });
 }
 
 }  // namespace
 
 void SetDriverFactory(DriverFactory factory) {
   Service& s = DisplayState();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  const MutexLock lock(DisplayMutex());
   s.factory = std::move(factory);
 }
 
 bool Start() {
   Service& s = DisplayState();
-  std::lock_guard<std::mutex> life(s.lifecycle);
+  const MutexLock life(s.lifecycle);
   DriverFactory factory;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    const MutexLock lock(DisplayMutex());
     if (s.running) return true;
     factory = s.factory;
   }
@@ -185,7 +194,7 @@ bool Start() {
     std::fflush(stderr);
     return false;
   }
-  std::lock_guard<std::mutex> lock(s.mutex);
+  const MutexLock lock(DisplayMutex());
   s.cols = std::max(driver->Cols(), 1);
   s.rows = std::max(driver->Rows(), 1);
   s.driver = std::move(driver);
@@ -199,10 +208,10 @@ bool Start() {
 
 void Stop() {
   Service& s = DisplayState();
-  std::lock_guard<std::mutex> life(s.lifecycle);
+  const MutexLock life(s.lifecycle);
   std::thread thread;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    const MutexLock lock(DisplayMutex());
     if (!s.running) return;
     s.stopping = true;
     s.driver->Wake();
@@ -211,7 +220,7 @@ void Stop() {
   if (thread.joinable()) thread.join();
   std::unique_ptr<DisplayDriver> driver;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    const MutexLock lock(DisplayMutex());
     driver = std::move(s.driver);
     s.running = false;
     s.stopping = false;
@@ -224,26 +233,26 @@ void Stop() {
 
 bool Running() {
   Service& s = DisplayState();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  const MutexLock lock(DisplayMutex());
   return s.running;
 }
 
 int Cols() {
   Service& s = DisplayState();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  const MutexLock lock(DisplayMutex());
   return s.cols;
 }
 
 int Rows() {
   Service& s = DisplayState();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  const MutexLock lock(DisplayMutex());
   return s.rows;
 }
 
 void SetSize(int cols, int rows) {
   Service& s = DisplayState();
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    const MutexLock lock(DisplayMutex());
     const int c = std::max(cols, 1);
     const int r = std::max(rows, 1);
     if (c == s.cols && r == s.rows) return;
@@ -255,7 +264,7 @@ void SetSize(int cols, int rows) {
 
 void MarkDirty() {
   Service& s = DisplayState();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  const MutexLock lock(DisplayMutex());
   const bool wasClean = s.dirtyGen == s.presentedGen;
   ++s.dirtyGen;
   // Only the first change after a frame needs to wake the thread; it paces the rest itself.
@@ -276,11 +285,12 @@ Surface Compose() {
 
 bool WaitPresented(int timeoutMs) {
   Service& s = DisplayState();
-  std::unique_lock<std::mutex> lock(s.mutex);
+  MutexLock lock(DisplayMutex());
   if (!s.running || std::this_thread::get_id() == s.threadId) return true;
   const uint64_t target = s.dirtyGen;
-  return s.changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                            [&] { return !s.running || s.presentedGen >= target; });
+  return lock.WaitFor(
+      s.changed, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+      [&]() PLAT_REQUIRES(DisplayMutex()) { return !s.running || s.presentedGen >= target; });
 }
 
 void Beep(ULONG freq, ULONG ms) { QueueSound(Sound{false, freq, ms, 0}); }

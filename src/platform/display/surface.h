@@ -4,19 +4,18 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "desk_values.h"
+
+#include "internal/guarded.h"
 
 namespace plat {
 
 // A window's surface with the lock that guards it: the window's own thread paints under the
 // lock, the compositor copies under it.
-struct SurfaceBox {
-  std::mutex mutex;
-  Surface surface;
-};
+using SurfaceBox = Guarded<Surface>;
 
 // Width in cells of a code point as the screen shows it: 0 (combining), 1 or 2.
 int CellWidth(char32_t ch);

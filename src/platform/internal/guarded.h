@@ -9,6 +9,8 @@
 // The handle can also wait on a condition variable with the lock (Wait, WaitFor), which gives
 // the lock up while it waits as std::condition_variable does.
 //
+// A value one object owns with its lock is one too (a window's surface, `SurfaceBox`).
+//
 // The value is PLAT_GUARDED_BY its mutex (internal/thread_safety.h): built with clang, touching it
 // anywhere but in With and Lock fails to compile. What a Locked handle reaches is not checked;
 // the handle is what holds the lock.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ class PaintScope {
  private:
   HWND hwnd_;
   std::shared_ptr<SurfaceBox> box_;
-  std::unique_lock<std::mutex> lock_;
+  std::optional<SurfaceBox::Locked> surface_;  // holds the surface lock while the scope paints
 };
 
 // A window drawn above every ordinary window and not clipped by its parent (menus, message

@@ -82,6 +82,12 @@ class PLAT_SCOPED_CAPABILITY MutexLock {
   std::cv_status WaitFor(std::condition_variable& cv, std::chrono::duration<Rep, Period> limit) {
     return cv.wait_for(lock_, limit);
   }
+  // Waits until `ready()` or until the time runs out; false when it ran out with `ready` still
+  // false. The predicate says PLAT_REQUIRES as Wait's does.
+  template <class Rep, class Period, class Pred>
+  bool WaitFor(std::condition_variable& cv, std::chrono::duration<Rep, Period> limit, Pred ready) {
+    return cv.wait_for(lock_, limit, std::move(ready));
+  }
 
  private:
   std::unique_lock<std::mutex> lock_;

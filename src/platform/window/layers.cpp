@@ -131,8 +131,8 @@ void FocusCursor(int* col, int* row) {
     rect = ScreenCellsOf(*w, s);
   }
   // The surface lock is taken only after the desktop lock is released.
-  std::lock_guard lock(box->mutex);
-  const Surface& surface = box->surface;
+  const SurfaceBox::Locked locked = box->Lock();
+  const Surface& surface = *locked;
   if (surface.cursorCol < 0 || surface.cursorRow < 0) return;
   if (surface.cursorCol >= rect.cols || surface.cursorRow >= rect.rows) return;
   *col = rect.col + surface.cursorCol;

@@ -43,22 +43,21 @@ PaintScope::PaintScope(HWND hwnd) : hwnd_(hwnd) {
     box_ = w->surface;
     r = ScreenCellsOf(*w, s);
   }
-  lock_ = std::unique_lock<std::mutex>(box_->mutex);
-  if (box_->surface.cols() != r.cols || box_->surface.rows() != r.rows) {
-    box_->surface.Resize(r.cols, r.rows);
-  }
+  surface_.emplace(box_->Lock());
+  Surface& surface = **surface_;
+  if (surface.cols() != r.cols || surface.rows() != r.rows) surface.Resize(r.cols, r.rows);
 }
 
 PaintScope::~PaintScope() {
   if (!box_) return;
-  lock_.unlock();
+  surface_.reset();  // the surface lock goes before the window core is called
   if (std::shared_ptr<Queue> q = QueueOf(hwnd_)) q->Validate(hwnd_);
   display::MarkDirty();
 }
 
 Surface& PaintScope::surface() {
   static thread_local Surface none;  // for a scope on a window that is gone
-  return box_ ? box_->surface : none;
+  return surface_ ? **surface_ : none;
 }
 
 }  // namespace plat
