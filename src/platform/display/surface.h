@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "desk_values.h"
-
 #include "internal/guarded.h"
 
 namespace plat {
