@@ -157,8 +157,10 @@ void SetWindowTitle(HWND hwndClient, PCSZ szFormat, ...) __attribute__((format(p
    path lacks names) or the path would pass 260 characters (the buffer is left empty). */
 BOOL FullyQualify(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci);
 BOOL IsOpenableDir(PCNRITEM pci);
-USHORT LastErrorOf(HAB hab);                      /* low 16 bits of WinGetLastError(hab) */
-USHORT WindowErrorOf(HWND hwnd);                  /* the same for the window's anchor block */
+PINSTANCE InstanceOf(HWND hwndClient);  /* the window word QWL_USER; NULL when there is none */
+HWND DirectoryClientOf(HWND hwndFrame); /* its client of class WINDOW_CLASS_NAME, or NULLHANDLE */
+USHORT LastErrorOf(HAB hab);            /* low 16 bits of WinGetLastError(hab) */
+USHORT WindowErrorOf(HWND hwnd);        /* the same for the window's anchor block */
 BOOL CopyText(PSZ szOut, ULONG cbOut, PCSZ szIn); /* FALSE (and nothing copied) if too long */
 
 /* ---------------------------------------------------------------- windows (create.cpp) */

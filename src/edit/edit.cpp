@@ -10,7 +10,6 @@
 #include "talvero.h"
 
 #define CCH_FAT_NAME 12 /* eight, the dot, three */
-#define CB_CLASS_NAME 50
 #define CB_FSQ_BUF 100
 
 // ---------------------------------------------------------------- the name lock
@@ -37,10 +36,6 @@ void SetRecordName(PCNRITEM pci, PCSZ szName) {
 }
 
 // ---------------------------------------------------------------- the edit
-
-static PINSTANCE InstanceOf(HWND hwndClient) {
-  return (PINSTANCE)WinQueryWindowPtr(hwndClient, QWL_USER);
-}
 
 // An edit of the record's name: outside the details view (no column), or of the column that
 // shows the record's text (the "File Name" column).
@@ -182,7 +177,6 @@ BOOL RenameFile(HWND hwndCnr, PCNRITEM pci, PSZ szNewName) {
 
 void RefreshAllContainers(HWND hwndCnr, PCNRITEM pci) {
   PCNRITEM apci[1] = {pci};
-  CHAR szClass[CB_CLASS_NAME];
 
   // Our desktop holds only this program's windows: every client of the directory window class
   // found here belongs to this run, so no other running copy is ever sent the record's address.
@@ -193,11 +187,8 @@ void RefreshAllContainers(HWND hwndCnr, PCNRITEM pci) {
   }
   HWND hwndFrame;
   while ((hwndFrame = WinGetNextWindow(hwndEnum)) != NULLHANDLE) {
-    HWND hwndClient = WinWindowFromID(hwndFrame, FID_CLIENT);
-    if (hwndClient == NULLHANDLE) continue;
-    memset(szClass, 0, sizeof szClass);
-    if (WinQueryClassName(hwndClient, sizeof szClass, szClass) == 0) continue;
-    if (strcmp(szClass, WINDOW_CLASS_NAME) == 0) {
+    HWND hwndClient = DirectoryClientOf(hwndFrame);
+    if (hwndClient != NULLHANDLE) {
       WinSendDlgItemMsg(hwndClient, CNR_DIRECTORY, CM_INVALIDATERECORD, MPFROMP(apci),
                         MPFROM2SHORT(1, CMA_TEXTCHANGED));
     }

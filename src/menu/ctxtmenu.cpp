@@ -17,10 +17,6 @@
 // A menu text may be every character of a path doubled ("~" becomes "~~") and a terminator.
 #define CB_MENUTEXT (2 * CCHMAXPATH + 1)
 
-static PINSTANCE InstanceOf(HWND hwndClient) {
-  return (PINSTANCE)WinQueryWindowPtr(hwndClient, QWL_USER);
-}
-
 // The top-level record after pciPrev (NULL: the first) in item order; NULL at the end and
 // (PCNRITEM)-1 when the container cannot answer.
 static PCNRITEM NextTopLevel(HWND hwndCnr, PCNRITEM pciPrev) {
@@ -258,13 +254,7 @@ void TurnOffSelFlags(HWND hwndCnr) {
 // which WinSetFocus would take as "no focus at all".
 static BOOL IsDirectoryFrame(HWND hwndFrame) {
   if (hwndFrame == NULLHANDLE || !WinIsWindow(NULLHANDLE, hwndFrame)) return FALSE;
-  HWND hwndClient = WinWindowFromID(hwndFrame, FID_CLIENT);
-  CHAR szClass[50];
-  memset(szClass, 0, sizeof szClass);
-  if (hwndClient == NULLHANDLE || WinQueryClassName(hwndClient, sizeof szClass, szClass) <= 0) {
-    return FALSE;
-  }
-  return strcmp(szClass, WINDOW_CLASS_NAME) == 0;
+  return DirectoryClientOf(hwndFrame) != NULLHANDLE;
 }
 
 void CtxtmenuCommand(HWND hwndClient, ULONG idCommand, ULONG ulCmdSrc) {
@@ -440,12 +430,8 @@ LONG AddOtherWindows(HWND hwndCnr, HWND hwndMenu) {
   // 99 ids and 99 entries of hwndFrame: from the 100th other window on, none is listed.
   while (idMenuItem <= IDM_OTHERWIN_LAST &&
          (hwndFrame = WinGetNextWindow(hwndEnum)) != NULLHANDLE) {
-    HWND hwndClient = WinWindowFromID(hwndFrame, FID_CLIENT);
+    HWND hwndClient = DirectoryClientOf(hwndFrame);
     if (hwndClient == NULLHANDLE || hwndClient == hwndOwnClient) continue;
-    CHAR szClass[50];
-    memset(szClass, 0, sizeof szClass);
-    if (WinQueryClassName(hwndClient, sizeof szClass, szClass) <= 0) continue;
-    if (strcmp(szClass, WINDOW_CLASS_NAME) != 0) continue;
     if (AddOtherWinItem(hwndOwnClient, hwndFrame, hwndClient, miSubMenu.hwndSubMenu, idMenuItem)) {
       idMenuItem++;
       iOthers++;

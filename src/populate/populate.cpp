@@ -33,7 +33,7 @@ static BOOL ListAppend(PRECLIST pList, PCNRITEM pci) {
 }
 
 static PINSTANCE InstanceOfCnr(HWND hwndCnr) {
-  return (PINSTANCE)WinQueryWindowPtr(WinQueryWindow(hwndCnr, QW_PARENT), QWL_USER);
+  return InstanceOf(WinQueryWindow(hwndCnr, QW_PARENT));
 }
 
 // ---------------------------------------------------------------- one record

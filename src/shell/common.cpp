@@ -6,6 +6,19 @@
 
 #include "talvero.h"
 
+PINSTANCE InstanceOf(HWND hwndClient) { return (PINSTANCE)WinQueryWindowPtr(hwndClient, QWL_USER); }
+
+// The class name is read into 50 bytes cleared beforehand; a failed read or any other class
+// (case counts) is no directory window.
+HWND DirectoryClientOf(HWND hwndFrame) {
+  CHAR szClass[50];
+  HWND hwndClient = WinWindowFromID(hwndFrame, FID_CLIENT);
+  if (hwndClient == NULLHANDLE) return NULLHANDLE;
+  memset(szClass, 0, sizeof szClass);
+  if (WinQueryClassName(hwndClient, sizeof szClass, szClass) <= 0) return NULLHANDLE;
+  return strcmp(szClass, WINDOW_CLASS_NAME) == 0 ? hwndClient : NULLHANDLE;
+}
+
 USHORT LastErrorOf(HAB hab) { return ERRORIDERROR(WinGetLastError(hab)); }
 
 USHORT WindowErrorOf(HWND hwnd) { return LastErrorOf(WinQueryAnchorBlock(hwnd)); }

@@ -50,10 +50,6 @@ int TalveroMain(int iArgc, char* szArg[]) {
   return 0;
 }
 
-static PINSTANCE InstanceOf(HWND hwndClient) {
-  return (PINSTANCE)WinQueryWindowPtr(hwndClient, QWL_USER);
-}
-
 static void DestroyFrameOf(HWND hwndClient) {
   WinDestroyWindow(WinQueryWindow(hwndClient, QW_PARENT));
 }
