@@ -13,12 +13,12 @@ click_text "docs" right last
 wait_screen "Create New Window" || fail "no menu with Create New Window after a right click on docs"
 screen_text | grep -q "View" || fail "the menu lacks View"
 screen_text | grep -q "Sort" || fail "the menu lacks Sort"
-screen_text | grep -q "\[doc┌" || fail "docs is not shown with source emphasis"
+wait_screen "\[doc┌" || fail "docs is not shown with source emphasis"
 ! screen_text | grep -q "Other Window" || fail "Other Window is offered with no other window open"
 ! screen_text | grep -q "Arrange" || fail "Arrange is offered in the tree view"
 keys Escape
 wait_screen_gone "Create New Window" || fail "Esc did not close the menu"
-! screen_text | grep -q "\[docs" || fail "the emphasis stayed after the menu ended"
+wait_screen_gone "\[docs" || fail "the emphasis stayed after the menu ended"
 pass "right click over a directory"
 
 # Over a file: no Create New Window.
