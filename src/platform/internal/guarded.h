@@ -11,14 +11,20 @@
 //
 // A value one object owns with its lock is one too (a window's surface, `SurfaceBox`).
 //
+// A helper that works on such a value takes it as a parameter (`Window* Find(Desktop& d, HWND)`)
+// rather than reaching the accessor: only a holder of the lock can pass the value, so the
+// helper needs no lock of its own and no annotation saying who holds it.
+//
 // The value is PLAT_GUARDED_BY its mutex (internal/thread_safety.h): built with clang, touching it
 // anywhere but in With and Lock fails to compile. What a Locked handle reaches is not checked;
 // the handle is what holds the lock.
 //
-// Every process-wide state of the platform is one such value, reached through one accessor per
-// concern named after it (`DesktopState()`, `FailpointState()`, ...) that builds it on first use
-// with `NeverDestroyed<T>()`: its storage is never destructed, so no thread that runs on past the
-// end of main (a detached thread, a thread-local's destructor) ever meets a destroyed state.
+// Every process-wide state of the platform is one such value (the display service alone keeps a
+// Mutex beside its fields: it lets the lock go part-way through a call), reached through one
+// accessor per concern named after it (`DesktopState()`, `FailpointState()`, ...) that builds it
+// on first use with `NeverDestroyed<T>()`: its storage is never destructed, so no thread that runs
+// on past the end of main (a detached thread, a thread-local's destructor) ever meets a destroyed
+// state.
 #pragma once
 
 #include <chrono>

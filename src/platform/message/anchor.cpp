@@ -101,10 +101,9 @@ HAB WinInitialize(ULONG flOptions) {
   if (r->blocks.empty()) {
     std::call_once(r->classes, [] { plat::RegisterPlatformClasses(); });
     if (!plat::display::Start()) return NULLHANDLE;
-    Desktop& d = DesktopState();
-    DesktopLock desk;
-    d.pointerSet = false;  // a new screen: the pointer starts in its centre
-    d.focus = d.active = d.capture = d.pressed = NULLHANDLE;
+    auto d = DesktopState().Lock();
+    d->pointerSet = false;  // a new screen: the pointer starts in its centre
+    d->focus = d->active = d->capture = d->pressed = NULLHANDLE;
   }
   auto ab = std::make_shared<AnchorBlock>();
   ab->hab = r->nextHab++;

@@ -16,8 +16,8 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       // Keys a window did not use go up to its parent, so that a frame sees them.
       HWND parent = NULLHANDLE;
       {
-        DesktopLock lock;
-        if (Window* w = FindReal(hwnd)) parent = w->parent;
+        auto d = DesktopState().Lock();
+        if (Window* w = FindReal(*d, hwnd)) parent = w->parent;
       }
       if (parent == NULLHANDLE || IsRoot(parent)) return MRFROMLONG(FALSE);
       return SendInternal(parent, WM_CHAR, mp1, mp2);

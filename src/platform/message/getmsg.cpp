@@ -118,8 +118,8 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg) {
   (void)hab;
   if (!pqmsg || pqmsg->hwnd == NULLHANDLE) return nullptr;
   {
-    DesktopLock lock;
-    Window* w = FindOrFail(pqmsg->hwnd, Roots::Invalid);
+    auto d = DesktopState().Lock();
+    Window* w = FindOrFail(*d, pqmsg->hwnd, Roots::Invalid);
     if (!w) return MRESULT{nullptr};
     if (w->queue->owner != std::this_thread::get_id()) {
       return Fail(PMERR_NOT_OWNER_THREAD, MRESULT{nullptr});

@@ -23,9 +23,9 @@ void QueueInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
 void DeliverKey(const InputEvent& ev) {
   HWND target = NULLHANDLE;
   {
-    DesktopLock lock;
-    for (HWND h : {DesktopState().capture, DesktopState().focus, DesktopState().active}) {
-      if (FindReal(h)) {
+    auto d = DesktopState().Lock();
+    for (HWND h : {d->capture, d->focus, d->active}) {
+      if (FindReal(*d, h)) {
         target = h;
         break;
       }
@@ -49,11 +49,11 @@ ULONG ButtonMessage(const InputEvent& ev) {
 void ActivateUnder(HWND hwnd) {
   HWND top = NULLHANDLE;
   {
-    DesktopLock lock;
-    Window* w = FindReal(hwnd);
-    if (!w || InOverlay(*w)) return;
-    top = TopLevelOf(hwnd);
-    if (top == DesktopState().active) return;
+    auto d = DesktopState().Lock();
+    Window* w = FindReal(*d, hwnd);
+    if (!w || InOverlay(*d, *w)) return;
+    top = TopLevelOf(*d, hwnd);
+    if (top == d->active) return;
   }
   if (top != NULLHANDLE) Activate(top);
 }
@@ -66,32 +66,31 @@ void DeliverMouse(const InputEvent& ev) {
   desk.y += kInCellY;
   HWND held = NULLHANDLE;
   {
-    DesktopLock lock;
-    DesktopState().pointer = desk;
-    DesktopState().pointerSet = true;
-    if (FindReal(DesktopState().capture)) {
-      held = DesktopState().capture;
-    } else if (FindReal(DesktopState().pressed)) {
-      held = DesktopState().pressed;
+    auto d = DesktopState().Lock();
+    d->pointer = desk;
+    d->pointerSet = true;
+    if (FindReal(*d, d->capture)) {
+      held = d->capture;
+    } else if (FindReal(*d, d->pressed)) {
+      held = d->pressed;
     }
   }
   const HWND target = held != NULLHANDLE ? held : WindowFromScreenCell(ev.col, ev.row);
   {
     // While a button is held its window keeps the mouse, even before it takes the capture.
-    DesktopLock lock;
-    if (ev.mouse == InputEvent::MouseKind::Down && DesktopState().pressed == NULLHANDLE)
-      DesktopState().pressed = target;
-    if (ev.mouse == InputEvent::MouseKind::Up) DesktopState().pressed = NULLHANDLE;
+    auto d = DesktopState().Lock();
+    if (ev.mouse == InputEvent::MouseKind::Down && d->pressed == NULLHANDLE) d->pressed = target;
+    if (ev.mouse == InputEvent::MouseKind::Up) d->pressed = NULLHANDLE;
   }
   if (target == NULLHANDLE) return;
   if (ev.mouse == InputEvent::MouseKind::Down) ActivateUnder(target);
 
   POINTL rel = desk;
   {
-    DesktopLock lock;
-    if (Window* w = FindReal(target)) {
+    auto d = DesktopState().Lock();
+    if (Window* w = FindReal(*d, target)) {
       LONG ox = 0, oy = 0;
-      AbsoluteOrigin(*w, &ox, &oy);
+      AbsoluteOrigin(*d, *w, &ox, &oy);
       rel.x -= ox;
       rel.y -= oy;
     }
@@ -115,9 +114,9 @@ void DeliverMouse(const InputEvent& ev) {
 // The windows told of a new screen size: the top-level ones, and the overlays shown inside other
 // windows (an open menu), which the screen's size limits too.
 std::vector<HWND> TermSizeTargets() {
-  DesktopLock lock;
-  std::vector<HWND> targets = DesktopState().desktop.children;
-  for (const Desktop::Slot& slot : DesktopState().slots) {
+  auto d = DesktopState().Lock();
+  std::vector<HWND> targets = d->desktop.children;
+  for (const Desktop::Slot& slot : d->slots) {
     const Window* w = slot.window.get();
     if (w && w->overlay && (w->style & WS_VISIBLE) && w->parent != HWND_DESKTOP)
       targets.push_back(w->hwnd);

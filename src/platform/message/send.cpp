@@ -14,16 +14,16 @@
 namespace plat::core {
 
 std::shared_ptr<Queue> QueueOf(HWND hwnd) {
-  DesktopLock lock;
-  Window* w = FindReal(hwnd);
+  auto d = DesktopState().Lock();
+  Window* w = FindReal(*d, hwnd);
   return w ? w->queue : nullptr;
 }
 
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   PFNWP proc = nullptr;
   {
-    DesktopLock lock;
-    if (Window* w = FindReal(hwnd)) proc = w->proc;
+    auto d = DesktopState().Lock();
+    if (Window* w = FindReal(*d, hwnd)) proc = w->proc;
   }
   return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
 }
@@ -31,8 +31,8 @@ MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void Serve(SendPacket* p) {
   PFNWP proc = nullptr;
   {
-    DesktopLock lock;
-    Window* w = FindReal(p->hwnd);
+    auto d = DesktopState().Lock();
+    Window* w = FindReal(*d, p->hwnd);
     if (w && w->queue && w->queue->owner == std::this_thread::get_id()) proc = w->proc;
   }
   if (!proc) {
@@ -97,8 +97,8 @@ MRESULT SendInternal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   std::shared_ptr<Queue> target;
   PFNWP proc = nullptr;
   {
-    DesktopLock lock;
-    Window* w = FindOrFail(hwnd, Roots::Invalid);
+    auto d = DesktopState().Lock();
+    Window* w = FindOrFail(*d, hwnd, Roots::Invalid);
     if (!w) return MRESULT{nullptr};
     target = w->queue;
     proc = w->proc;

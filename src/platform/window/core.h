@@ -1,10 +1,11 @@
 // The window core's own structures, shared by window/ and message/ only.
 //
 // Who owns what:
-// - Desktop::mutex (the desktop lock, taken with DesktopLock) guards the window tree: the handle
-//   table, every Window's fields except those marked otherwise, focus, activation, capture, the
-//   pointer position and the enumerations. It is never held while a window procedure runs,
-//   while a thread waits for another, nor while a surface lock is taken.
+// - The desktop lock, DesktopState()'s, guards the window tree: the handle table, every Window's
+//   fields except those marked otherwise, focus, activation, capture, the pointer position and
+//   the enumerations. A function that needs them takes the locked `Desktop&` as a parameter.
+//   The lock is never held while a window procedure runs, while a thread waits for another, nor
+//   while a surface lock is taken.
 // - A queue's lock guards its sent, posted and input messages, its invalid windows and its
 //   waiting flag (see Queue). It is never held together with the desktop lock or with another
 //   queue's lock.
@@ -223,92 +224,70 @@ struct Enumeration {
   size_t next = 0;
 };
 
-// The desktop lock: the mutex of DesktopState(), named by one expression wherever the analysis
-// (internal/thread_safety.h) asks for it, however the desktop was reached.
-Mutex& DesktopMutex();
-
-// The desktop: DesktopState(). Its mutex is the desktop lock, which every function below that
-// says so expects its caller to hold.
+// The desktop: the handle table, the two roots and who has the focus, the activation, the
+// capture and the pointer. It lives in DesktopState(), whose lock is the desktop lock; a
+// `Desktop&` is had only from that lock (`auto d = DesktopState().Lock();` or `With`), so every
+// function below that takes one runs with the lock held.
 struct Desktop {
   Desktop();
-  Mutex mutex;  // the desktop lock
 
   struct Slot {
     uint32_t gen = 1;
     std::unique_ptr<Window> window;
   };
-  std::vector<Slot> slots PLAT_GUARDED_BY(DesktopMutex());
-  std::vector<uint32_t> freeSlots PLAT_GUARDED_BY(DesktopMutex());  // most recently freed last
+  std::vector<Slot> slots;
+  std::vector<uint32_t> freeSlots;  // most recently freed last
 
-  Window desktop PLAT_GUARDED_BY(DesktopMutex());  // HWND_DESKTOP: parent of every top-level window
-  Window object
-      PLAT_GUARDED_BY(DesktopMutex());  // HWND_OBJECT: parent of object windows, never shown
+  Window desktop;  // HWND_DESKTOP: parent of every top-level window
+  Window object;   // HWND_OBJECT: parent of object windows, never shown
 
-  HWND focus PLAT_GUARDED_BY(DesktopMutex()) = NULLHANDLE;
-  HWND active PLAT_GUARDED_BY(DesktopMutex()) = NULLHANDLE;
-  HWND capture PLAT_GUARDED_BY(DesktopMutex()) = NULLHANDLE;
+  HWND focus = NULLHANDLE;
+  HWND active = NULLHANDLE;
+  HWND capture = NULLHANDLE;
   // The window that got the button press still held, if any.
-  HWND pressed PLAT_GUARDED_BY(DesktopMutex()) = NULLHANDLE;
-  bool pointerSet PLAT_GUARDED_BY(DesktopMutex()) = false;
-  POINTL pointer PLAT_GUARDED_BY(DesktopMutex()){0, 0};
-  uint64_t overlayCounter PLAT_GUARDED_BY(DesktopMutex()) = 0;
-  ULONG nextEnum PLAT_GUARDED_BY(DesktopMutex()) = 1;
-  std::vector<std::pair<HENUM, Enumeration>> enums PLAT_GUARDED_BY(DesktopMutex());
+  HWND pressed = NULLHANDLE;
+  bool pointerSet = false;
+  POINTL pointer{0, 0};
+  uint64_t overlayCounter = 0;
+  ULONG nextEnum = 1;
+  std::vector<std::pair<HENUM, Enumeration>> enums;
 };
 
-Desktop& DesktopState();  // built on first use, never destroyed
-inline Mutex& DesktopMutex() { return DesktopState().mutex; }
+Guarded<Desktop>& DesktopState();  // built on first use, never destroyed
 
-// What a function that expects its caller to hold the desktop lock says it requires.
-#define PLAT_REQUIRES_DESKTOP PLAT_REQUIRES(::plat::core::DesktopMutex())
-
-// Holds the desktop lock for its scope.
-class PLAT_SCOPED_CAPABILITY DesktopLock {
- public:
-  DesktopLock() PLAT_ACQUIRE(DesktopMutex()) : lock_(DesktopMutex()) {}
-  ~DesktopLock() PLAT_RELEASE() {}
-  DesktopLock(const DesktopLock&) = delete;
-  DesktopLock& operator=(const DesktopLock&) = delete;
-
- private:
-  MutexLock lock_;
-};
-
-// Handle table; the desktop lock must be held.
-// Also HWND_DESKTOP and HWND_OBJECT; nullptr for a stale handle.
-Window* Find(HWND hwnd) PLAT_REQUIRES_DESKTOP;
-Window* FindReal(HWND hwnd) PLAT_REQUIRES_DESKTOP;  // only windows of the table
+// Handle table. Also HWND_DESKTOP and HWND_OBJECT; nullptr for a stale handle.
+Window* Find(Desktop& d, HWND hwnd);
+Window* FindReal(Desktop& d, HWND hwnd);  // only windows of the table
 // What a call does with HWND_DESKTOP and HWND_OBJECT: takes them as the windows they are, takes
 // them for invalid handles, or refuses them as a parameter it cannot apply to them.
 enum class Roots { Found, Invalid, Refused };
 // The window, or nullptr with the call's error recorded (PMERR_INVALID_HWND for a stale handle).
-Window* FindOrFail(HWND hwnd, Roots roots = Roots::Found) PLAT_REQUIRES_DESKTOP;
-HWND Allocate(std::unique_ptr<Window> w) PLAT_REQUIRES_DESKTOP;
-std::unique_ptr<Window> Release(HWND hwnd) PLAT_REQUIRES_DESKTOP;
+Window* FindOrFail(Desktop& d, HWND hwnd, Roots roots = Roots::Found);
+HWND Allocate(Desktop& d, std::unique_ptr<Window> w);
+std::unique_ptr<Window> Release(Desktop& d, HWND hwnd);
 bool IsRoot(HWND hwnd);  // HWND_DESKTOP or HWND_OBJECT
 
-// Tree helpers; the desktop lock must be held.
-void Unlink(Window& w) PLAT_REQUIRES_DESKTOP;
-void LinkAt(Window& parent, HWND child, HWND insertBehind) PLAT_REQUIRES_DESKTOP;
-bool IsDescendant(HWND hwnd, HWND ancestor) PLAT_REQUIRES_DESKTOP;  // hwnd == ancestor counts
-HWND TopLevelOf(HWND hwnd) PLAT_REQUIRES_DESKTOP;       // the ancestor whose parent is the desktop
-bool IsShown(const Window& w) PLAT_REQUIRES_DESKTOP;    // visible, and every ancestor too
-bool InOverlay(const Window& w) PLAT_REQUIRES_DESKTOP;  // w or an ancestor is an overlay
+// Tree helpers. A Window& is reached through a Desktop&, so LinkAt needs no desktop of its own.
+void Unlink(Desktop& d, Window& w);
+void LinkAt(Window& parent, HWND child, HWND insertBehind);
+bool IsDescendant(Desktop& d, HWND hwnd, HWND ancestor);  // hwnd == ancestor counts
+HWND TopLevelOf(Desktop& d, HWND hwnd);       // the ancestor whose parent is the desktop
+bool IsShown(Desktop& d, const Window& w);    // visible, and every ancestor too
+bool InOverlay(Desktop& d, const Window& w);  // w or an ancestor is an overlay
 
-// Geometry; the desktop lock must be held. The screen size is read before locking.
+// Geometry. The screen size is read before the desktop is locked.
 struct ScreenSize {
   int cols;
   int rows;
 };
-ScreenSize CurrentScreen()
-    PLAT_EXCLUDES(DesktopMutex());  // reads the display; call without the desktop lock
-void AbsoluteOrigin(const Window& w, LONG* x, LONG* y) PLAT_REQUIRES_DESKTOP;  // desktop pixels
-CellRect ScreenCellsOf(const Window& w, const ScreenSize& s) PLAT_REQUIRES_DESKTOP;
+ScreenSize CurrentScreen();  // reads the display; never called with the desktop locked
+void AbsoluteOrigin(Desktop& d, const Window& w, LONG* x, LONG* y);  // desktop pixels
+CellRect ScreenCellsOf(Desktop& d, const Window& w, const ScreenSize& s);
 // The screen's height changed by `rowsAdded` rows (negative: it shrank). The terminal grows and
 // shrinks at its bottom while desktop pixels count from the bottom, so every top-level window's y
-// changes by the same height: each keeps its rows counted from the top of the screen. Takes
-// the desktop lock itself; no WM_MOVE, since nothing moved where the user looks.
-void KeepTopLevelRows(int rowsAdded) PLAT_EXCLUDES(DesktopMutex());
+// changes by the same height: each keeps its rows counted from the top of the screen. Locks the
+// desktop itself; no WM_MOVE, since nothing moved where the user looks.
+void KeepTopLevelRows(int rowsAdded);
 
 // ---------------------------------------------------------------- threads
 // What the core keeps per thread.

@@ -31,14 +31,14 @@ std::unique_ptr<Window> NewWindow(const WindowClass& wc, PCSZ pszName, ULONG flS
 
 // Links a new window into the tree; 0 with the error recorded when it cannot be.
 HWND Insert(std::unique_ptr<Window> w, HWND hwndParent, HWND hwndOwner, HWND insertBehind) {
-  DesktopLock lock;
-  Window* parent = FindOrFail(hwndParent ? hwndParent : HWND_OBJECT);
+  auto d = DesktopState().Lock();
+  Window* parent = FindOrFail(*d, hwndParent ? hwndParent : HWND_OBJECT);
   if (!parent) return NULLHANDLE;
-  if (hwndOwner != NULLHANDLE && !Find(hwndOwner)) return Fail(PMERR_INVALID_HWND, NULLHANDLE);
+  if (hwndOwner != NULLHANDLE && !Find(*d, hwndOwner)) return Fail(PMERR_INVALID_HWND, NULLHANDLE);
   if (parent->destroying) return Fail(PMERR_INVALID_HWND, NULLHANDLE);
   w->parent = parent->hwnd;
   w->owner = hwndOwner;
-  const HWND hwnd = Allocate(std::move(w));
+  const HWND hwnd = Allocate(*d, std::move(w));
   if (hwnd == NULLHANDLE) return Fail(PMERR_NO_MEMORY, NULLHANDLE);
   LinkAt(*parent, hwnd, insertBehind ? insertBehind : HWND_TOP);
   return hwnd;
@@ -47,8 +47,8 @@ HWND Insert(std::unique_ptr<Window> w, HWND hwndParent, HWND hwndOwner, HWND ins
 void Refuse(HWND hwnd) {
   std::vector<HWND> children;
   {
-    DesktopLock lock;
-    if (Window* w = FindReal(hwnd)) children = w->children;
+    auto d = DesktopState().Lock();
+    if (Window* w = FindReal(*d, hwnd)) children = w->children;
   }
   for (HWND child : children) WinDestroyWindow(child);
   Discard(hwnd);

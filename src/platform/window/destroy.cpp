@@ -13,18 +13,17 @@ namespace plat::core {
 namespace {
 
 // The window and its descendants, each before its own children. Marks them destroying.
-void CollectSubtree(HWND hwnd, std::vector<HWND>& out) PLAT_REQUIRES_DESKTOP {
-  Window* w = FindReal(hwnd);
+void CollectSubtree(Desktop& d, HWND hwnd, std::vector<HWND>& out) {
+  Window* w = FindReal(d, hwnd);
   if (!w || w->destroying) return;
   w->destroying = true;
   out.push_back(hwnd);
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) CollectSubtree(*it, out);
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) CollectSubtree(d, *it, out);
 }
 
 // Clears focus, activation and capture that lie inside the subtree; true when the active
 // window was among them.
-bool ForgetStateIn(const std::vector<HWND>& gone) PLAT_REQUIRES_DESKTOP {
-  Desktop& d = DesktopState();
+bool ForgetStateIn(Desktop& d, const std::vector<HWND>& gone) {
   auto in = [&](HWND h) { return std::find(gone.begin(), gone.end(), h) != gone.end(); };
   const bool activeGone = d.active != NULLHANDLE && in(d.active);
   if (activeGone) d.active = NULLHANDLE;
@@ -38,11 +37,11 @@ bool ForgetStateIn(const std::vector<HWND>& gone) PLAT_REQUIRES_DESKTOP {
 void Discard(HWND hwnd) {
   std::unique_ptr<Window> w;
   {
-    DesktopLock lock;
-    Window* found = FindReal(hwnd);
+    auto d = DesktopState().Lock();
+    Window* found = FindReal(*d, hwnd);
     if (!found) return;
-    Unlink(*found);
-    w = Release(hwnd);
+    Unlink(*d, *found);
+    w = Release(*d, hwnd);
   }
   if (w->queue) {
     FailSends(w->queue->TakeSent(hwnd), PMERR_WINDOW_DESTROYED);
@@ -55,11 +54,11 @@ void DestroyWindowsOf(Queue* q) {
   // The windows of this queue whose parent belongs to another queue (or is a root).
   std::vector<HWND> tops;
   {
-    DesktopLock lock;
-    for (const Desktop::Slot& slot : DesktopState().slots) {
+    auto d = DesktopState().Lock();
+    for (const Desktop::Slot& slot : d->slots) {
       const Window* w = slot.window.get();
       if (!w || w->queue.get() != q) continue;
-      const Window* parent = FindReal(w->parent);
+      const Window* parent = FindReal(*d, w->parent);
       if (!parent || parent->queue.get() != q) tops.push_back(w->hwnd);
     }
   }
@@ -75,13 +74,13 @@ BOOL WinDestroyWindow(HWND hwnd) {
   std::vector<HWND> subtree;
   bool activeGone = false;
   {
-    DesktopLock lock;
-    Window* w = FindOrFail(hwnd, Roots::Refused);
+    auto d = DesktopState().Lock();
+    Window* w = FindOrFail(*d, hwnd, Roots::Refused);
     if (!w) return FALSE;
     if (w->queue->owner != std::this_thread::get_id()) return Fail(PMERR_NOT_OWNER_THREAD, FALSE);
     if (w->destroying) return TRUE;  // already on its way (a WM_DESTROY handler asking again)
-    CollectSubtree(hwnd, subtree);
-    activeGone = ForgetStateIn(subtree);
+    CollectSubtree(*d, hwnd, subtree);
+    activeGone = ForgetStateIn(*d, subtree);
   }
   for (HWND h : subtree) SendInternal(h, WM_DESTROY, MPVOID, MPVOID);
   // Children first out of the tree, so that no handle of the subtree outlives its parent's.

@@ -14,10 +14,10 @@ namespace {
 void SetFocusTo(HWND hwnd) {
   HWND old = NULLHANDLE;
   {
-    DesktopLock lock;
-    old = DesktopState().focus;
+    auto d = DesktopState().Lock();
+    old = d->focus;
     if (old == hwnd) return;
-    DesktopState().focus = hwnd;
+    d->focus = hwnd;
   }
   if (old != NULLHANDLE) Notify(old, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROMSHORT(FALSE));
   if (hwnd != NULLHANDLE) Notify(hwnd, WM_SETFOCUS, MPFROMHWND(old), MPFROMSHORT(TRUE));
@@ -27,9 +27,9 @@ void SetFocusTo(HWND hwnd) {
 // True when the focus is on `top` or one of its own windows. A menu or box drawn over the frame
 // (an overlay) does not count: activating the frame takes the focus back from it.
 bool FocusInside(HWND top) {
-  DesktopLock lock;
-  const Window* f = FindReal(DesktopState().focus);
-  return f && IsDescendant(DesktopState().focus, top) && !InOverlay(*f);
+  auto d = DesktopState().Lock();
+  const Window* f = FindReal(*d, d->focus);
+  return f && IsDescendant(*d, d->focus, top) && !InOverlay(*d, *f);
 }
 
 }  // namespace
@@ -37,13 +37,12 @@ bool FocusInside(HWND top) {
 void Activate(HWND top, HWND focusTo) {
   HWND old = NULLHANDLE;
   {
-    Desktop& d = DesktopState();
-    DesktopLock lock;
-    Window* w = FindReal(top);
+    auto d = DesktopState().Lock();
+    Window* w = FindReal(*d, top);
     if (!w || w->parent != HWND_DESKTOP) return;
-    LinkAt(d.desktop, top, HWND_TOP);
-    old = d.active;
-    d.active = top;
+    LinkAt(d->desktop, top, HWND_TOP);
+    old = d->active;
+    d->active = top;
   }
   plat::display::MarkDirty();
   if (old != top) {
@@ -58,10 +57,10 @@ void AfterDestroy(bool activeGone) {
   // The topmost remaining frame that is shown takes over.
   HWND next = NULLHANDLE;
   {
-    DesktopLock lock;
-    const auto& tops = DesktopState().desktop.children;
+    auto d = DesktopState().Lock();
+    const auto& tops = d->desktop.children;
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-      const Window* w = FindReal(*it);
+      const Window* w = FindReal(*d, *it);
       if (w && !w->overlay && !w->destroying && (w->style & WS_VISIBLE) &&
           !(w->style & WS_MINIMIZED)) {
         next = w->hwnd;
@@ -87,12 +86,12 @@ BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
   HWND active = NULLHANDLE;
   bool overlay = false;
   {
-    DesktopLock lock;
-    Window* w = FindOrFail(hwndNewFocus, Roots::Invalid);
+    auto d = DesktopState().Lock();
+    Window* w = FindOrFail(*d, hwndNewFocus, Roots::Invalid);
     if (!w) return FALSE;
-    top = TopLevelOf(hwndNewFocus);
-    active = DesktopState().active;
-    overlay = InOverlay(*w);
+    top = TopLevelOf(*d, hwndNewFocus);
+    active = d->active;
+    overlay = InOverlay(*d, *w);
   }
   if (!overlay && top != NULLHANDLE && top != active) Activate(top, hwndNewFocus);
   if (hwndNewFocus == top && !overlay) {
@@ -105,30 +104,30 @@ BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
 
 HWND WinQueryFocus(HWND hwndDesktop) {
   (void)hwndDesktop;
-  DesktopLock lock;
-  return FindReal(DesktopState().focus) ? DesktopState().focus : NULLHANDLE;
+  auto d = DesktopState().Lock();
+  return FindReal(*d, d->focus) ? d->focus : NULLHANDLE;
 }
 
 HWND WinQueryActiveWindow(HWND hwndDesktop) {
   (void)hwndDesktop;
-  DesktopLock lock;
-  return FindReal(DesktopState().active) ? DesktopState().active : NULLHANDLE;
+  auto d = DesktopState().Lock();
+  return FindReal(*d, d->active) ? d->active : NULLHANDLE;
 }
 
 BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd) {
   (void)hwndDesktop;
-  DesktopLock lock;
+  auto d = DesktopState().Lock();
   if (hwnd == NULLHANDLE || hwnd == HWND_DESKTOP) {
-    DesktopState().capture = NULLHANDLE;
+    d->capture = NULLHANDLE;
     return TRUE;
   }
-  if (!FindOrFail(hwnd, Roots::Invalid)) return FALSE;
-  DesktopState().capture = hwnd;
+  if (!FindOrFail(*d, hwnd, Roots::Invalid)) return FALSE;
+  d->capture = hwnd;
   return TRUE;
 }
 
 HWND WinQueryCapture(HWND hwndDesktop) {
   (void)hwndDesktop;
-  DesktopLock lock;
-  return FindReal(DesktopState().capture) ? DesktopState().capture : NULLHANDLE;
+  auto d = DesktopState().Lock();
+  return FindReal(*d, d->capture) ? d->capture : NULLHANDLE;
 }

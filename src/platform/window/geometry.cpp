@@ -14,9 +14,9 @@ LONG FloorDiv(LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 ScreenSize CurrentScreen() { return ScreenSize{display::Cols(), display::Rows()}; }
 
-void AbsoluteOrigin(const Window& w, LONG* x, LONG* y) {
+void AbsoluteOrigin(Desktop& d, const Window& w, LONG* x, LONG* y) {
   LONG ax = 0, ay = 0;
-  for (const Window* cur = &w; cur && !IsRoot(cur->hwnd); cur = Find(cur->parent)) {
+  for (const Window* cur = &w; cur && !IsRoot(cur->hwnd); cur = Find(d, cur->parent)) {
     ax += cur->x;
     ay += cur->y;
   }
@@ -24,18 +24,18 @@ void AbsoluteOrigin(const Window& w, LONG* x, LONG* y) {
   *y = ay;
 }
 
-CellRect ScreenCellsOf(const Window& w, const ScreenSize& s) {
+CellRect ScreenCellsOf(Desktop& d, const Window& w, const ScreenSize& s) {
   if (IsRoot(w.hwnd)) return CellRect{0, 0, s.cols, s.rows};
   LONG ax = 0, ay = 0;
-  AbsoluteOrigin(w, &ax, &ay);
+  AbsoluteOrigin(d, w, &ax, &ay);
   return PixelRectToCells(s.rows, ax, ay, w.cx, w.cy);
 }
 
 void KeepTopLevelRows(int rowsAdded) {
   if (rowsAdded == 0) return;
-  DesktopLock lock;
-  for (HWND top : DesktopState().desktop.children) {
-    if (Window* w = FindReal(top)) w->y += static_cast<LONG>(rowsAdded) * kCellH;
+  auto d = DesktopState().Lock();
+  for (HWND top : d->desktop.children) {
+    if (Window* w = FindReal(*d, top)) w->y += static_cast<LONG>(rowsAdded) * kCellH;
   }
 }
 
@@ -82,9 +82,9 @@ CellRect KeepOnScreen(CellRect r, int screenCols, int screenRows) {
 
 CellRect WindowScreenCells(HWND hwnd) {
   const ScreenSize s = CurrentScreen();
-  DesktopLock lock;
-  Window* w = Find(hwnd);
-  return w ? ScreenCellsOf(*w, s) : CellRect{};
+  auto d = DesktopState().Lock();
+  Window* w = Find(*d, hwnd);
+  return w ? ScreenCellsOf(*d, *w, s) : CellRect{};
 }
 
 namespace {
@@ -92,9 +92,9 @@ namespace {
 // Height in cells of the window, 0 for one that is gone.
 int WindowRows(HWND hwnd) {
   const ScreenSize s = CurrentScreen();
-  DesktopLock lock;
-  Window* w = Find(hwnd);
-  return w ? ScreenCellsOf(*w, s).rows : 0;
+  auto d = DesktopState().Lock();
+  Window* w = Find(*d, hwnd);
+  return w ? ScreenCellsOf(*d, *w, s).rows : 0;
 }
 
 }  // namespace
@@ -119,8 +119,8 @@ using namespace plat::core;
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
   if (!pswp) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   const ScreenSize s = CurrentScreen();
-  DesktopLock lock;
-  Window* w = FindOrFail(hwnd);
+  auto d = DesktopState().Lock();
+  Window* w = FindOrFail(*d, hwnd);
   if (!w) return FALSE;
   *pswp = SWP{};
   pswp->hwnd = hwnd;
@@ -152,13 +152,13 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
   if (!prgptl && cwpt > 0) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   LONG fx = 0, fy = 0, tx = 0, ty = 0;
   {
-    DesktopLock lock;
+    auto d = DesktopState().Lock();
     // A null handle stands for the desktop, as in the other calls that take one.
-    Window* from = Find(hwndFrom ? hwndFrom : HWND_DESKTOP);
-    Window* to = Find(hwndTo ? hwndTo : HWND_DESKTOP);
+    Window* from = Find(*d, hwndFrom ? hwndFrom : HWND_DESKTOP);
+    Window* to = Find(*d, hwndTo ? hwndTo : HWND_DESKTOP);
     if (!from || !to) return Fail(PMERR_INVALID_HWND, FALSE);
-    AbsoluteOrigin(*from, &fx, &fy);
-    AbsoluteOrigin(*to, &tx, &ty);
+    AbsoluteOrigin(*d, *from, &fx, &fy);
+    AbsoluteOrigin(*d, *to, &tx, &ty);
   }
   for (LONG i = 0; i < cwpt; ++i) {
     prgptl[i].x += fx - tx;
@@ -172,22 +172,20 @@ BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl) {
   if (plat::FailpointHit("WinQueryPointerPos")) return FALSE;
   if (!pptl) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   const ScreenSize s = CurrentScreen();
-  Desktop& d = DesktopState();
-  DesktopLock lock;
-  if (!d.pointerSet) {
-    d.pointer = POINTL{s.cols * plat::kCellW / 2, s.rows * plat::kCellH / 2};
-    d.pointerSet = true;
+  auto d = DesktopState().Lock();
+  if (!d->pointerSet) {
+    d->pointer = POINTL{s.cols * plat::kCellW / 2, s.rows * plat::kCellH / 2};
+    d->pointerSet = true;
   }
-  *pptl = d.pointer;
+  *pptl = d->pointer;
   return TRUE;
 }
 
 BOOL WinSetPointerPos(HWND hwndDesktop, LONG x, LONG y) {
   (void)hwndDesktop;
   if (plat::FailpointHit("WinSetPointerPos")) return FALSE;
-  Desktop& d = DesktopState();
-  DesktopLock lock;
-  d.pointer = POINTL{x, y};
-  d.pointerSet = true;
+  auto d = DesktopState().Lock();
+  d->pointer = POINTL{x, y};
+  d->pointerSet = true;
   return TRUE;
 }

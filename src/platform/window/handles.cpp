@@ -25,12 +25,11 @@ Desktop::Desktop() {
   object.className = "#32767";
 }
 
-Desktop& DesktopState() { return NeverDestroyed<Desktop>(); }
+Guarded<Desktop>& DesktopState() { return NeverDestroyed<Guarded<Desktop>>(); }
 
 bool IsRoot(HWND hwnd) { return hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT; }
 
-Window* FindReal(HWND hwnd) {
-  Desktop& d = DesktopState();
+Window* FindReal(Desktop& d, HWND hwnd) {
   const uint32_t index = IndexOf(hwnd);
   if (GenOf(hwnd) == 0 || index >= d.slots.size()) return nullptr;
   Desktop::Slot& slot = d.slots[index];
@@ -38,22 +37,21 @@ Window* FindReal(HWND hwnd) {
   return slot.window.get();
 }
 
-Window* Find(HWND hwnd) {
-  if (hwnd == HWND_DESKTOP) return &DesktopState().desktop;
-  if (hwnd == HWND_OBJECT) return &DesktopState().object;
-  return FindReal(hwnd);
+Window* Find(Desktop& d, HWND hwnd) {
+  if (hwnd == HWND_DESKTOP) return &d.desktop;
+  if (hwnd == HWND_OBJECT) return &d.object;
+  return FindReal(d, hwnd);
 }
 
-Window* FindOrFail(HWND hwnd, Roots roots) {
+Window* FindOrFail(Desktop& d, HWND hwnd, Roots roots) {
   if (IsRoot(hwnd) && roots != Roots::Found) {
     return Fail(roots == Roots::Refused ? PMERR_INVALID_PARAMETER : PMERR_INVALID_HWND, nullptr);
   }
-  Window* w = Find(hwnd);
+  Window* w = Find(d, hwnd);
   return w ? w : Fail(PMERR_INVALID_HWND, nullptr);
 }
 
-HWND Allocate(std::unique_ptr<Window> w) {
-  Desktop& d = DesktopState();
+HWND Allocate(Desktop& d, std::unique_ptr<Window> w) {
   uint32_t index = 0;
   if (!d.freeSlots.empty()) {
     index = d.freeSlots.back();
@@ -70,9 +68,8 @@ HWND Allocate(std::unique_ptr<Window> w) {
   return hwnd;
 }
 
-std::unique_ptr<Window> Release(HWND hwnd) {
-  Desktop& d = DesktopState();
-  if (!FindReal(hwnd)) return nullptr;
+std::unique_ptr<Window> Release(Desktop& d, HWND hwnd) {
+  if (!FindReal(d, hwnd)) return nullptr;
   const uint32_t index = IndexOf(hwnd);
   Desktop::Slot& slot = d.slots[index];
   std::unique_ptr<Window> w = std::move(slot.window);

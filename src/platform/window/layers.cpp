@@ -18,41 +18,41 @@ CellRect Intersect(const CellRect& a, const CellRect& b) {
 }
 
 struct Walk {
+  Desktop& desktop;
   const ScreenSize& screen;
   std::vector<Layer>* out;               // layers, when collecting them
   std::vector<const Window*>& overlays;  // overlays found on the way
 };
 
 // Adds w (shown; an overlay only when `asOverlay`) and its shown descendants.
-void AddTree(const Window& w, const CellRect& parentClip, bool asOverlay,
-             Walk& walk) PLAT_REQUIRES_DESKTOP {
+void AddTree(const Window& w, const CellRect& parentClip, bool asOverlay, Walk& walk) {
   if (!(w.style & WS_VISIBLE)) return;
   if (w.overlay && !asOverlay) {
     walk.overlays.push_back(&w);
     return;
   }
-  const CellRect rect = ScreenCellsOf(w, walk.screen);
+  const CellRect rect = ScreenCellsOf(walk.desktop, w, walk.screen);
   const CellRect clip = Intersect(rect, parentClip);
   if (walk.out && clip.cols > 0 && clip.rows > 0) walk.out->push_back(Layer{w.surface, rect, clip});
   for (HWND child : w.children) {
-    if (const Window* c = FindReal(child)) AddTree(*c, clip, false, walk);
+    if (const Window* c = FindReal(walk.desktop, child)) AddTree(*c, clip, false, walk);
   }
 }
 
 // Every overlay that is shown (its ancestors too), in drawing order.
-std::vector<const Window*> ShownOverlays(const ScreenSize& s) PLAT_REQUIRES_DESKTOP {
+std::vector<const Window*> ShownOverlays(Desktop& d, const ScreenSize& s) {
   std::vector<const Window*> overlays;
-  Walk walk{s, nullptr, overlays};
+  Walk walk{d, s, nullptr, overlays};
   const CellRect screen{0, 0, s.cols, s.rows};
-  for (HWND top : DesktopState().desktop.children) {
-    if (const Window* w = FindReal(top)) AddTree(*w, screen, false, walk);
+  for (HWND top : d.desktop.children) {
+    if (const Window* w = FindReal(d, top)) AddTree(*w, screen, false, walk);
   }
   // Overlays inside overlays are found while walking the outer ones.
   for (size_t i = 0; i < overlays.size(); ++i) {
     std::vector<const Window*> inner;
-    Walk sub{s, nullptr, inner};
+    Walk sub{d, s, nullptr, inner};
     for (HWND child : overlays[i]->children) {
-      if (const Window* c = FindReal(child)) AddTree(*c, screen, false, sub);
+      if (const Window* c = FindReal(d, child)) AddTree(*c, screen, false, sub);
     }
     overlays.insert(overlays.end(), inner.begin(), inner.end());
   }
@@ -62,14 +62,14 @@ std::vector<const Window*> ShownOverlays(const ScreenSize& s) PLAT_REQUIRES_DESK
 }
 
 // The deepest shown window under the cell inside w (an overlay only when `asOverlay`), or 0.
-HWND HitIn(const Window& w, const CellRect& parentClip, int col, int row, bool asOverlay,
-           const ScreenSize& s) PLAT_REQUIRES_DESKTOP {
+HWND HitIn(Desktop& d, const Window& w, const CellRect& parentClip, int col, int row,
+           bool asOverlay, const ScreenSize& s) {
   if (!(w.style & WS_VISIBLE) || (w.overlay && !asOverlay)) return NULLHANDLE;
-  const CellRect clip = Intersect(ScreenCellsOf(w, s), parentClip);
+  const CellRect clip = Intersect(ScreenCellsOf(d, w, s), parentClip);
   if (!clip.Contains(col, row)) return NULLHANDLE;
   for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
-    if (const Window* c = FindReal(*it)) {
-      if (HWND hit = HitIn(*c, clip, col, row, false, s)) return hit;
+    if (const Window* c = FindReal(d, *it)) {
+      if (HWND hit = HitIn(d, *c, clip, col, row, false, s)) return hit;
     }
   }
   return w.hwnd;
@@ -85,16 +85,16 @@ using namespace core;
 std::vector<Layer> VisibleLayers() {
   const ScreenSize s = CurrentScreen();
   std::vector<Layer> layers;
-  DesktopLock lock;
+  auto d = DesktopState().Lock();
   const CellRect screen{0, 0, s.cols, s.rows};
   std::vector<const Window*> ignored;
-  Walk walk{s, &layers, ignored};
-  for (HWND top : DesktopState().desktop.children) {
-    if (const Window* w = FindReal(top)) AddTree(*w, screen, false, walk);
+  Walk walk{*d, s, &layers, ignored};
+  for (HWND top : d->desktop.children) {
+    if (const Window* w = FindReal(*d, top)) AddTree(*w, screen, false, walk);
   }
-  for (const Window* overlay : ShownOverlays(s)) {
+  for (const Window* overlay : ShownOverlays(*d, s)) {
     std::vector<const Window*> inner;
-    Walk sub{s, &layers, inner};
+    Walk sub{*d, s, &layers, inner};
     AddTree(*overlay, screen, true, sub);
   }
   return layers;
@@ -102,16 +102,16 @@ std::vector<Layer> VisibleLayers() {
 
 HWND WindowFromScreenCell(int col, int row) {
   const ScreenSize s = CurrentScreen();
-  DesktopLock lock;
+  auto d = DesktopState().Lock();
   const CellRect screen{0, 0, s.cols, s.rows};
-  const std::vector<const Window*> overlays = ShownOverlays(s);
+  const std::vector<const Window*> overlays = ShownOverlays(*d, s);
   for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
-    if (HWND hit = HitIn(**it, screen, col, row, true, s)) return hit;
+    if (HWND hit = HitIn(*d, **it, screen, col, row, true, s)) return hit;
   }
-  const auto& tops = DesktopState().desktop.children;
+  const auto& tops = d->desktop.children;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-    if (const Window* w = FindReal(*it)) {
-      if (HWND hit = HitIn(*w, screen, col, row, false, s)) return hit;
+    if (const Window* w = FindReal(*d, *it)) {
+      if (HWND hit = HitIn(*d, *w, screen, col, row, false, s)) return hit;
     }
   }
   return NULLHANDLE;
@@ -124,11 +124,11 @@ void FocusCursor(int* col, int* row) {
   std::shared_ptr<SurfaceBox> box;
   CellRect rect;
   {
-    DesktopLock lock;
-    Window* w = FindReal(DesktopState().focus);
-    if (!w || !IsShown(*w)) return;
+    auto d = DesktopState().Lock();
+    Window* w = FindReal(*d, d->focus);
+    if (!w || !IsShown(*d, *w)) return;
     box = w->surface;
-    rect = ScreenCellsOf(*w, s);
+    rect = ScreenCellsOf(*d, *w, s);
   }
   // The surface lock is taken only after the desktop lock is released.
   const SurfaceBox::Locked locked = box->Lock();

@@ -10,12 +10,12 @@ namespace plat::core {
 void InvalidateWindow(HWND hwnd, bool children) {
   std::vector<std::pair<HWND, std::shared_ptr<Queue>>> targets;
   {
-    DesktopLock lock;
+    auto d = DesktopState().Lock();
     std::vector<HWND> todo{hwnd};
     while (!todo.empty()) {
       const HWND h = todo.back();
       todo.pop_back();
-      Window* w = FindReal(h);
+      Window* w = FindReal(*d, h);
       if (!w) continue;
       targets.emplace_back(h, w->queue);
       if (children) todo.insert(todo.end(), w->children.begin(), w->children.end());
@@ -34,14 +34,14 @@ PaintScope::PaintScope(HWND hwnd) : hwnd_(hwnd) {
   const ScreenSize s = CurrentScreen();
   CellRect r;
   {
-    DesktopLock lock;
-    Window* w = FindReal(hwnd);
+    auto d = DesktopState().Lock();
+    Window* w = FindReal(*d, hwnd);
     if (!w) {
       SetLastError(PMERR_INVALID_HWND);
       return;
     }
     box_ = w->surface;
-    r = ScreenCellsOf(*w, s);
+    r = ScreenCellsOf(*d, *w, s);
   }
   surface_.emplace(box_->Lock());
   Surface& surface = **surface_;
@@ -69,16 +69,16 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
   if (hwnd == NULLHANDLE || hwnd == HWND_DESKTOP) {
     std::vector<HWND> tops;
     {
-      DesktopLock lock;
-      tops = DesktopState().desktop.children;
+      auto d = DesktopState().Lock();
+      tops = d->desktop.children;
     }
     for (HWND top : tops) InvalidateWindow(top, true);
     plat::display::MarkDirty();
     return TRUE;
   }
   {
-    DesktopLock lock;
-    if (!FindOrFail(hwnd, Roots::Invalid)) return FALSE;
+    auto d = DesktopState().Lock();
+    if (!FindOrFail(*d, hwnd, Roots::Invalid)) return FALSE;
   }
   InvalidateWindow(hwnd, fIncludeChildren != FALSE);
   return TRUE;
@@ -87,8 +87,8 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
 BOOL WinUpdateWindow(HWND hwnd) {
   std::vector<HWND> subtree;
   {
-    DesktopLock lock;
-    Window* w = FindOrFail(hwnd, Roots::Invalid);
+    auto d = DesktopState().Lock();
+    Window* w = FindOrFail(*d, hwnd, Roots::Invalid);
     if (!w) return FALSE;
     if (w->queue->owner != std::this_thread::get_id()) return TRUE;  // its own thread paints it
     std::vector<HWND> todo{hwnd};
@@ -96,7 +96,7 @@ BOOL WinUpdateWindow(HWND hwnd) {
       const HWND h = todo.back();
       todo.pop_back();
       subtree.push_back(h);
-      if (Window* cur = FindReal(h))
+      if (Window* cur = FindReal(*d, h))
         todo.insert(todo.end(), cur->children.begin(), cur->children.end());
     }
   }

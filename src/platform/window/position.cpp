@@ -21,7 +21,7 @@ struct Applied {
   LONG cx = 0, cy = 0;
 };
 
-Applied Apply(Window& w, const SWP& swp) PLAT_REQUIRES_DESKTOP {
+Applied Apply(Desktop& d, Window& w, const SWP& swp) {
   Applied a;
   a.oldCx = w.cx;
   a.oldCy = w.cy;
@@ -38,13 +38,13 @@ Applied Apply(Window& w, const SWP& swp) PLAT_REQUIRES_DESKTOP {
   a.cx = w.cx;
   a.cy = w.cy;
   if (swp.fl & SWP_ZORDER) {
-    if (Window* parent = Find(w.parent)) LinkAt(*parent, w.hwnd, swp.hwndInsertBehind);
-    if (w.overlay) w.overlaySeq = ++DesktopState().overlayCounter;
+    if (Window* parent = Find(d, w.parent)) LinkAt(*parent, w.hwnd, swp.hwndInsertBehind);
+    if (w.overlay) w.overlaySeq = ++d.overlayCounter;
   }
   const bool visible = (w.style & WS_VISIBLE) != 0;
   if ((swp.fl & SWP_SHOW) && !visible) {
     w.style |= WS_VISIBLE;
-    if (w.overlay) w.overlaySeq = ++DesktopState().overlayCounter;
+    if (w.overlay) w.overlaySeq = ++d.overlayCounter;
     a.shown = true;
   } else if ((swp.fl & SWP_HIDE) && visible) {
     w.style &= ~WS_VISIBLE;
@@ -62,8 +62,8 @@ using namespace plat::core;
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   if (plat::FailpointHit("WinSetWindowPos")) return FALSE;
   {
-    DesktopLock lock;
-    if (!FindOrFail(hwnd, Roots::Refused)) return FALSE;
+    auto d = DesktopState().Lock();
+    if (!FindOrFail(*d, hwnd, Roots::Refused)) return FALSE;
   }
   SWP swp{fl, cy, cx, y, x, hwndInsertBehind, hwnd, 0, 0};
   if ((fl & kAdjustable) && !(fl & SWP_NOADJUST)) {
@@ -71,10 +71,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   }
   Applied a;
   {
-    DesktopLock lock;
-    Window* w = FindOrFail(hwnd, Roots::Invalid);
+    auto d = DesktopState().Lock();
+    Window* w = FindOrFail(*d, hwnd, Roots::Invalid);
     if (!w) return FALSE;  // gone while it adjusted
-    a = Apply(*w, swp);
+    a = Apply(*d, *w, swp);
   }
   if (a.sized) {
     InvalidateWindow(hwnd, false);
@@ -89,8 +89,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   if (swp.fl & SWP_ACTIVATE) {
     HWND top = NULLHANDLE;
     {
-      DesktopLock lock;
-      top = TopLevelOf(hwnd);
+      auto d = DesktopState().Lock();
+      top = TopLevelOf(*d, hwnd);
     }
     if (top != NULLHANDLE) Activate(top);
   }
@@ -103,8 +103,8 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
 }
 
 BOOL WinIsWindowVisible(HWND hwnd) {
-  DesktopLock lock;
-  Window* w = FindOrFail(hwnd);
+  auto d = DesktopState().Lock();
+  Window* w = FindOrFail(*d, hwnd);
   if (!w) return FALSE;
-  return IsShown(*w) ? TRUE : FALSE;
+  return IsShown(*d, *w) ? TRUE : FALSE;
 }

@@ -28,8 +28,8 @@ using namespace plat::core;
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
   if (plat::FailpointHit("WinSetWindowText")) return FALSE;
   {
-    DesktopLock lock;
-    Window* w = FindOrFail(hwnd, Roots::Invalid);
+    auto d = DesktopState().Lock();
+    Window* w = FindOrFail(*d, hwnd, Roots::Invalid);
     if (!w) return FALSE;
     w->text = pszText ? pszText : "";
   }
@@ -38,8 +38,8 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
 }
 
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
-  DesktopLock lock;
-  Window* w = FindReal(hwnd);
+  auto d = DesktopState().Lock();
+  Window* w = FindReal(*d, hwnd);
   if (!w) {
     if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = '\0';
     return Fail(PMERR_INVALID_HWND, LONG{0});
@@ -48,15 +48,15 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
 }
 
 LONG WinQueryWindowTextLength(HWND hwnd) {
-  DesktopLock lock;
-  Window* w = FindOrFail(hwnd, Roots::Invalid);
+  auto d = DesktopState().Lock();
+  Window* w = FindOrFail(*d, hwnd, Roots::Invalid);
   if (!w) return LONG{0};
   return static_cast<LONG>(w->text.size());
 }
 
 LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCH pch) {
-  DesktopLock lock;
-  Window* w = Find(hwnd);
+  auto d = DesktopState().Lock();
+  Window* w = Find(*d, hwnd);
   if (!w) {
     if (pch && cchMax > 0) pch[0] = '\0';
     return Fail(PMERR_INVALID_HWND, LONG{0});
@@ -67,8 +67,8 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCH pch) {
 namespace plat {
 
 std::string WindowText(HWND hwnd) {
-  core::DesktopLock lock;
-  const core::Window* w = core::FindReal(hwnd);
+  auto d = core::DesktopState().Lock();
+  const core::Window* w = core::FindReal(*d, hwnd);
   return w ? w->text : std::string();
 }
 

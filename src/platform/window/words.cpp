@@ -34,8 +34,8 @@ using namespace core;
 void SetControlData(HWND hwnd, std::unique_ptr<ControlData> data) {
   std::unique_ptr<ControlData> old;
   {
-    DesktopLock lock;
-    Window* w = FindReal(hwnd);
+    auto d = DesktopState().Lock();
+    Window* w = FindReal(*d, hwnd);
     if (!w) return;  // `data` goes with this call
     old = std::move(w->control);
     w->control = std::move(data);
@@ -43,16 +43,16 @@ void SetControlData(HWND hwnd, std::unique_ptr<ControlData> data) {
 }
 
 ControlData* GetControlData(HWND hwnd) {
-  DesktopLock lock;
-  Window* w = FindReal(hwnd);
+  auto d = DesktopState().Lock();
+  Window* w = FindReal(*d, hwnd);
   return w ? w->control.get() : nullptr;
 }
 
 void SetOverlay(HWND hwnd, bool overlay) {
-  DesktopLock lock;
-  if (Window* w = FindReal(hwnd)) {
+  auto d = DesktopState().Lock();
+  if (Window* w = FindReal(*d, hwnd)) {
     w->overlay = overlay;
-    w->overlaySeq = ++DesktopState().overlayCounter;
+    w->overlaySeq = ++d->overlayCounter;
   }
 }
 
@@ -62,8 +62,8 @@ using namespace plat::core;
 
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
   if (plat::FailpointHit("WinQueryWindowPtr")) return nullptr;
-  DesktopLock lock;
-  Window* w = FindOrFail(hwnd, Roots::Invalid);
+  auto d = DesktopState().Lock();
+  Window* w = FindOrFail(*d, hwnd, Roots::Invalid);
   if (!w) return PVOID{nullptr};
   if (index == QWL_USER) return reinterpret_cast<PVOID>(w->user);
   if (ULONG* slot = Slot(*w, index)) return reinterpret_cast<PVOID>(static_cast<uintptr_t>(*slot));
@@ -72,8 +72,8 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
 
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
   if (plat::FailpointHit("WinSetWindowPtr")) return FALSE;
-  DesktopLock lock;
-  Window* w = FindOrFail(hwnd, Roots::Invalid);
+  auto d = DesktopState().Lock();
+  Window* w = FindOrFail(*d, hwnd, Roots::Invalid);
   if (!w) return FALSE;
   if (index != QWL_USER) return Fail(PMERR_INVALID_PARAMETER, FALSE);  // only QWL_USER holds one
   w->user = reinterpret_cast<uintptr_t>(p);
@@ -81,8 +81,8 @@ BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
 }
 
 ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
-  DesktopLock lock;
-  Window* w = FindOrFail(hwnd);
+  auto d = DesktopState().Lock();
+  Window* w = FindOrFail(*d, hwnd);
   if (!w) return ULONG{0};
   if (index == QWL_STYLE) return w->style;
   if (index == QWL_USER) return static_cast<ULONG>(w->user);
@@ -95,8 +95,8 @@ BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
 }
 
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
-  DesktopLock lock;
-  Window* w = FindOrFail(hwnd);
+  auto d = DesktopState().Lock();
+  Window* w = FindOrFail(*d, hwnd);
   if (!w) return USHORT{0};
   if (index == QWS_ID) return w->id;
   return Fail(PMERR_INVALID_PARAMETER, USHORT{0});
@@ -106,8 +106,8 @@ BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
   if (plat::FailpointHit("WinSetWindowBits")) return FALSE;
   bool visibilityChanged = false;
   {
-    DesktopLock lock;
-    Window* w = FindOrFail(hwnd, Roots::Invalid);
+    auto d = DesktopState().Lock();
+    Window* w = FindOrFail(*d, hwnd, Roots::Invalid);
     if (!w) return FALSE;
     auto merge = [&](ULONG old) { return (old & ~flMask) | (flData & flMask); };
     if (index == QWL_STYLE) {
