@@ -1,5 +1,6 @@
 #include "frame_fixture.h"
 
+#include "menu_fixture.h"
 #include "support/desk_ui.h"
 #include "support/ui_jobs.h"
 
@@ -8,6 +9,15 @@ namespace {
 
 constexpr PCSZ kClientClass = "FrameTestClient";
 constexpr PCSZ kChildClass = "FrameTestChild";
+
+// As the program does for its container's CN_CONTEXTMENU: loads the context menu afresh and pops
+// it up in the middle of the client, which gets its WM_MENUEND and destroys it there.
+void OpenContextMenu(HWND client) {
+  const HWND menu = WinLoadMenu(client, NULLHANDLE, kContextMenuId);
+  RECTL r{};
+  if (menu == NULLHANDLE || !WinQueryWindowRect(client, &r)) return;
+  WinPopupMenu(client, client, menu, r.xRight / 2, r.yTop / 2, 0, menutest::kContextFlags);
+}
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
@@ -28,6 +38,12 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                         SWP_MOVE | SWP_SIZE);
       return MRFROMLONG(0);
     }
+    case WM_CONTROL:
+      if (SHORT2FROMMP(mp1) == CN_CONTEXTMENU) OpenContextMenu(hwnd);
+      return MRFROMLONG(0);
+    case WM_MENUEND:
+      if (SHORT1FROMMP(mp1) == FID_MENU) WinDestroyWindow(HWNDFROMMP(mp2));
+      return MRFROMLONG(0);
     default:
       break;
   }

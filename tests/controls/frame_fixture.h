@@ -1,7 +1,9 @@
 // A test desktop with frames made the way the program makes its directory windows: an invisible
 // WC_FRAME with the program's creation flags, a client of a test class (FID_CLIENT) holding one
 // child that takes the focus (standing in for the container), then shown on top and active.
-// The client counts WM_CLOSE and records WM_SIZE, and never destroys anything.
+// The client counts WM_CLOSE and records WM_SIZE, and never destroys anything but the context
+// menu (menu kContextMenuId of context_menu.rc) it pops up, as the program does, for its
+// container's CN_CONTEXTMENU.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@ namespace frame_test {
 
 constexpr ULONG kProgramFlags =
     FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_SHELLPOSITION | FCF_TASKLIST;
+constexpr ULONG kContextMenuId = 3000;
 
 // What the test clients saw; written on the UI thread, read by the test.
 struct Seen {

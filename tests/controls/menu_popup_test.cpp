@@ -458,6 +458,34 @@ TEST_F(MenuPopup, EndsWhenTheFocusGoesElsewhere) {
   EXPECT_EQ(UiGet<HWND>([] { return WinQueryFocus(HWND_DESKTOP); }), field);  // not taken back
 }
 
+TEST_F(MenuPopup, PoppedUpOverAnOpenMenuGivesTheFocusBackToTheWindowBeforeBoth) {
+  const std::vector<std::pair<const char*, ULONG>> seconds = {
+      {"the same menu again", 2000},
+      {"another menu", 3000},
+  };
+  for (const auto& [name, secondId] : seconds) {
+    SCOPED_TRACE(name);
+    const HWND field = UiGet<HWND>([&] {
+      HWND w = WinCreateWindow(owner(), "MenuTestOwner", "", WS_VISIBLE, 0, 0, 80, 16, owner(),
+                               HWND_TOP, 9, nullptr, nullptr);
+      WinSetFocus(HWND_DESKTOP, w);
+      return w;
+    });
+    const HWND first = PopupAt(2000, 10, 5);
+    if (secondId == 2000) {
+      PopupMenuAt(first, 30, 5);
+    } else {
+      PopupAt(secondId, 30, 5);
+    }
+    desk.Key(VK_ESC);
+    EXPECT_FALSE(Shows(U"Open"));
+    EXPECT_FALSE(Shows(U"Create New Window"));
+    EXPECT_EQ(UiGet<HWND>([] { return WinQueryFocus(HWND_DESKTOP); }), field);
+    EXPECT_EQ(UiGet<HWND>([] { return WinQueryCapture(HWND_DESKTOP); }), NULLHANDLE);
+    Ui([&] { WinDestroyWindow(field); });
+  }
+}
+
 TEST_F(MenuPopup, DestroyedWhileOpenGivesBackFocusAndCapture) {
   HWND menu = PopupAt(2000, 10, 5);
   desk.Char(U'm');

@@ -83,18 +83,53 @@ bool IsOurs(const Session& s, HWND hwnd) {
   return false;
 }
 
-// Gives the focus back to the window that had it before the menu opened, if the menu still has
-// it (or, for a menu being destroyed, if nothing has it any more). A window that contains the
-// menu (a top-level owner) may count the focus as already inside it and leave it on the menu,
-// so the focus is let go first in that case.
+bool IsShownWindow(HWND hwnd) { return WinIsWindow(NULLHANDLE, hwnd) && WinIsWindowVisible(hwnd); }
+
+// The top-level window that `hwnd` lies in (hwnd itself for one), or 0.
+HWND TopLevelOf(HWND hwnd) {
+  if (!WinIsWindow(NULLHANDLE, hwnd)) return NULLHANDLE;
+  // Bounded walk: a window tree is never this deep.
+  for (int depth = 0; hwnd != NULLHANDLE && depth < 64; ++depth) {
+    const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+    if (parent == HWND_DESKTOP) return hwnd;
+    hwnd = parent;
+  }
+  return NULLHANDLE;
+}
+
+// The window a menu opening now gives the focus back to when it ends: the one that has the focus,
+// unless that is a menu. An open menu (this one popped up again, or one the new menu replaces)
+// hands on the window it would have given the focus back to; a menu no longer open, none.
+HWND FocusToGiveBack() {
+  const HWND now = WinQueryFocus(HWND_DESKTOP);
+  if (Data(now) == nullptr) return now;
+  HWND root = NULLHANDLE;
+  const Session* open = SessionOf(now, &root);
+  return open != nullptr ? open->prevFocus : NULLHANDLE;
+}
+
+// Where the focus goes when the menu ends: the window that had it before, while the user can see
+// it; else the owner's top-level window, which hands it on inside; else none, so that keys reach
+// the active window. Never a hidden window nor a menu (this one is hidden next), which would
+// take every key.
+HWND FocusAfter(const Session& s) {
+  if (Data(s.prevFocus) == nullptr && IsShownWindow(s.prevFocus)) return s.prevFocus;
+  const HWND top = TopLevelOf(s.owner);
+  return IsShownWindow(top) ? top : NULLHANDLE;
+}
+
+// Gives the focus back (FocusAfter), if the menu still has it (or, for a menu being destroyed,
+// if nothing has it any more). A window that contains the menu (a top-level owner) may count
+// the focus as already inside it and leave it on the menu, so the focus is let go first in
+// that case.
 void RestoreFocus(const Session& s, bool orNone) {
   const HWND now = WinQueryFocus(HWND_DESKTOP);
   if (!(IsOurs(s, now) || (orNone && now == NULLHANDLE))) return;
-  if (!WinIsWindow(NULLHANDLE, s.prevFocus)) return;
-  WinSetFocus(HWND_DESKTOP, s.prevFocus);
-  if (WinQueryFocus(HWND_DESKTOP) != s.prevFocus) {
+  const HWND to = FocusAfter(s);
+  WinSetFocus(HWND_DESKTOP, to);
+  if (to != NULLHANDLE && WinQueryFocus(HWND_DESKTOP) != to) {
     WinSetFocus(HWND_DESKTOP, NULLHANDLE);
-    WinSetFocus(HWND_DESKTOP, s.prevFocus);
+    WinSetFocus(HWND_DESKTOP, to);
   }
 }
 
@@ -301,6 +336,7 @@ BOOL Popup(HWND menu, HWND owner, int col, int row, LONG idItem, ULONG fs) {
     SetLastError(PMERR_INVALID_HWND);  // not a menu, or a submenu that is open elsewhere
     return FALSE;
   }
+  const HWND prevFocus = FocusToGiveBack();  // before an open session of this menu goes
   if (d->session) {
     // Popped up again while open: the old one goes quietly.
     std::unique_ptr<Session> old = std::move(d->session);
@@ -321,7 +357,7 @@ BOOL Popup(HWND menu, HWND owner, int col, int row, LONG idItem, ULONG fs) {
 
   auto s = std::make_unique<Session>();
   s->owner = owner;
-  s->prevFocus = WinQueryFocus(HWND_DESKTOP);
+  s->prevFocus = prevFocus;
   s->fs = fs;
   // With a PU_MOUSEBUTTONnDOWN flag the button is already down: its release chooses.
   s->buttonDown = (fs & PU_MOUSEBUTTON3DOWN) != 0;
