@@ -160,7 +160,7 @@ TEST(MenuScript, BoundsTheNestingOfSubmenus) {
   } cases[] = {
       {limit, ""},
       {limit + 1, tooDeep},
-      {9000, tooDeep},  // deep enough to overflow the stack of a reader without a bound
+      {100000, tooDeep},  // deeper than the stack holds, read by recursion without a bound
   };
   for (const Case& c : cases) {
     auto r = ParseScript(NestedSubmenus(c.levels), "deep.rc");
