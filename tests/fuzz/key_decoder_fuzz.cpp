@@ -43,19 +43,14 @@ InputDecoder MakeDecoder(int table) {
 }
 
 void CheckEvent(const InputEvent& ev) {
-  switch (ev.kind) {
-    case InputEvent::Kind::Key:
-      FUZZ_CHECK(fuzz::IsScalar(ev.ch));
-      break;
-    case InputEvent::Kind::Mouse:
-      FUZZ_CHECK(ev.col >= 0 && ev.row >= 0);
-      FUZZ_CHECK(ev.button >= 0 && ev.button <= 3);
-      FUZZ_CHECK(ev.clicks == 1 || ev.clicks == 2);
-      FUZZ_CHECK(ev.wheel >= -1 && ev.wheel <= 1);
-      break;
-    case InputEvent::Kind::Resize:  // the terminal's size comes from the driver, not its input
-      FUZZ_CHECK(ev.kind != InputEvent::Kind::Resize);
-      break;
+  // The terminal's size comes from the driver, not from its input.
+  FUZZ_CHECK(ev.kind != InputEvent::Kind::Resize);
+  if (ev.kind == InputEvent::Kind::Key) FUZZ_CHECK(fuzz::IsScalar(ev.ch));
+  if (ev.kind == InputEvent::Kind::Mouse) {
+    FUZZ_CHECK(ev.col >= 0 && ev.row >= 0);
+    FUZZ_CHECK(ev.button >= 0 && ev.button <= 3);
+    FUZZ_CHECK(ev.clicks == 1 || ev.clicks == 2);
+    FUZZ_CHECK(ev.wheel >= -1 && ev.wheel <= 1);
   }
 }
 
