@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes each fuzzer of a build for a while, all at once, from the seed corpus in the tree.
+# Fuzzes each fuzzer of a build for a while, all at once, from the seed corpus in the tree (and
+# with the words of tests/fuzz/NAME.dict, where there is one).
 #
 #   tests/fuzz/run.sh BUILD_DIR [SECONDS] [NAME...]     # SECONDS per fuzzer, 20 by default
 #
@@ -28,8 +29,10 @@ for name in "${names[@]}"; do
   fuzzer="$build/tests/fuzz/fuzz_$name"
   [ -x "$fuzzer" ] || { echo "FAIL: $fuzzer is not built (cmake --build $build --target talvero_fuzzers)"; exit 1; }
   mkdir -p "$scratch/$name/corpus"
+  dict=()
+  [ -f "$here/$name.dict" ] && dict=(-dict="$here/$name.dict")
   (cd "$scratch/$name" &&
-    "$fuzzer" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+    "$fuzzer" "${dict[@]}" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
       -artifact_prefix="$scratch/$name/" "$scratch/$name/corpus" "$here/corpus/$name" \
       >"$scratch/$name/log" 2>&1) &
   pids+=($!)
