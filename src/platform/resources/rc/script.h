@@ -18,6 +18,8 @@
 // Texts are kept byte for byte (trailing blanks too); "~" marks the mnemonic and is kept in the
 // text for the menu to interpret. The reader stops at the first error and reports it as
 // "file:line: error: message".
+//
+// Submenus nest at most kMaxSubmenuDepth deep (the menu's own block not counted).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,8 @@
 #include <vector>
 
 namespace plat::rc {
+
+inline constexpr int kMaxSubmenuDepth = 64;
 
 struct Item {
   std::string text;

@@ -44,6 +44,8 @@ bool IsMemoryOption(std::string_view word) {
          word == "DISCARDABLE";
 }
 
+constexpr const char* kZeroByte = "a text may not contain a zero byte";
+
 struct Token {
   enum class Kind { End, Name, Number, String, Comma, Pipe, Plus, Hash, LBrace, RBrace } kind;
   std::string text;    // Name: the word; String: the decoded bytes; others: the spelling
@@ -199,6 +201,7 @@ class Lexer {
         }
         break;
       }
+      if (c == '\0') throw ScriptError(t.line, kZeroByte);  // it would end the text at run time
       if (c != '\\') {
         t.text += c;
         continue;
@@ -229,7 +232,7 @@ class Lexer {
             char d = static_cast<char>(std::tolower(static_cast<unsigned char>(text_[pos_++])));
             v = v * 16 + (std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : d - 'a' + 10);
           }
-          if (v == 0) throw ScriptError(t.line, "a text may not contain a zero byte");
+          if (v == 0) throw ScriptError(t.line, kZeroByte);
           t.text += static_cast<char>(v);
           break;
         }
@@ -382,13 +385,21 @@ class Parser {
     return item;
   }
 
+  // A submenu reads its block by recursion, so its depth is bounded before the stack is: a
+  // script of thousands of nested blocks is an error, not a crash of the build.
   Item SubMenu(std::set<uint16_t>& ids) {
     Item item;
     item.line = tok_.line;
+    if (depth_ == kMaxSubmenuDepth) {
+      throw ScriptError(
+          item.line, "submenus nested deeper than " + std::to_string(kMaxSubmenuDepth) + " levels");
+    }
     Advance();
     ItemHead(item, ids);
     item.style |= MIS_SUBMENU;
+    ++depth_;
     item.children = Block(ids);
+    --depth_;
     return item;
   }
 
@@ -469,6 +480,7 @@ class Parser {
   Token tok_{Token::Kind::End, "", 0, 0};
   std::map<std::string, uint32_t, std::less<>> defines_;
   uint16_t codepage_ = 0;
+  int depth_ = 0;  // submenus open around the current item
 };
 
 }  // namespace
