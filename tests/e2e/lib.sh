@@ -145,6 +145,18 @@ wait_exit() {
 
 pane_flag() { tm display-message -p -t "$E2E_PANE" "#{$1}"; }
 
+# Waits until the terminal's cursor is shown, or hidden with "0": the desktop shows it only
+# while an edit field has the focus, so keys sent after this reach the field, not the window
+# that had them before the field opened.
+wait_cursor() {
+  local want=${1:-1} i
+  for i in $(seq 1 200); do
+    [ "$(pane_flag cursor_flag)" = "$want" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # After the program ended: no alternate screen, no mouse reporting, a sane tty.
 expect_terminal_restored() {
   [ "$(pane_flag alternate_on)" = 0 ] || fail "the alternate screen was left on"

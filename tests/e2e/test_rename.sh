@@ -9,6 +9,7 @@ wait_title "$tree"
 
 # The cursor starts on "."; alpha.txt is two records further down.
 keys Down Down F2
+wait_cursor || fail "F2 opened no edit field"
 keys End BSpace BSpace BSpace
 keys -l "md"
 wait_screen 'alpha\.md' || fail "the edit field does not show the typed name"
@@ -22,11 +23,13 @@ pass "F2, the edited name and Enter rename the file on disk and in the window"
 
 # F2 again on alpha.md: Esc renames nothing.
 keys F2
+wait_cursor || fail "F2 opened no edit field on alpha.md"
 keys Home
 keys -l "new-"
 wait_screen 'new-alpha\.md' || fail "F2 did not start an edit of alpha.md"
 keys Escape
 wait_screen_gone 'new-alpha\.md' || fail "Esc did not end the edit"
+wait_cursor 0 || fail "the cursor stayed after Esc"
 [ -e "$tree/alpha.md" ] || fail "Esc renamed alpha.md"
 pass "Esc renames nothing"
 
@@ -35,6 +38,7 @@ row=$(screen_text | grep -n 'beta\.log' | head -1 | cut -d: -f1)
 [ -n "$row" ] || fail "beta.log is not shown"
 col=$(screen_text | sed -n "${row}p" | sed 's/beta\.log.*//' | wc -m)
 raw_keys $'\e[<8;'"$col;$row"'M'$'\e[<8;'"$col;$row"'m'
+wait_cursor || fail "Alt+click opened no edit field"
 keys Home
 keys -l "new-"
 wait_screen 'new-beta\.log' || fail "Alt+click did not start an edit of beta.log"
