@@ -34,6 +34,11 @@ int DrawText(Surface& s, int col, int row, std::string_view utf8, Role role, int
 // The number of cells DrawText would use for the whole text (DrawEditText uses as many).
 int TextCells(std::string_view utf8);
 
+// The end of the piece of text at `pos` that DrawText draws as one: a character with the marks
+// of its cluster, an escaped character of a host name, a byte that is not UTF-8, or one code
+// point. A cut between two pieces draws each as it is drawn in the whole text.
+size_t DrawnPieceEnd(std::string_view utf8, size_t pos);
+
 // The mnemonic-aware variant for menu item texts: "~X" draws X underlined; the tilde is not shown.
 int DrawMenuText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols);
 

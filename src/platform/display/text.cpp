@@ -167,6 +167,12 @@ int Draw(Surface& s, int col, int row, std::string_view utf8, Role role, int max
 
 }  // namespace
 
+size_t DrawnPieceEnd(std::string_view utf8, size_t pos) {
+  if (pos >= utf8.size()) return utf8.size();
+  NextGlyph(utf8, pos, Look{});
+  return pos;
+}
+
 int DrawText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols,
              uint8_t attr) {
   return Draw(s, col, row, utf8, role, maxCols, attr, Look{});
