@@ -181,7 +181,9 @@ TEST(DrawText, ClustersWithoutAPrecomposedFormTakeOneCell) {
   } cases[] = {
       {"Thai consonant, vowel and tone mark", "\u0e01\u0e38\u0e48", "n"},
       {"Thai word", "\u0e19\u0e49\u0e33", "nn"},  // the tone mark joins, the vowel AM does not
-      {"Devanagari consonant and vowel sign", "\u0915\u093f", "n"},
+      {"Devanagari consonant and vowel sign", "\u0915\u093f", "n-"},  // a spacing mark: 2 cells
+      {"Devanagari word", "\u0915\u093f\u0924\u093e\u092c", "n-n-n"},
+      {"two spacing marks: the second stands alone", "\u0915\u093f\u093f", "n-n"},
       {"Devanagari consonant and virama, then another", "\u0915\u094d\u0937", "nn"},
       {"Tamil consonant and virama", "\u0b95\u0bcd", "n"},
       {"Latin letter with two marks", "q\u0307\u0323", "n"},
@@ -333,7 +335,7 @@ TEST(CellWidth, UnicodeTablesNotTheLocale) {
   } const cases[] = {
       {U'a', 1},   {U'é', 1},   {0x0301, 0},  {0x200B, 0}, {U'日', 2},
       {0xAC00, 2}, {0xFF21, 2}, {0x1F600, 2}, {0x3000, 2}, {0x20000, 2},
-      {U'→', 1},   {0x3099, 0}, {0xE05C, 1},  {0x093F, 0}, {0x0E48, 0},
+      {U'→', 1},   {0x3099, 0}, {0xE05C, 1},  {0x093F, 1}, {0x0E48, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CellWidth(c.ch), c.width) << "U+" << std::hex << static_cast<unsigned>(c.ch);

@@ -399,6 +399,7 @@ TEST(DirSearch, NamesStayWithinTheEntry) {
   const auto again = FindAll(t.Kernel() + "\\" + shown, 0);
   ASSERT_EQ(NamesOf(again), (Names{shown}));
   EXPECT_EQ(again[0].entry.cbFile, 7u);
+  EXPECT_NE(WinLoadFileIcon((t.Kernel() + "\\" + shown).c_str(), FALSE), NULLHANDLE);
 }
 
 TEST(DirSearch, LookAlikeHostNamesEachOpenTheirOwnDirectory) {

@@ -1,6 +1,6 @@
 // Widths and classes of code points, from libutf8proc. The widths are the ones terminals use
-// (East Asian wide and fullwidth characters and emoji take 2 cells, marks and format characters
-// 0), whatever the process locale or the C library's wcwidth say.
+// (East Asian wide and fullwidth characters and emoji take 2 cells, nonspacing marks and format
+// characters 0, spacing marks 1), whatever the process locale says.
 #include "display/characters.h"
 
 #include <utf8proc.h>
@@ -28,7 +28,12 @@ int CellWidth(char32_t ch) {
   if (ch < 0x0300) return 1;  // ASCII and Latin-1: the common case
   if (IsClusterCell(ch)) return ClusterCellWidth(ch);
   if (!IsCodePoint(ch)) return 1;
-  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(ch));
+  const auto c = static_cast<utf8proc_int32_t>(ch);
+  const int width = utf8proc_charwidth(c);
+  // A spacing mark (a Devanagari vowel sign) takes a cell of its own on terminals, as the C
+  // library's wcwidth gives it; the screen must count as the terminal does.
+  if (width == 0 && utf8proc_category(c) == UTF8PROC_CATEGORY_MC) return 1;
+  return width;
 }
 
 bool IsDrawnAsPlaceholder(char32_t cp) {

@@ -64,6 +64,8 @@ Glyph ClusterGlyph(std::string_view text, size_t start, size_t& pos, char32_t ba
   for (char32_t prev = base; end < text.size() && marks < kMaxClusterMarks; ++marks) {
     const utf8::Unit mark = utf8::Decode(text, end);
     if (!mark.valid || !JoinsCluster(prev, mark.cp)) break;
+    // A cell holds at most two columns: a spacing mark that would need a third stands alone.
+    if (width + CellWidth(mark.cp) > 2) break;
     width += CellWidth(mark.cp);
     prev = mark.cp;
     end += mark.len;
@@ -72,7 +74,7 @@ Glyph ClusterGlyph(std::string_view text, size_t start, size_t& pos, char32_t ba
   const std::string_view cluster = text.substr(start, end - start);
   char32_t cell = PrecomposedForm(cluster);
   if (cell == 0 || IsDrawnAsPlaceholder(cell)) {
-    cell = ClusterCell(cluster, std::clamp(width, 1, 2));
+    cell = ClusterCell(cluster, std::max(width, 1));
     if (cell == 0) return Glyph{base};  // the table is full: each mark shows on its own
   }
   pos = end;
