@@ -39,6 +39,8 @@ int CellWidth(char32_t ch) {
 bool IsDrawnAsPlaceholder(char32_t cp) {
   if (cp < 0x20 || cp == 0x7F) return true;
   if (cp < 0x7F) return false;
+  // Below the marks every code point is assigned; only C1 and the soft hyphen show nothing.
+  if (cp < 0x0300) return cp <= 0x9F || cp == 0xAD;
   if (!IsCodePoint(cp)) return true;
   if (cp == kBackslashStandIn) return false;
   const auto c = static_cast<utf8proc_int32_t>(cp);

@@ -58,6 +58,8 @@ constexpr int kMaxClusterMarks = 8;
 // The base character at text[start, pos) with the marks that follow it, drawn as one cell (or
 // two): its precomposed form when it has one, else its cluster. Advances pos past the marks.
 Glyph ClusterGlyph(std::string_view text, size_t start, size_t& pos, char32_t base) {
+  // Every mark is U+0300 or above, so its first byte is 0xCC or above: most text has none.
+  if (pos >= text.size() || static_cast<unsigned char>(text[pos]) < 0xCC) return Glyph{base};
   size_t end = pos;
   int width = CellWidth(base);
   int marks = 0;
