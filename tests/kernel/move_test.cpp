@@ -130,6 +130,10 @@ TEST_P(DosMoveTest, EachKernelFormMovesItsOwnEntry) {
   // A name that no host name gives is no name to move to.
   EXPECT_EQ(DosMove(t.Kernel("moved-stand-in").c_str(), t.Kernel("bad" + E).c_str()),
             static_cast<APIRET>(ERROR_INVALID_NAME));
+  // Nor is an abbreviation that no entry has: a new entry cannot be given one.
+  const std::string abbreviated = plat::kernel::KernelNameFromHost(longHost);
+  EXPECT_EQ(DosMove(t.Kernel("moved-stand-in").c_str(), t.Kernel(abbreviated).c_str()),
+            static_cast<APIRET>(ERROR_INVALID_NAME));
   EXPECT_EQ(t.Read("moved-stand-in"), "stand-in");
 }
 
