@@ -1,6 +1,7 @@
 #include "kernel/names.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -85,16 +86,32 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
+// The last abbreviation each thread turned back: every path below an abbreviated directory
+// (the icon of each entry listed there) goes through it again. Only its own thread touches it.
+// It answers while its entry is there (the host name gives exactly that kernel name); once the
+// entry has gone, the directory is searched again, as if nothing had been remembered.
+struct FoundAbbreviation {
+  std::string dir, kernelName, hostName;
+};
+thread_local FoundAbbreviation t_lastFound;
+
 // The name in `hostDir` whose kernel form is the abbreviated `kernelName`.
 APIRET FindAbbreviated(std::string_view hostDir, std::string_view kernelName,
                        std::string* hostName) {
   const std::string dir = hostDir.empty() ? std::string(".") : std::string(hostDir);
+  struct stat st {};
+  if (t_lastFound.dir == dir && t_lastFound.kernelName == kernelName &&
+      lstat((dir + "/" + t_lastFound.hostName).c_str(), &st) == 0) {
+    *hostName = t_lastFound.hostName;
+    return NO_ERROR;
+  }
   const std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
   if (!d) return ERROR_FILE_NOT_FOUND;
   while (const dirent* e = readdir(d.get())) {
     const std::string_view name = e->d_name;
     if (!IsOwnKernelName(name) && KernelNameFromHost(name) == kernelName) {
       *hostName = std::string(name);
+      t_lastFound = FoundAbbreviation{dir, std::string(kernelName), *hostName};
       return NO_ERROR;
     }
   }
