@@ -68,6 +68,10 @@ TEST(CutTitle, NeverSplitsACharacterAPlaceholderOrAnAccent) {
       {"/d/a\xFF"
        "b",
        4, "", "b"},  // \xFF is four cells, whole or not at all
+      // A Thai cluster stays one cell; an escaped stand-in stays one placeholder.
+      {"\u0e01\u0e38\u0e48\u0e01\u0e48x", 2, "\u0e01\u0e38\u0e48", ""},
+      {"/d/a\uE05D\uE05Cb", 10, "", "\uE05D\uE05Cb"},
+      {"ab\uE05D\uE05Cb", 9, "ab", ""},  // not "ab<U+E05D>" and a backslash
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.title) + " in " + std::to_string(c.cols));

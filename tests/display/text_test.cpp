@@ -5,7 +5,9 @@
 #include <set>
 #include <string>
 
+#include "display/characters.h"
 #include "display/surface.h"
+#include "display/utf8.h"
 #include "kernel/names.h"
 
 namespace plat {
@@ -45,6 +47,10 @@ struct NameCase {
   std::string roles;
 };
 
+const std::string S = kBackslashStandInUtf8;
+const std::string E = kNameEscapeUtf8;
+const std::string M = kAbbreviationMarkUtf8;
+
 const NameCase kNames[] = {
     {"plain", "read me.txt", "read me.txt", "nnnnnnnnnnn"},
     {"escape sequence", "a\x1b[31mb", "a^[[31mb", "nPPnnnnn"},
@@ -79,6 +85,15 @@ const NameCase kNames[] = {
     {"decomposed accent", "e\u0301t\u00e9", "\u00e9t\u00e9", "nnn"},
     {"mark with nothing to join", "\u0301x", "<U+0301>x", "PPPPPPPPn"},
     {"accented letters", "Äpfel_ß", "Äpfel_ß", "nnnnnnn"},
+    {"unassigned code point", "dup\u0378", "dup<U+0378>", "nnnPPPPPPPP"},
+    {"noncharacter at a plane's end", "\U0001FFFD", "<U+1FFFD>", "PPPPPPPPP"},
+    {"noncharacter block", "\ufdd0", "<U+FDD0>", "PPPPPPPP"},
+    {"unassigned planes", "\U0003FFFD\U00040000", "<U+3FFFD><U+40000>", std::string(18, 'P')},
+    {"a host name's own stand-in", "x" + E + S + "y", "x<U+E05C>y", "nPPPPPPPPn"},
+    {"a host name's own escape", E + E, "<U+E05D>", "PPPPPPPP"},
+    {"a host name's own mark", E + M, "<U+E05E>", "PPPPPPPP"},
+    {"an escape that escapes nothing", E + "x", "<U+E05D>x", "PPPPPPPPn"},
+    {"an abbreviated name", "ab" + M + "0F", "ab~0F", "nnPnn"},
 };
 
 TEST(DrawText, EachKindOfNameDrawsAsExpected) {
@@ -120,6 +135,13 @@ TEST(DrawText, NamesThatDifferOnlyInInvisibleCharactersLookDifferent) {
       "a\u200b\u200bb",
       "a\\b",                                          // a path: "a/b"
       std::string("a") + kBackslashStandInUtf8 + "b",  // a host name with a backslash: "a\\b"
+      "a" + E + S + "b",                               // one with the stand-in itself
+      "a" + E + E + E + S + "b",                       // one with the escape and the stand-in
+      "dup",
+      "dup\u0378",      // unassigned
+      "dup\U0001FFFD",  // a noncharacter
+      "dup\U000E0080",  // unassigned among the tags
+      "dup\u0e48",      // a tone mark with nothing to combine with (the p's mark is no Thai one)
   };
   std::set<std::string> seen;
   for (const std::string& n : names) {
@@ -130,21 +152,12 @@ TEST(DrawText, NamesThatDifferOnlyInInvisibleCharactersLookDifferent) {
 }
 
 TEST(DrawText, NoControlOrInvisibleCodePointEverReachesACell) {
-  // Every code point from U+0000 to U+FFFF, and every single byte, drawn alone: the cells hold
-  // only printable characters.
-  for (char32_t cp = 0; cp < 0x10000; ++cp) {
+  // Every code point, and every single byte, drawn alone: the cells hold only printable
+  // characters, and nothing IsDrawnAsPlaceholder names.
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     std::string name;
-    if (cp < 0x80) {
-      name += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      name += static_cast<char>(0xC0 | (cp >> 6));
-      name += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      name += static_cast<char>(0xE0 | (cp >> 12));
-      name += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      name += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    utf8::Append(name, cp);
     Surface s(12, 1);
     DrawText(s, 0, 0, name, Role::Window, 12);
     for (int c = 0; c < 12; ++c) {
@@ -152,10 +165,74 @@ TEST(DrawText, NoControlOrInvisibleCodePointEverReachesACell) {
       const bool bad = (ch != 0 && ch < 0x20) || (ch >= 0x7F && ch <= 0x9F) ||
                        (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) ||
                        (ch >= 0x2066 && ch <= 0x2069) || ch == 0xFEFF || ch == 0xAD ||
+                       IsDrawnAsPlaceholder(ch == 0 ? U' ' : ch) ||
                        CellWidth(ch == 0 ? U' ' : ch) == 0;
       ASSERT_FALSE(bad) << "U+" << std::hex << static_cast<unsigned>(cp) << " put U+"
                         << static_cast<unsigned>(ch) << " into a cell";
     }
+  }
+}
+
+TEST(DrawText, ClustersWithoutAPrecomposedFormTakeOneCell) {
+  const struct {
+    const char* what;
+    std::string name;
+    std::string roles;
+  } cases[] = {
+      {"Thai consonant, vowel and tone mark", "\u0e01\u0e38\u0e48", "n"},
+      {"Thai word", "\u0e19\u0e49\u0e33", "nn"},  // the tone mark joins, the vowel AM does not
+      {"Devanagari consonant and vowel sign", "\u0915\u093f", "n-"},  // a spacing mark: 2 cells
+      {"Devanagari word", "\u0915\u093f\u0924\u093e\u092c", "n-n-n"},
+      {"two spacing marks: the second stands alone", "\u0915\u093f\u093f", "n-n"},
+      {"Devanagari consonant and virama, then another", "\u0915\u094d\u0937", "nn"},
+      {"Tamil consonant and virama", "\u0b95\u0bcd", "n"},
+      {"Latin letter with two marks", "q\u0307\u0323", "n"},
+      {"wide character with a mark", "\u65e5\u0301", "n-"},
+      {"too many marks: the rest show",
+       "a" +
+           [] {
+             std::string m;
+             for (int i = 0; i < 9; ++i) m += "\u0301";
+             return m;
+           }(),
+       "nPPPPPPPP"},
+      {"a variation selector never joins", "a\ufe0f", "nPPPPPPPP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int width = static_cast<int>(c.roles.size());
+    const Drawn d = DrawRow(c.name, width);
+    EXPECT_EQ(d.roles, c.roles);
+    EXPECT_EQ(TextCells(c.name), width);
+    // Nothing is lost: the cells give back the text (less the marks drawn apart).
+    if (c.roles.find('P') == std::string::npos) {
+      EXPECT_EQ(d.text, c.name);
+    }
+  }
+  // The same cluster is the same cell wherever it is drawn, and another cluster another cell.
+  Surface s(3, 1);
+  DrawText(s, 0, 0, "\u0e01\u0e48\u0e01\u0e48\u0e01\u0e49", Role::Window, 3);
+  EXPECT_EQ(s.at(0, 0).ch, s.at(1, 0).ch);
+  EXPECT_NE(s.at(1, 0).ch, s.at(2, 0).ch);
+}
+
+TEST(IsDrawnAsPlaceholder, KnowsEachKind) {
+  const struct {
+    char32_t cp;
+    bool placeholder;
+  } cases[] = {
+      {U'a', false},    {U' ', false},    {0x00, true},     {0x1B, true},    {0x7F, true},
+      {0x85, true},     {0x9B, true},     {0xAD, true},     {0xE9, false},   {0x0378, true},
+      {0x0301, false},  {0x0E48, false},  {0x200B, true},   {0x200D, true},  {0x2028, true},
+      {0x202E, true},   {0x2066, true},   {0x3000, false},  {0x3164, true},  {0xD800, true},
+      {0xE000, true},   {0xE05C, false},  {0xE05D, true},   {0xE05E, true},  {0xFDD0, true},
+      {0xFE0F, true},   {0xFEFF, true},   {0xFFFD, false},  {0xFFFE, true},  {0x1F600, false},
+      {0x1FFFD, true},  {0x1FFFF, true},  {0x20000, false}, {0xE0041, true}, {0xF0000, true},
+      {0x10FFFF, true}, {0x110000, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsDrawnAsPlaceholder(c.cp), c.placeholder)
+        << "U+" << std::hex << static_cast<unsigned>(c.cp);
   }
 }
 
@@ -251,13 +328,14 @@ TEST(DrawEditText, ShowsTheRealCharacters) {
   }
 }
 
-TEST(CellWidth, OwnTableNotTheLocale) {
+TEST(CellWidth, UnicodeTablesNotTheLocale) {
   struct {
     char32_t ch;
     int width;
   } const cases[] = {
-      {U'a', 1},    {U'é', 1},   {0x0301, 0},  {0x200B, 0}, {U'日', 2},  {0xAC00, 2}, {0xFF21, 2},
-      {0x1F600, 2}, {0x3000, 2}, {0x20000, 2}, {U'→', 1},   {0x3099, 0}, {0xE05C, 1},
+      {U'a', 1},   {U'é', 1},   {0x0301, 0},  {0x200B, 0}, {U'日', 2},
+      {0xAC00, 2}, {0xFF21, 2}, {0x1F600, 2}, {0x3000, 2}, {0x20000, 2},
+      {U'→', 1},   {0x3099, 0}, {0xE05C, 1},  {0x093F, 1}, {0x0E48, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CellWidth(c.ch), c.width) << "U+" << std::hex << static_cast<unsigned>(c.ch);

@@ -46,10 +46,12 @@ TEST(CurrentDir, IsTheWorkingDirectoryWithBackslashes) {
   CwdGuard guard;
   TempTree t;
   t.Dir("sub");
-  t.Dir("sub/back\\slash");
-  ASSERT_EQ(chdir(t.Path("sub/back\\slash").c_str()), 0);
-  const std::string want = kerneltest::KernelPath(t.root()).substr(3) + "\\sub\\back" +
-                           plat::kBackslashStandInUtf8 + "slash";
+  const std::string S = plat::kBackslashStandInUtf8;
+  const std::string dir = "sub/back\\slash/stand" + S + "in";
+  t.Dir(dir);
+  ASSERT_EQ(chdir(t.Path(dir).c_str()), 0);
+  const std::string want = kerneltest::KernelPath(t.root()).substr(3) + "\\sub\\back" + S +
+                           "slash\\stand" + plat::kNameEscapeUtf8 + S + "in";
   EXPECT_EQ(CurrentDir(0), want);
   EXPECT_EQ(CurrentDir(3), want);
   ASSERT_EQ(chdir("/"), 0);

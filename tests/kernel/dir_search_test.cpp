@@ -8,6 +8,7 @@
 #include <barrier>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "kernel/names.h"
@@ -22,6 +23,8 @@ using kerneltest::TempTree;
 using Names = std::vector<std::string>;
 
 const std::string S = plat::kBackslashStandInUtf8;
+const std::string E = plat::kNameEscapeUtf8;
+const std::string M = plat::kAbbreviationMarkUtf8;
 constexpr APIRET kOk = NO_ERROR;
 
 const Found* Lookup(const std::vector<Found>& found, const std::string& name) {
@@ -357,6 +360,9 @@ TEST(DirSearch, HostileNamesAreReportedSoThatTheyLeadBack) {
       {" lead and trail ", " lead and trail "},
       {"star*", "star*"},
       {"C:x", "C:x"},
+      {"stand" + S + "in", "stand" + E + S + "in"},  // the stand-in itself, escaped
+      {"esc" + E + "ape", "esc" + E + E + "ape"},
+      {"ab" + M + "br", "ab" + E + M + "br"},
   };
   for (const Case& c : cases) t.File(c.host, c.host);
   const auto found = FindAll(t.Kernel() + "\\*", 0);
@@ -375,14 +381,45 @@ TEST(DirSearch, HostileNamesAreReportedSoThatTheyLeadBack) {
 TEST(DirSearch, NamesStayWithinTheEntry) {
   TempTree t;
   const std::string longest(255, 'n');
+  const std::string slashes(100, '\\');  // 300 bytes once each backslash is the stand-in
   t.File(longest);
-  t.File(std::string(100, '\\'));  // 300 bytes once each backslash is shown as the stand-in
+  t.File(slashes, "slashes");
   t.File("short");
   const auto found = FindAll(t.Kernel() + "\\*", 0);
-  EXPECT_EQ(NamesOf(found), (Names{longest, "short"}));
-  ASSERT_FALSE(found.empty());
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].name, longest);
   EXPECT_EQ(found[0].entry.cchName, 255);
   EXPECT_EQ(found[0].entry.achName[255], '\0');
+  EXPECT_EQ(found[1].name, "short");
+  // The long one is listed abbreviated, and the abbreviation leads to it.
+  const std::string& shown = found[2].name;
+  EXPECT_LE(shown.size(), 255u);
+  EXPECT_EQ(shown.find(S + S), 0u);
+  EXPECT_NE(shown.find(M), std::string::npos);
+  const auto again = FindAll(t.Kernel() + "\\" + shown, 0);
+  ASSERT_EQ(NamesOf(again), (Names{shown}));
+  EXPECT_EQ(again[0].entry.cbFile, 7u);
+  EXPECT_NE(WinLoadFileIcon((t.Kernel() + "\\" + shown).c_str(), FALSE), NULLHANDLE);
+}
+
+TEST(DirSearch, LookAlikeHostNamesEachOpenTheirOwnDirectory) {
+  TempTree t;
+  t.File("x\\y/only-in-backslash");
+  t.File("x" + S + "y/only-in-stand-in");
+  t.File("x" + E + S + "y/only-in-escaped");
+  const Names shown = NamesOf(FindAll(t.Kernel() + "\\x*", FILE_DIRECTORY));
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), 3u);
+  for (const std::string& dir : shown) {
+    const Names inside = NamesOf(FindAll(t.Kernel() + "\\" + dir + "\\*", 0));
+    ASSERT_EQ(inside.size(), 1u) << dir;
+    std::string host;
+    ASSERT_EQ(plat::kernel::HostNameFromKernel("", dir, &host), kOk);
+    const char* want = host == "x\\y"          ? "only-in-backslash"
+                       : host == "x" + S + "y" ? "only-in-stand-in"
+                                               : "only-in-escaped";
+    EXPECT_EQ(inside[0], want) << dir;
+  }
 }
 
 TEST(DirSearch, SizesOver4GiBSaturate) {

@@ -104,6 +104,39 @@ TEST_P(DosMoveTest, TypedNamesAreTakenLiterally) {
   EXPECT_EQ(t.Read("\x1b[2J?"), "x");
 }
 
+TEST_P(DosMoveTest, EachKernelFormMovesItsOwnEntry) {
+  const std::string S = plat::kBackslashStandInUtf8;
+  const std::string E = plat::kNameEscapeUtf8;
+  const std::string longHost = std::string(200, 'l') + "\\" + std::string(54, 'l');
+  t.File("x\\y", "backslash");
+  t.File("x" + S + "y", "stand-in");
+  t.File(longHost, "long");
+  struct Case {
+    std::string from, to;  // kernel names
+    std::string hostTo;    // where the content went
+    const char* content;
+  };
+  const Case cases[] = {
+      {"x" + E + S + "y", "moved-stand-in", "moved-stand-in", "stand-in"},
+      {"x" + S + "y", "moved-backslash", "moved-backslash", "backslash"},
+      {plat::kernel::KernelNameFromHost(longHost), "moved-long", "moved-long", "long"},
+      {"moved-long", "back" + E + E, "back" + E, "long"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(DosMove(t.Kernel(c.from).c_str(), t.Kernel(c.to).c_str()), kOk) << c.to;
+    EXPECT_EQ(t.Read(c.hostTo), c.content) << c.to;
+  }
+  EXPECT_FALSE(t.Exists(longHost));
+  // A name that no host name gives is no name to move to.
+  EXPECT_EQ(DosMove(t.Kernel("moved-stand-in").c_str(), t.Kernel("bad" + E).c_str()),
+            static_cast<APIRET>(ERROR_INVALID_NAME));
+  // Nor is an abbreviation that no entry has: a new entry cannot be given one.
+  const std::string abbreviated = plat::kernel::KernelNameFromHost(longHost);
+  EXPECT_EQ(DosMove(t.Kernel("moved-stand-in").c_str(), t.Kernel(abbreviated).c_str()),
+            static_cast<APIRET>(ERROR_INVALID_NAME));
+  EXPECT_EQ(t.Read("moved-stand-in"), "stand-in");
+}
+
 INSTANTIATE_TEST_SUITE_P(NoReplace, DosMoveTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) {
                            return p.param ? "FlagRefused" : "FlagHonoured";

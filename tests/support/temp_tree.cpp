@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "kernel/names.h"
+#include "kernel/paths.h"
 
 namespace test_support {
 namespace {
@@ -93,17 +93,7 @@ bool TempTree::Exists(const std::string& rel) const {
 }
 
 std::string KernelPath(const std::string& hostPath) {
-  std::string out = "C:";
-  for (char c : hostPath) {
-    if (c == '/') {
-      out.push_back('\\');
-    } else if (c == '\\') {
-      out += plat::kBackslashStandInUtf8;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
+  return "C:\\" + plat::kernel::KernelPathFromHost(hostPath);
 }
 
 }  // namespace test_support

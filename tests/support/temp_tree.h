@@ -40,8 +40,7 @@ class TempTree {
   std::string root_;
 };
 
-// The platform's notation of an absolute host path ("C:\tmp\x"); a backslash in a host name is
-// the platform's stand-in for it.
+// The platform's notation of an absolute host path ("C:\tmp\x"), each name in its kernel form.
 std::string KernelPath(const std::string& hostPath);
 
 }  // namespace test_support

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "display/clusters.h"
 #include "display/compositor.h"
 #include "vt_model.h"
 
@@ -145,6 +146,27 @@ TEST_F(ScreenWriterTest, AsciiLocaleGetsStandInsOfTheSameWidth) {
   }
   EXPECT_EQ(vt_.RowText(0).substr(0, 3), "+-+");
   EXPECT_EQ(vt_.RowText(1).substr(0, 5), "|? ?z") << "the wide character keeps both cells";
+}
+
+TEST_F(ScreenWriterTest, ClustersAreWrittenWholeOrAsTheirFirstCharactersStandIn) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
+    SetUpWriter(ColourMode::Mono, utf8);
+    vt_ = term_test::VtModel{40, 12};
+    Surface s(40, 12);
+    const char32_t thai = plat::ClusterCell("\u0e01\u0e48", 1);
+    const char32_t wide = plat::ClusterCell("\u65e5\u0301", 2);
+    s.Put(0, 0, thai, Role::Window);
+    s.Put(1, 0, wide, Role::Window);
+    s.Put(3, 0, U'z', Role::Window);
+    const std::string out = Show(s);
+    EXPECT_EQ(vt_.leaks(), 0);
+    if (utf8) {
+      ExpectShows(s);
+    } else {
+      EXPECT_EQ(vt_.RowText(0).substr(0, 4), "?? z") << "each cluster keeps its cells";
+    }
+  }
 }
 
 TEST_F(ScreenWriterTest, WideCharacterChangesRewriteBothHalves) {

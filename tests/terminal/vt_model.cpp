@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "display/clusters.h"
 #include "display/surface.h"
 #include "display/utf8.h"
 
@@ -72,7 +73,24 @@ void VtModel::Apply(std::string_view b) {
 }
 
 void VtModel::Put(char32_t ch) {
-  if (cursorCol >= cols_ || cursorRow >= rows_) return;
+  if (cursorRow >= rows_) return;
+  // A combining mark joins the character before it, as a terminal draws it: the cell then
+  // holds the cluster, as the display keeps one.
+  if (ch >= 0x300 && plat::CellWidth(ch) == 0 && cursorCol > 0 && cursorCol <= cols_) {
+    int at = cursorCol - 1;
+    if (at > 0 && cells_[cursorRow * cols_ + at].ch == 0) --at;
+    VtCell& base = cells_[cursorRow * cols_ + at];
+    std::string text;
+    if (plat::IsClusterCell(base.ch)) {
+      plat::AppendClusterText(base.ch, text);
+    } else {
+      plat::utf8::Append(text, base.ch);
+    }
+    plat::utf8::Append(text, ch);
+    base.ch = plat::ClusterCell(text, plat::CellWidth(base.ch) == 2 ? 2 : 1);
+    return;
+  }
+  if (cursorCol >= cols_) return;
   const int w = plat::CellWidth(ch) == 2 ? 2 : 1;
   VtCell& cell = cells_[cursorRow * cols_ + cursorCol];
   cell.ch = ch;

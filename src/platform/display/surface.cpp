@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "display/clusters.h"
 #include "display/utf8.h"
 
 namespace plat {
@@ -114,7 +115,11 @@ std::string Surface::ToText() const {
   for (int r = 0; r < rows_; ++r) {
     for (int c = 0; c < cols_; ++c) {
       const char32_t ch = at(c, r).ch;
-      if (ch != 0) utf8::Append(out, ch);
+      if (IsClusterCell(ch)) {
+        AppendClusterText(ch, out);
+      } else if (ch != 0) {
+        utf8::Append(out, ch);
+      }
     }
     out += '\n';
   }

@@ -16,14 +16,17 @@ namespace plat {
 // lock, the compositor copies under it.
 using SurfaceBox = Guarded<Surface>;
 
-// Width in cells of a code point as the screen shows it: 0 (combining), 1 or 2.
+// Width in cells of a code point as the screen shows it: 0 (a nonspacing mark, a format
+// character), 1 or 2; of a cluster cell (display/clusters.h), the cluster's 1 or 2.
 int CellWidth(char32_t ch);
 
 // Draws a file name or title at (col, row), at most maxCols cells. This is the one way text of
 // outside origin reaches a surface: control characters (C0, DEL, C1), escape sequences, invalid
-// UTF-8, bidirectional overrides and invisible zero-width characters are drawn as visible
-// placeholders in Role::Placeholder, each kind distinctly, so that no byte of a name reaches the
-// terminal raw and two names that differ only in invisible characters look different. Paths
+// UTF-8, bidirectional overrides, invisible zero-width characters, unassigned code points and
+// noncharacters (IsDrawnAsPlaceholder, display/characters.h) are drawn as visible placeholders
+// in Role::Placeholder, each kind distinctly, so that no byte of a name reaches the terminal raw
+// and two names that differ only in such characters look different. A character and the marks
+// of its grapheme cluster share one cell (two for a wide one). Paths
 // read as on the host, where "/" and "\" both separate: the program's "\" is drawn as "/" (only
 // drawn so: the text keeps its "\"), and the platform's private-use stand-in for a backslash
 // inside a host name as "\". A wide character that does not fit is not split. Returns the
@@ -33,6 +36,11 @@ int DrawText(Surface& s, int col, int row, std::string_view utf8, Role role, int
 
 // The number of cells DrawText would use for the whole text (DrawEditText uses as many).
 int TextCells(std::string_view utf8);
+
+// The end of the piece of text at `pos` that DrawText draws as one: a character with the marks
+// of its cluster, an escaped character of a host name, a byte that is not UTF-8, or one code
+// point. A cut between two pieces draws each as it is drawn in the whole text.
+size_t DrawnPieceEnd(std::string_view utf8, size_t pos);
 
 // The mnemonic-aware variant for menu item texts: "~X" draws X underlined; the tilde is not shown.
 int DrawMenuText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols);

@@ -4,20 +4,27 @@
 // short visible placeholder drawn in Role::Placeholder:
 //   C0 control or DEL      ^@ .. ^_, ^?          (ESC is ^[, so an escape sequence shows as text)
 //   byte that is not UTF-8 \xFF                  (two upper-case hex digits per byte)
-//   C1 control, bidi control, invisible or zero-width format character, noncharacter,
-//   variation selector, private-use character, combining mark with nothing to combine with
+//   every other code point IsDrawnAsPlaceholder names (C1 controls, unassigned code points,
+//   noncharacters, private-use, format and default-ignorable characters), and a combining mark
+//   with nothing to combine with
 //                          <U+200B>              (four to six upper-case hex digits)
 // Paths read as on the host: "/" and "\" both separate the parts of a path here, so the
 // program's "\" is drawn as "/" (the way a code page may give a byte another glyph: the text
 // keeps its "\"), and the platform's stand-in for a backslash inside a host name is drawn as the
-// "\" it stands for. The edit field draws a name's real characters instead (DrawEditText): there
-// the program's "\" is a "\" as well, since that is what the user typed or will type.
-// A combining mark that follows a Latin letter it has a precomposed form with is drawn as that
-// form, so that names written decomposed still read naturally.
+// "\" it stands for. A host name's own stand-in, escape or abbreviation mark comes escaped
+// (kernel/names.h) and is drawn as the placeholder of that character; the mark of an
+// abbreviated name is drawn as a "~" placeholder. The edit field draws a name's real characters
+// instead (DrawEditText): there the program's "\" is a "\" as well, since that is what the user
+// typed or will type.
+// A character and the combining marks of its grapheme cluster take one cell (two for a wide
+// one): the precomposed form when normalization has one, so that names written decomposed read
+// naturally, else the cluster itself (clusters.h), so that Thai tone marks and Indic vowel signs
+// show as the script writes them.
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
+#include "display/characters.h"
+#include "display/clusters.h"
 #include "display/surface.h"
 #include "display/utf8.h"
 #include "kernel/names.h"
@@ -25,78 +32,6 @@
 namespace plat {
 
 namespace {
-
-struct Range {
-  char32_t lo, hi;
-};
-
-// Characters that show nothing, or change how other characters show, and so could make two
-// names look alike or make a name look like another: always drawn as <U+XXXX>.
-constexpr Range kInvisible[] = {
-    {0x0080, 0x009F},     // C1 controls
-    {0x00AD, 0x00AD},     // soft hyphen
-    {0x034F, 0x034F},     // combining grapheme joiner
-    {0x061C, 0x061C},     // Arabic letter mark
-    {0x115F, 0x1160},     // Hangul fillers
-    {0x17B4, 0x17B5},     // Khmer inherent vowels
-    {0x180B, 0x180F},     // Mongolian variation selectors and vowel separator
-    {0x200B, 0x200F},     // zero-width space, joiners, directional marks
-    {0x2028, 0x202E},     // line and paragraph separators, bidi embeddings and overrides
-    {0x2060, 0x206F},     // word joiner, invisible operators, bidi isolates, deprecated formats
-    {0x3164, 0x3164},     // Hangul filler
-    {0xE000, 0xF8FF},     // private use: most fonts show nothing (the backslash stand-in aside)
-    {0xFDD0, 0xFDEF},     // noncharacters
-    {0xFE00, 0xFE0F},     // variation selectors
-    {0xFEFF, 0xFEFF},     // zero-width no-break space (byte order mark)
-    {0xFFA0, 0xFFA0},     // halfwidth Hangul filler
-    {0xFFF0, 0xFFFB},     // unassigned specials, interlinear annotation
-    {0x1BCA0, 0x1BCA3},   // shorthand format controls
-    {0x1D173, 0x1D17A},   // musical format controls
-    {0xE0000, 0xE0FFF},   // tags, variation selectors supplement
-    {0xF0000, 0x10FFFF},  // supplementary private use planes
-};
-
-bool IsInvisible(char32_t cp) {
-  if ((cp & 0xFFFE) == 0xFFFE) return true;  // U+xxFFFE and U+xxFFFF of every plane
-  const Range* it = std::upper_bound(std::begin(kInvisible), std::end(kInvisible), cp,
-                                     [](char32_t c, const Range& r) { return c < r.lo; });
-  return it != std::begin(kInvisible) && cp <= std::prev(it)->hi;
-}
-
-struct Composition {
-  char32_t base, mark, result;
-};
-
-// Latin letters with the marks that decomposed names use most.
-constexpr Composition kCompositions[] = {
-    {'A', 0x300, 0xC0},  {'E', 0x300, 0xC8},  {'I', 0x300, 0xCC},  {'O', 0x300, 0xD2},
-    {'U', 0x300, 0xD9},  {'a', 0x300, 0xE0},  {'e', 0x300, 0xE8},  {'i', 0x300, 0xEC},
-    {'o', 0x300, 0xF2},  {'u', 0x300, 0xF9},  {'A', 0x301, 0xC1},  {'C', 0x301, 0x106},
-    {'E', 0x301, 0xC9},  {'I', 0x301, 0xCD},  {'N', 0x301, 0x143}, {'O', 0x301, 0xD3},
-    {'S', 0x301, 0x15A}, {'U', 0x301, 0xDA},  {'Y', 0x301, 0xDD},  {'Z', 0x301, 0x179},
-    {'a', 0x301, 0xE1},  {'c', 0x301, 0x107}, {'e', 0x301, 0xE9},  {'i', 0x301, 0xED},
-    {'n', 0x301, 0x144}, {'o', 0x301, 0xF3},  {'s', 0x301, 0x15B}, {'u', 0x301, 0xFA},
-    {'y', 0x301, 0xFD},  {'z', 0x301, 0x17A}, {'A', 0x302, 0xC2},  {'E', 0x302, 0xCA},
-    {'I', 0x302, 0xCE},  {'O', 0x302, 0xD4},  {'U', 0x302, 0xDB},  {'a', 0x302, 0xE2},
-    {'e', 0x302, 0xEA},  {'i', 0x302, 0xEE},  {'o', 0x302, 0xF4},  {'u', 0x302, 0xFB},
-    {'A', 0x303, 0xC3},  {'N', 0x303, 0xD1},  {'O', 0x303, 0xD5},  {'a', 0x303, 0xE3},
-    {'n', 0x303, 0xF1},  {'o', 0x303, 0xF5},  {'A', 0x308, 0xC4},  {'E', 0x308, 0xCB},
-    {'I', 0x308, 0xCF},  {'O', 0x308, 0xD6},  {'U', 0x308, 0xDC},  {'Y', 0x308, 0x178},
-    {'a', 0x308, 0xE4},  {'e', 0x308, 0xEB},  {'i', 0x308, 0xEF},  {'o', 0x308, 0xF6},
-    {'u', 0x308, 0xFC},  {'y', 0x308, 0xFF},  {'A', 0x30A, 0xC5},  {'U', 0x30A, 0x16E},
-    {'a', 0x30A, 0xE5},  {'u', 0x30A, 0x16F}, {'C', 0x30C, 0x10C}, {'D', 0x30C, 0x10E},
-    {'E', 0x30C, 0x11A}, {'N', 0x30C, 0x147}, {'R', 0x30C, 0x158}, {'S', 0x30C, 0x160},
-    {'T', 0x30C, 0x164}, {'Z', 0x30C, 0x17D}, {'c', 0x30C, 0x10D}, {'d', 0x30C, 0x10F},
-    {'e', 0x30C, 0x11B}, {'n', 0x30C, 0x148}, {'r', 0x30C, 0x159}, {'s', 0x30C, 0x161},
-    {'t', 0x30C, 0x165}, {'z', 0x30C, 0x17E}, {'C', 0x327, 0xC7},  {'c', 0x327, 0xE7},
-};
-
-char32_t Compose(char32_t base, char32_t mark) {
-  for (const Composition& c : kCompositions) {
-    if (c.base == base && c.mark == mark) return c.result;
-  }
-  return 0;
-}
 
 // What one unit of text looks like: a character in the caller's role, or a placeholder text.
 struct Glyph {
@@ -117,30 +52,68 @@ struct Look {
   bool hostSeparators = true;
 };
 
-// Reads the unit at text[pos], advancing pos past it (and past the marks folded into it).
+// The most marks drawn in one cluster: a name that stacks more shows the rest as placeholders.
+constexpr int kMaxClusterMarks = 8;
+
+// The base character at text[start, pos) with the marks that follow it, drawn as one cell (or
+// two): its precomposed form when it has one, else its cluster. Advances pos past the marks.
+Glyph ClusterGlyph(std::string_view text, size_t start, size_t& pos, char32_t base) {
+  // Every mark is U+0300 or above, so its first byte is 0xCC or above: most text has none.
+  if (pos >= text.size() || static_cast<unsigned char>(text[pos]) < 0xCC) return Glyph{base};
+  size_t end = pos;
+  int width = CellWidth(base);
+  int marks = 0;
+  for (char32_t prev = base; end < text.size() && marks < kMaxClusterMarks; ++marks) {
+    const utf8::Unit mark = utf8::Decode(text, end);
+    if (!mark.valid || !JoinsCluster(prev, mark.cp)) break;
+    // A cell holds at most two columns: a spacing mark that would need a third stands alone.
+    if (width + CellWidth(mark.cp) > 2) break;
+    width += CellWidth(mark.cp);
+    prev = mark.cp;
+    end += mark.len;
+  }
+  if (marks == 0) return Glyph{base};
+  const std::string_view cluster = text.substr(start, end - start);
+  char32_t cell = PrecomposedForm(cluster);
+  if (cell == 0 || IsDrawnAsPlaceholder(cell)) {
+    cell = ClusterCell(cluster, std::max(width, 1));
+    if (cell == 0) return Glyph{base};  // the table is full: each mark shows on its own
+  }
+  pos = end;
+  return Glyph{cell};
+}
+
+// The host name's own character after the name escape (the stand-in, the escape or the mark):
+// drawn as the placeholder it would be anywhere else. A lone escape is a placeholder itself.
+Glyph EscapedGlyph(std::string_view text, size_t& pos) {
+  if (pos < text.size()) {
+    const utf8::Unit u = utf8::Decode(text, pos);
+    if (u.valid &&
+        (u.cp == kBackslashStandIn || u.cp == kNameEscape || u.cp == kAbbreviationMark)) {
+      pos += u.len;
+      return PlaceholderGlyph("<U+%04X>", static_cast<unsigned>(u.cp));
+    }
+  }
+  return PlaceholderGlyph("<U+%04X>", static_cast<unsigned>(kNameEscape));
+}
+
+// Reads the unit at text[pos], advancing pos past it (and past the marks drawn with it).
 Glyph NextGlyph(std::string_view text, size_t& pos, const Look& look) {
+  const size_t start = pos;
   const utf8::Unit u = utf8::Decode(text, pos);
   pos += u.len;
   if (!u.valid) return PlaceholderGlyph("\\x%02X", static_cast<unsigned>(u.cp));
   const char32_t cp = u.cp;
   if (cp == U'\\' && look.hostSeparators) return Glyph{U'/'};
   if (cp == kBackslashStandIn) return Glyph{U'\\'};
+  if (cp == kNameEscape) return EscapedGlyph(text, pos);
+  if (cp == kAbbreviationMark) return PlaceholderGlyph("%c", '~');
   if (cp < 0x20) return PlaceholderGlyph("^%c", static_cast<unsigned>(cp + 0x40));
   if (cp == 0x7F) return PlaceholderGlyph("^%c", '?');
-  // Printable ASCII is neither invisible nor zero-width: only the marks after it need a look.
-  if (cp >= 0x80 && (IsInvisible(cp) || CellWidth(cp) == 0)) {
+  if (cp >= 0x80 && (IsDrawnAsPlaceholder(cp) || CellWidth(cp) == 0)) {
     return PlaceholderGlyph("<U+%04X>", static_cast<unsigned>(cp));
   }
-  Glyph g{cp};
-  while (pos < text.size()) {
-    const utf8::Unit mark = utf8::Decode(text, pos);
-    const bool accent = mark.valid && mark.cp >= 0x300 && mark.cp <= 0x36F;
-    const char32_t composed = accent ? Compose(g.ch, mark.cp) : 0;
-    if (composed == 0) break;
-    g.ch = composed;
-    pos += mark.len;
-  }
-  return g;
+  return ClusterGlyph(text, start, pos, cp);
 }
 
 // Lays the text out cell by cell: put(ch, width, placeholder, underline) for every character
@@ -197,6 +170,12 @@ int Draw(Surface& s, int col, int row, std::string_view utf8, Role role, int max
 }
 
 }  // namespace
+
+size_t DrawnPieceEnd(std::string_view utf8, size_t pos) {
+  if (pos >= utf8.size()) return utf8.size();
+  NextGlyph(utf8, pos, Look{});
+  return pos;
+}
 
 int DrawText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols,
              uint8_t attr) {

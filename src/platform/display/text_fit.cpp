@@ -3,31 +3,20 @@
 
 #include <vector>
 
-#include "display/utf8.h"
-
 namespace plat {
 namespace {
 
-// A title as the pieces a cut may fall between, each with the cells DrawText gives it: a
-// character (with a combining accent after it, which DrawText may fold into it), or a byte
-// that is not UTF-8.
+// A title as the pieces a cut may fall between, each with the cells DrawText gives it.
 struct Piece {
   size_t offset = 0;
   int cells = 0;
 };
 
-bool IsAccent(const utf8::Unit& u) { return u.valid && u.cp >= 0x300 && u.cp <= 0x36F; }
-
 std::vector<Piece> Pieces(std::string_view text) {
   std::vector<Piece> pieces;
-  size_t pos = 0;
-  while (pos < text.size()) {
+  for (size_t pos = 0; pos < text.size();) {
     const size_t start = pos;
-    pos += utf8::Decode(text, pos).len;
-    if (pos < text.size()) {
-      const utf8::Unit next = utf8::Decode(text, pos);
-      if (IsAccent(next)) pos += next.len;
-    }
+    pos = DrawnPieceEnd(text, pos);
     pieces.push_back(Piece{start, TextCells(text.substr(start, pos - start))});
   }
   return pieces;

@@ -98,10 +98,8 @@ void AddNames(int dirFd, const char* names, size_t size, std::string_view patter
     at += d.d_reclen;
     const std::string_view host = d.d_name;
     if (host == "." || host == "..") continue;
+    // Always short enough for an entry: a name too long for one is listed abbreviated.
     std::string name = KernelNameFromHost(host);
-    // A name whose kernel form is too long for an entry could only be shown cut short, and a
-    // cut name would lead every later call to another entry or none: it is left out.
-    if (name.size() > kMaxEntryName) continue;
     if (!MatchesPattern(pattern, name)) continue;
     FindEntry e;
     if (!StatEntry(dirFd, d, std::move(name), times, &e)) continue;

@@ -74,7 +74,11 @@ APIRET StartSearch(PCSZ pszFileSpec, ULONG flAttribute, Search* s) {
   const std::string_view pattern = rest.substr(cut);
   // "C:" alone names the root; "C:name" names name in the working directory.
   auto listing = std::make_shared<Listing>();
-  listing->hostDir = hadDrive && rest.empty() ? "/" : HostPathFromRest(rest.substr(0, cut));
+  if (hadDrive && rest.empty()) {
+    listing->hostDir.assign(1, '/');
+  } else if (APIRET rc = HostPathFromRest(rest.substr(0, cut), &listing->hostDir); rc != NO_ERROR) {
+    return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
+  }
   listing->fsGeneration = FileSystemGeneration();
   if (APIRET rc = ReadDirectory(listing->hostDir, pattern, flAttribute, &listing->entries);
       rc != NO_ERROR) {

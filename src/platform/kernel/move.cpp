@@ -9,7 +9,8 @@
 // they were), ERROR_ACCESS_DENIED (no permission, or a directory into itself),
 // ERROR_NOT_SAME_DEVICE, ERROR_FILENAME_EXCED_RANGE (a name over 255 bytes or a path over the
 // host's limit), ERROR_INVALID_NAME (an empty path, one ending in a separator, a last component
-// "." or ".."), ERROR_INVALID_DRIVE (a drive other than C:).
+// "." or "..", a name no host name gives, a new name abbreviated as no entry is),
+// ERROR_INVALID_DRIVE (a drive other than C:).
 #include "kernel/move.h"
 
 #include <fcntl.h>
@@ -133,7 +134,11 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
   if (!pszOld || !pszNew) return ERROR_INVALID_PARAMETER;
   std::string oldPath, newPath;
   if (rc = MovePath(pszOld, &oldPath); rc != NO_ERROR) return rc;
-  if (rc = MovePath(pszNew, &newPath); rc != NO_ERROR) return rc;
+  if (rc = MovePath(pszNew, &newPath); rc != NO_ERROR) {
+    // Only an abbreviated name is looked up while a path is translated, and no new entry can
+    // be given one: the new name is what is wrong, not the entry being moved.
+    return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
+  }
   // The same entry by the same path: nothing to do, and nothing is looked at.
   if (oldPath == newPath) return NO_ERROR;
   rc = Rename(oldPath, newPath);

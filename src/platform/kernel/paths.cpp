@@ -10,7 +10,8 @@
 namespace plat::kernel {
 namespace {
 
-constexpr std::string_view kStandIn = kBackslashStandInUtf8;
+// The first byte of every character the name mapping gives a meaning to.
+constexpr char kMappingLead = kBackslashStandInUtf8[0];
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -30,7 +31,7 @@ APIRET SplitDrive(std::string_view path, std::string_view* rest, bool* hadDrive)
   return NO_ERROR;
 }
 
-std::string HostPathFromRest(std::string_view rest) {
+APIRET HostPathFromRest(std::string_view rest, std::string* host) {
   std::string out;
   if (rest.empty() || !IsKernelSeparator(rest.front())) {
     out = WorkingDirectory();
@@ -44,40 +45,37 @@ std::string HostPathFromRest(std::string_view rest) {
     if (IsKernelSeparator(rest[i])) {
       AppendSeparator(&out);
       ++i;
-    } else if (rest.compare(i, kStandIn.size(), kStandIn) == 0) {
-      out.push_back('\\');
-      i += kStandIn.size();
-    } else {
-      // The run up to the next separator or possible stand-in goes over in one piece.
-      size_t end = i + 1;
-      while (end < rest.size() && !IsKernelSeparator(rest[end]) && rest[end] != kStandIn[0]) ++end;
-      out.append(rest, i, end - i);
-      i = end;
+      continue;
     }
+    size_t end = i + 1;
+    while (end < rest.size() && !IsKernelSeparator(rest[end])) ++end;
+    const std::string_view name = rest.substr(i, end - i);
+    // Most names are their host names; only one that may hold a character of the mapping is
+    // translated (and an abbreviated one looked up in the directory built so far).
+    if (name.find(kMappingLead) == std::string_view::npos) {
+      out.append(name);
+    } else {
+      std::string hostName;
+      if (APIRET rc = HostNameFromKernel(out, name, &hostName); rc != NO_ERROR) {
+        return rc == ERROR_FILE_NOT_FOUND && end < rest.size() ? ERROR_PATH_NOT_FOUND : rc;
+      }
+      out.append(hostName);
+    }
+    i = end;
   }
-  return out;
+  *host = std::move(out);
+  return NO_ERROR;
 }
 
 APIRET HostPathFromKernel(std::string_view path, std::string* host) {
   std::string_view rest;
   bool hadDrive = false;
   if (APIRET rc = SplitDrive(path, &rest, &hadDrive); rc != NO_ERROR) return rc;
-  *host = hadDrive && rest.empty() ? std::string("/") : HostPathFromRest(rest);
-  return NO_ERROR;
-}
-
-std::string KernelNameFromHost(std::string_view hostName) {
-  if (hostName.find('\\') == std::string_view::npos) return std::string(hostName);
-  std::string out;
-  out.reserve(hostName.size());
-  for (char c : hostName) {
-    if (c == '\\') {
-      out.append(kStandIn);
-    } else {
-      out.push_back(c);
-    }
+  if (hadDrive && rest.empty()) {
+    host->assign(1, '/');  // (assigning a literal upsets GCC 12's overlap check)
+    return NO_ERROR;
   }
-  return out;
+  return HostPathFromRest(rest, host);
 }
 
 std::string KernelPathFromHost(std::string_view hostPath) {

@@ -44,12 +44,9 @@ bool ListedMode(std::string_view hostPath, mode_t* mode) {
   const size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
   if (hostPath.substr(0, nameAt) != listing->hostDir) return false;
   const std::string_view name = hostPath.substr(nameAt);
-  // A kernel name equals its host name only when the host name holds neither a backslash nor
-  // the stand-in; the others are left to the file system, which tells such names apart.
-  if (name.empty() || name.find('\\') != std::string_view::npos ||
-      name.find(kBackslashStandInUtf8) != std::string_view::npos) {
-    return false;
-  }
+  // Only a name that is its own kernel name can be looked up by it; the others are left to
+  // the file system, which tells such names apart.
+  if (name.empty() || !IsOwnKernelName(name)) return false;
   const FindEntry* e = EntryNamed(*listing, name);
   if (e == nullptr || e->mode == 0) return false;  // not listed, or listed without stat data
   *mode = e->mode;

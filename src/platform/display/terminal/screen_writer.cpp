@@ -1,5 +1,6 @@
 #include "display/terminal/screen_writer.h"
 
+#include "display/clusters.h"
 #include "display/utf8.h"
 
 namespace plat::term {
@@ -131,6 +132,16 @@ int ScreenWriter::AppendGlyph(const Surface& screen, int col, int row, std::stri
   if (ch < 0x80) {
     out += IsControl(ch) ? '?' : static_cast<char>(ch);
     return 1;
+  }
+  if (IsClusterCell(ch)) {
+    // Either the whole cluster, or its first character's stand-in; the cells stay the same.
+    if (utf8_) {
+      AppendClusterText(ch, out);
+    } else {
+      out += AsciiStandIn(ClusterFirstCharacter(ch));
+    }
+    if (wide && !utf8_) out += ' ';
+    return wide ? 2 : 1;
   }
   if (!utf8_) {
     out += AsciiStandIn(ch);
