@@ -318,6 +318,8 @@ TEST(DrawEditText, ShowsTheRealCharacters) {
        "a\\b\\"},
       {"a slash", "a/b", "a/b"},
       {"placeholders as everywhere", "a\x1b\xff", "a^[\\xFF"},
+      // As DrawText draws it (its "/" carries no mark either), so TextCells measures both.
+      {"a mark after a backslash", "a\\\xcc\x81", "a\\<U+0301>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,7 +8,8 @@
 //     DrawEditText write the whole text (TextCells) when it fits, and leave every cell after
 //     those they report untouched;
 //   - no cell written holds a character that could reach the terminal raw or hide: C0, DEL, C1,
-//     a surrogate, a bidirectional control, an invisible character (placeholders draw them);
+//     a surrogate, a bidirectional control, an invisible character (placeholders draw them),
+//     neither alone nor in a cluster the cell stands for;
 //   - CutTitle gives a head that starts the title and a tail that ends it, not overlapping; a
 //     title that fits is all head; a cut one's head, mark and tail fit in maxCols; DrawTitle
 //     writes at most maxCols cells.
@@ -17,8 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "display/clusters.h"
 #include "display/surface.h"
 #include "display/text_fit.h"
+#include "display/utf8.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -29,18 +32,33 @@ using plat::Surface;
 
 const Cell kUntouched{U'#', Role::Desktop, plat::kAttrNone};
 
-// Characters no surface cell may hold: they would act on the terminal, or show nothing.
+// Characters no surface cell may hold, alone or in a cluster: they would act on the terminal,
+// or show nothing.
 bool IsUnsafe(char32_t ch) {
   return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || !fuzz::IsScalar(ch) ||
          (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) ||
          (ch >= 0x2066 && ch <= 0x2069) || ch == 0xFEFF;
 }
 
+// A cell holding a cluster's code is checked by the characters of the cluster's text.
+void CheckCell(char32_t ch) {
+  if (!plat::IsClusterCell(ch)) {
+    FUZZ_CHECK(!IsUnsafe(ch));
+    return;
+  }
+  std::string text;
+  plat::AppendClusterText(ch, text);
+  FUZZ_CHECK(!text.empty() && plat::utf8::IsValid(text));
+  for (size_t pos = 0; pos < text.size(); pos = plat::utf8::Next(text, pos)) {
+    FUZZ_CHECK(!IsUnsafe(plat::utf8::Decode(text, pos).cp));
+  }
+}
+
 void CheckCells(const Surface& s) {
   for (int col = 0; col < s.cols(); ++col) {
     const Cell& c = s.at(col, 0);
     if (c == kUntouched || c.ch == 0) continue;  // 0: the right half of a wide character
-    FUZZ_CHECK(!IsUnsafe(c.ch));
+    CheckCell(c.ch);
   }
 }
 

@@ -104,7 +104,9 @@ Glyph NextGlyph(std::string_view text, size_t& pos, const Look& look) {
   pos += u.len;
   if (!u.valid) return PlaceholderGlyph("\\x%02X", static_cast<unsigned>(u.cp));
   const char32_t cp = u.cp;
-  if (cp == U'\\' && look.hostSeparators) return Glyph{U'/'};
+  // A separator never carries marks, in either look: a mark after it shows as a placeholder, so
+  // that both looks measure alike (TextCells) and no mark hides where a path divides.
+  if (cp == U'\\') return Glyph{look.hostSeparators ? U'/' : U'\\'};
   if (cp == kBackslashStandIn) return Glyph{U'\\'};
   if (cp == kNameEscape) return EscapedGlyph(text, pos);
   if (cp == kAbbreviationMark) return PlaceholderGlyph("%c", '~');
