@@ -8,7 +8,7 @@ namespace plat::core {
 
 bool Queue::PushSent(SendPacket* p) {
   {
-    const MutexLock lock(sig_.mutex);
+    const MutexLock lock(mutex_);
     if (!alive_) return false;
     p->next = nullptr;
     if (sentTail_) {
@@ -18,7 +18,7 @@ bool Queue::PushSent(SendPacket* p) {
     }
     sentTail_ = p;
   }
-  sig_.cv.notify_one();
+  bell_.Ring();
   return true;
 }
 
@@ -35,11 +35,11 @@ QMSG MakeQmsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
 
 bool Queue::Append(std::deque<QMSG> Queue::*list, const QMSG& m) {
   {
-    const MutexLock lock(sig_.mutex);
+    const MutexLock lock(mutex_);
     if (!alive_) return false;
     (this->*list).push_back(m);
   }
-  sig_.cv.notify_one();
+  bell_.Ring();
   return true;
 }
 
@@ -48,36 +48,36 @@ bool Queue::Post(const QMSG& m) { return Append(&Queue::posted_, m); }
 bool Queue::PostInput(const QMSG& m) { return Append(&Queue::input_, m); }
 
 void Queue::RepostQuit(const QMSG& quit) {
-  // Only the owner takes it, and the owner is running: no one to wake.
-  const MutexLock lock(sig_.mutex);
+  // Only the owner takes it, and the owner is running: no one to ring for.
+  const MutexLock lock(mutex_);
   posted_.push_front(quit);
 }
 
 void Queue::Invalidate(HWND hwnd) {
   {
-    const MutexLock lock(sig_.mutex);
+    const MutexLock lock(mutex_);
     if (!alive_) return;
     for (const InvalidEntry& e : invalid_) {
       if (e.hwnd == hwnd) return;  // keeps the time it first became invalid
     }
     invalid_.push_back(InvalidEntry{hwnd, Clock::now()});
   }
-  sig_.cv.notify_one();
+  bell_.Ring();
 }
 
 void Queue::Validate(HWND hwnd) {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   EraseInvalid(hwnd);
 }
 
 bool Queue::IsInvalid(HWND hwnd) {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   return std::any_of(invalid_.begin(), invalid_.end(),
                      [&](const InvalidEntry& e) { return e.hwnd == hwnd; });
 }
 
 SendPacket* Queue::TakeSent(HWND hwnd) {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   SendPacket* taken = nullptr;
   SendPacket** link = &sentHead_;
   SendPacket* last = nullptr;
@@ -96,7 +96,7 @@ SendPacket* Queue::TakeSent(HWND hwnd) {
 }
 
 void Queue::RemovePosted(HWND hwnd) {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   auto gone = [&](const QMSG& m) { return m.hwnd == hwnd; };
   posted_.erase(std::remove_if(posted_.begin(), posted_.end(), gone), posted_.end());
   input_.erase(std::remove_if(input_.begin(), input_.end(), gone), input_.end());
@@ -104,7 +104,7 @@ void Queue::RemovePosted(HWND hwnd) {
 }
 
 SendPacket* Queue::Close() {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   alive_ = false;
   SendPacket* waiting = sentHead_;
   sentHead_ = sentTail_ = nullptr;
@@ -115,13 +115,13 @@ SendPacket* Queue::Close() {
 }
 
 bool Queue::Idle() {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   if (!alive_) return true;
   return waiting_ && !sentHead_ && posted_.empty() && input_.empty() && invalid_.empty();
 }
 
 int Queue::SentCount() {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   int n = 0;
   for (const SendPacket* p = sentHead_; p != nullptr; p = p->next) ++n;
   return n;
@@ -143,13 +143,13 @@ SendPacket* Queue::PopSent() {
 }
 
 void CompleteSend(SendPacket* p, MRESULT result, ERRORID error) {
-  Waiter* w = p->waiter;
-  // Notified under the lock: once `done` is seen the sender may leave and its packet go.
-  const MutexLock lock(w->mutex);
+  Doorbell* bell = p->bell;  // read first: from Answered on, the sender may look and leave
   p->result = result;
   p->error = error;
-  p->done = true;
-  w->cv.notify_all();
+  p->state.store(SendPacket::Answered, std::memory_order_release);
+  bell->Ring();
+  // The last touch of the sender's memory: from here its packet and its bell may go.
+  p->state.store(SendPacket::Finished, std::memory_order_release);
 }
 
 void FailSends(SendPacket* list, ERRORID error) {

@@ -1,0 +1,110 @@
+// The doorbell's spin, yield and futex sleep (Linux futexes on the ring counter itself).
+#include "message/doorbell.h"
+
+#include <linux/futex.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+namespace plat::core {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Tells the processor this is a spin (a sibling hyperthread gets the core meanwhile).
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Sleeps while *word holds `expected`, for `limit` at most when given. Returns on a wake-up, a
+// signal, a timeout or a word already changed: the caller looks again in every case.
+void FutexWait(std::atomic<uint32_t>* word, uint32_t expected, const timespec* limit) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, limit,
+          nullptr, 0);
+}
+
+void FutexWakeAll(std::atomic<uint32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+          nullptr, 0);
+}
+
+// The spins between two looks at the clock: a clock read costs about as much as a few of them.
+constexpr int kSpinsPerClockRead = 32;
+// The spin's first part uses the processor's pause; the rest yields, so that a peer waiting for
+// this processor (both threads pinned to one) can answer.
+constexpr auto kPauseShare = 4;  // the pause spin is a quarter of the budget
+
+}  // namespace
+
+static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == 4,
+              "the futex word must be a plain 32-bit integer");
+
+void Doorbell::Ring() {
+  rung_.fetch_add(1, std::memory_order_seq_cst);
+  if (sleeping_.load(std::memory_order_seq_cst) != 0) FutexWakeAll(&rung_);
+}
+
+bool Doorbell::Spin(Ticket seen, Clock::time_point deadline) {
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point pauseEnd = std::min(start + spinBudget_ / kPauseShare, deadline);
+  const Clock::time_point spinEnd = std::min(start + spinBudget_, deadline);
+  for (;;) {
+    for (int i = 0; i < kSpinsPerClockRead; ++i) {
+      if (rung_.load(std::memory_order_acquire) != seen) return true;
+      CpuRelax();
+    }
+    if (Clock::now() >= pauseEnd) break;
+  }
+  for (;;) {
+    if (rung_.load(std::memory_order_acquire) != seen) return true;
+    if (Clock::now() >= spinEnd) return false;
+    sched_yield();
+  }
+}
+
+bool Doorbell::Sleep(Ticket seen, bool timed, Clock::time_point deadline) {
+  sleeping_.store(1, std::memory_order_seq_cst);
+  bool rang = true;
+  while (rung_.load(std::memory_order_seq_cst) == seen) {
+    if (!timed) {
+      FutexWait(&rung_, seen, nullptr);
+      continue;
+    }
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      rang = false;
+      break;
+    }
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec limit{static_cast<time_t>(ns / 1'000'000'000),
+                         static_cast<long>(ns % 1'000'000'000)};
+    FutexWait(&rung_, seen, &limit);
+  }
+  sleeping_.store(0, std::memory_order_relaxed);
+  return rang;
+}
+
+bool Doorbell::WaitUntil(Ticket seen, bool timed, Clock::time_point deadline) {
+  if (Spin(seen, deadline)) {
+    spinBudget_ = std::min(spinBudget_ * 2, std::chrono::nanoseconds(kSpinMax));
+    return true;
+  }
+  spinBudget_ = std::max(spinBudget_ / 2, std::chrono::nanoseconds(kSpinMin));
+  return Sleep(seen, timed, deadline);
+}
+
+void Doorbell::Wait(Ticket seen) { WaitUntil(seen, false, Clock::time_point::max()); }
+
+bool Doorbell::WaitFor(Ticket seen, std::chrono::nanoseconds limit) {
+  return WaitUntil(seen, true, Clock::now() + limit);
+}
+
+}  // namespace plat::core
