@@ -6,14 +6,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <ctime>
 
 namespace plat::core {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Tells the processor this is a spin (a sibling hyperthread gets the core meanwhile).
 inline void CpuRelax() {
@@ -38,35 +36,31 @@ void FutexWakeAll(std::atomic<uint32_t>* word) {
 
 // The spins between two looks at the clock: a clock read costs about as much as a few of them.
 constexpr int kSpinsPerClockRead = 32;
-// The spin's first part uses the processor's pause; the rest yields, so that a peer waiting for
-// this processor (both threads pinned to one) can answer.
-constexpr auto kPauseShare = 4;  // the pause spin is a quarter of the budget
-
 }  // namespace
 
 static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == 4,
               "the futex word must be a plain 32-bit integer");
 
 void Doorbell::Ring() {
+  ringerCpu_.store(sched_getcpu(), std::memory_order_relaxed);
   rung_.fetch_add(1, std::memory_order_seq_cst);
   if (sleeping_.load(std::memory_order_seq_cst) != 0) FutexWakeAll(&rung_);
 }
 
-bool Doorbell::Spin(Ticket seen, Clock::time_point deadline) {
-  const Clock::time_point start = Clock::now();
-  const Clock::time_point pauseEnd = std::min(start + spinBudget_ / kPauseShare, deadline);
-  const Clock::time_point spinEnd = std::min(start + spinBudget_, deadline);
+bool Doorbell::Spin(Ticket seen, Clock::time_point spinEnd) {
+  if (ringerCpu_.load(std::memory_order_relaxed) == sched_getcpu()) {
+    for (;;) {
+      if (rung_.load(std::memory_order_acquire) != seen) return true;
+      if (Clock::now() >= spinEnd) return false;
+      sched_yield();
+    }
+  }
   for (;;) {
     for (int i = 0; i < kSpinsPerClockRead; ++i) {
       if (rung_.load(std::memory_order_acquire) != seen) return true;
       CpuRelax();
     }
-    if (Clock::now() >= pauseEnd) break;
-  }
-  for (;;) {
-    if (rung_.load(std::memory_order_acquire) != seen) return true;
     if (Clock::now() >= spinEnd) return false;
-    sched_yield();
   }
 }
 
@@ -92,19 +86,18 @@ bool Doorbell::Sleep(Ticket seen, bool timed, Clock::time_point deadline) {
   return rang;
 }
 
-bool Doorbell::WaitUntil(Ticket seen, bool timed, Clock::time_point deadline) {
-  if (Spin(seen, deadline)) {
-    spinBudget_ = std::min(spinBudget_ * 2, std::chrono::nanoseconds(kSpinMax));
-    return true;
-  }
-  spinBudget_ = std::max(spinBudget_ / 2, std::chrono::nanoseconds(kSpinMin));
+bool Doorbell::WaitUntil(Ticket seen, std::chrono::nanoseconds spin, bool timed,
+                         Clock::time_point deadline) {
+  if (Spin(seen, std::min(Clock::now() + spin, deadline))) return true;
   return Sleep(seen, timed, deadline);
 }
 
-void Doorbell::Wait(Ticket seen) { WaitUntil(seen, false, Clock::time_point::max()); }
+void Doorbell::Wait(Ticket seen, std::chrono::nanoseconds spin) {
+  WaitUntil(seen, spin, false, Clock::time_point::max());
+}
 
-bool Doorbell::WaitFor(Ticket seen, std::chrono::nanoseconds limit) {
-  return WaitUntil(seen, true, Clock::now() + limit);
+bool Doorbell::WaitFor(Ticket seen, std::chrono::nanoseconds spin, std::chrono::nanoseconds limit) {
+  return WaitUntil(seen, spin, true, Clock::now() + limit);
 }
 
 }  // namespace plat::core

@@ -67,9 +67,9 @@ Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
     const bool paintsWait = !invalid_.empty();
     lock.Unlock();
     if (paintsWait) {
-      bell_.WaitFor(seen, kPaintStarveLimit);
+      bell_.WaitFor(seen, Doorbell::kIdleSpin, kPaintStarveLimit);
     } else {
-      bell_.Wait(seen);
+      bell_.Wait(seen, Doorbell::kIdleSpin);
     }
     lock.Lock();
     waiting_ = false;

@@ -6,20 +6,49 @@
 
 namespace plat::core {
 
+namespace {
+
+// What a closed queue's incoming_ holds: no packet, and not null.
+SendPacket* ClosedMark() {
+  static SendPacket mark;
+  return &mark;
+}
+
+}  // namespace
+
 bool Queue::PushSent(SendPacket* p) {
-  {
-    const MutexLock lock(mutex_);
-    if (!alive_) return false;
-    p->next = nullptr;
-    if (sentTail_) {
-      sentTail_->next = p;
-    } else {
-      sentHead_ = p;
-    }
-    sentTail_ = p;
-  }
+  SendPacket* head = incoming_.load(std::memory_order_relaxed);
+  do {
+    if (head == ClosedMark()) return false;
+    p->next = head;
+  } while (!incoming_.compare_exchange_weak(head, p, std::memory_order_release,
+                                            std::memory_order_relaxed));
   bell_.Ring();
   return true;
+}
+
+void Queue::AppendPushed(SendPacket* newestFirst) {
+  SendPacket* oldestFirst = nullptr;
+  SendPacket* last = newestFirst;
+  while (newestFirst) {
+    SendPacket* next = newestFirst->next;
+    newestFirst->next = oldestFirst;
+    oldestFirst = newestFirst;
+    newestFirst = next;
+  }
+  if (!oldestFirst) return;
+  if (sentTail_) {
+    sentTail_->next = oldestFirst;
+  } else {
+    sentHead_ = oldestFirst;
+  }
+  sentTail_ = last;
+}
+
+void Queue::TakeIncoming() {
+  if (!alive_) return;  // the mark stays
+  if (incoming_.load(std::memory_order_relaxed) == nullptr) return;
+  AppendPushed(incoming_.exchange(nullptr, std::memory_order_acquire));
 }
 
 QMSG MakeQmsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
@@ -78,6 +107,7 @@ bool Queue::IsInvalid(HWND hwnd) {
 
 SendPacket* Queue::TakeSent(HWND hwnd) {
   const MutexLock lock(mutex_);
+  TakeIncoming();
   SendPacket* taken = nullptr;
   SendPacket** link = &sentHead_;
   SendPacket* last = nullptr;
@@ -105,6 +135,7 @@ void Queue::RemovePosted(HWND hwnd) {
 
 SendPacket* Queue::Close() {
   const MutexLock lock(mutex_);
+  AppendPushed(incoming_.exchange(ClosedMark(), std::memory_order_acquire));
   alive_ = false;
   SendPacket* waiting = sentHead_;
   sentHead_ = sentTail_ = nullptr;
@@ -117,11 +148,13 @@ SendPacket* Queue::Close() {
 bool Queue::Idle() {
   const MutexLock lock(mutex_);
   if (!alive_) return true;
-  return waiting_ && !sentHead_ && posted_.empty() && input_.empty() && invalid_.empty();
+  return waiting_ && !sentHead_ && incoming_.load(std::memory_order_relaxed) == nullptr &&
+         posted_.empty() && input_.empty() && invalid_.empty();
 }
 
 int Queue::SentCount() {
   const MutexLock lock(mutex_);
+  TakeIncoming();
   int n = 0;
   for (const SendPacket* p = sentHead_; p != nullptr; p = p->next) ++n;
   return n;
@@ -134,6 +167,7 @@ void Queue::EraseInvalid(HWND hwnd) {
 }
 
 SendPacket* Queue::PopSent() {
+  if (!sentHead_) TakeIncoming();
   SendPacket* p = sentHead_;
   if (!p) return nullptr;
   sentHead_ = p->next;

@@ -73,7 +73,7 @@ void Queue::AwaitReply(const SendPacket& p) {
       Serve(incoming);
       continue;
     }
-    bell_.Wait(seen);
+    bell_.Wait(seen, Doorbell::kReplySpin);
   }
 }
 
@@ -88,7 +88,7 @@ void AwaitReply(ThreadCtx& ctx, const SendPacket& p) {
   for (;;) {
     const Doorbell::Ticket seen = ctx.bell.Read();
     if (Answered(p)) return;
-    ctx.bell.Wait(seen);
+    ctx.bell.Wait(seen, Doorbell::kReplySpin);
   }
 }
 

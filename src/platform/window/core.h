@@ -36,6 +36,9 @@ namespace plat::core {
 
 using Clock = std::chrono::steady_clock;
 
+// What a thread writes often is kept this far from what another thread writes often.
+constexpr size_t kCacheLine = 64;
+
 // A window invalid for longer than this is painted even while sends keep coming.
 constexpr auto kPaintStarveLimit = std::chrono::milliseconds(30);
 
@@ -70,7 +73,9 @@ struct SendPacket {
   Doorbell* bell = nullptr;  // the sender's: its queue's bell, or its thread's without a queue
   std::atomic<ERRORID>* errorSink = nullptr;  // the sender's: errors while serving land here
   HMQ senderQueue = NULLHANDLE;               // the sender's queue (container record leases)
-  SendPacket* next = nullptr;                 // under the lock of the queue it waits in
+  // Written by the sender before it publishes the packet to the target queue (Queue::PushSent),
+  // then under that queue's lock.
+  SendPacket* next = nullptr;
 };
 
 // ---------------------------------------------------------------- message queues
@@ -103,6 +108,10 @@ enum class Got { Message, Nothing, Stopped };
 // - The queue lock (mutex_) guards every other field but the bell. It is never held together
 //   with the desktop lock or another queue's lock, never while a window procedure runs (Next and
 //   AwaitReply let go of it to serve a send) and never while the owner waits.
+// - A send arrives without the lock: the sender pushes its packet onto incoming_ (an atomic stack,
+//   newest first), so that a sender never meets the lock held by the owner. Under the lock the
+//   stack is moved, oldest first, to the end of the list of sent messages before that list is
+//   read; Close swaps in a mark that makes every later push fail.
 // - The bell (bell_) is its own guard (atomics): whoever adds a send, a post, an input message or
 //   an invalid window rings it after letting go of the lock; the owner waits on it, for those and
 //   for the replies to its own sends alike.
@@ -163,12 +172,17 @@ class Queue {
   bool Append(std::deque<QMSG> Queue::*list, const QMSG& m);
   // Under the queue lock.
   SendPacket* PopSent() PLAT_REQUIRES(mutex_);  // the first waiting send, or nullptr
+  // Moves the sends pushed since the last time to the end of the list.
+  void TakeIncoming() PLAT_REQUIRES(mutex_);
+  // Appends a stack of pushed sends (newest first) to the list, oldest first.
+  void AppendPushed(SendPacket* newestFirst) PLAT_REQUIRES(mutex_);
   void EraseInvalid(HWND hwnd) PLAT_REQUIRES(mutex_);
   bool TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out)
       PLAT_REQUIRES(mutex_);
 
-  Mutex mutex_;    // the queue lock
-  Doorbell bell_;  // atomics: rung by any thread, waited on by the owner
+  // The lock and what it guards on cache lines of their own: away from the reference count
+  // beside the queue (which every sender changes) and from what senders push and ring.
+  alignas(kCacheLine) Mutex mutex_;  // the queue lock
   bool alive_ PLAT_GUARDED_BY(mutex_) = true;
   bool waiting_ PLAT_GUARDED_BY(mutex_) = false;
   SendPacket* sentHead_ PLAT_GUARDED_BY(mutex_) = nullptr;
@@ -176,6 +190,10 @@ class Queue {
   std::deque<QMSG> posted_ PLAT_GUARDED_BY(mutex_);
   std::deque<QMSG> input_ PLAT_GUARDED_BY(mutex_);
   std::vector<InvalidEntry> invalid_ PLAT_GUARDED_BY(mutex_);
+  // Atomic: pushed by senders, taken under the lock (see above). Beside the bell, which each push
+  // rings next: one cache line for both.
+  alignas(kCacheLine) std::atomic<SendPacket*> incoming_{nullptr};
+  Doorbell bell_;  // atomics: rung by any thread, waited on by the owner
 };
 
 // A message as a queue holds it, stamped with the time it was made.
