@@ -154,9 +154,13 @@ bool Queue::Idle() {
 
 int Queue::SentCount() {
   const MutexLock lock(mutex_);
-  TakeIncoming();
+  // Counted where they are, pushed ones included, so that counting changes nothing: the pushed
+  // packets stay linked as their senders linked them until the owner takes them under this lock.
   int n = 0;
   for (const SendPacket* p = sentHead_; p != nullptr; p = p->next) ++n;
+  SendPacket* pushed = incoming_.load(std::memory_order_acquire);
+  if (pushed == ClosedMark()) return n;
+  for (const SendPacket* p = pushed; p != nullptr; p = p->next) ++n;
   return n;
 }
 
