@@ -6,7 +6,8 @@
 // The CPU column is the whole process's processor time (every thread: the sender, the receiver,
 // and the idle display thread of the headless desktop) per round trip. The counters beside it
 // are per round trip too: context switches of the process and futex calls (when the kernel lets
-// us count them; see process_counters.h).
+// us count them; see process_counters.h), and for the sends the share of round trips answered on
+// the sender's own processor.
 //
 // Two more show what waiting costs: a send whose answer takes 2 ms (the sender must not burn
 // the 2 ms), and the scan's pattern per directory (a 5 ms pause, two sends, one post), whose
@@ -43,7 +44,19 @@ constexpr ULONG kMsgTitle = WM_USER + 2;     // posted; does nothing
 constexpr auto kSlowAnswer = std::chrono::milliseconds(2);
 constexpr auto kDirectoryPause = std::chrono::milliseconds(5);  // the scan's pause per directory
 
+// Round trips whose answer ran on the processor the send came from: the receiver's count, read by
+// the sender once the run is over.
+std::atomic<long> g_answeredOnSendersCpu{0};
+
+// The echo messages carry the sender's processor in mp2.
+void NoteWhereAnswered(MPARAM mp2) {
+  if (sched_getcpu() == static_cast<int>(LONGFROMMP(mp2))) {
+    g_answeredOnSendersCpu.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
 MRESULT EXPENTRY EchoProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == kMsgEcho || msg == kMsgSlowEcho) NoteWhereAnswered(mp2);
   switch (msg) {
     case kMsgSlowEcho:
       std::this_thread::sleep_for(kSlowAnswer);
@@ -149,7 +162,8 @@ class Sender {
 };
 
 bool Echoes(HWND to, ULONG msg, ULONG i) {
-  return static_cast<ULONG>(LONGFROMMR(WinSendMsg(to, msg, MPFROMLONG(i), MPVOID))) == i + 1;
+  const MPARAM cpu = MPFROMLONG(sched_getcpu());
+  return static_cast<ULONG>(LONGFROMMR(WinSendMsg(to, msg, MPFROMLONG(i), cpu))) == i + 1;
 }
 
 // Sends `msg` back to back; with kMsgSlowEcho the CPU column shows what waiting for a slow answer
@@ -159,11 +173,16 @@ void BM_Send(benchmark::State& state, Placement placement, ULONG msg) {
   Receiver receiver(placement);
   const Sender sender;
   ULONG i = 0;
+  g_answeredOnSendersCpu = 0;
   const ProcessCounters before = ProcessCounters::Now();
   for (auto _ : state) {
     if (!Echoes(receiver.hwnd(), msg, i++)) state.SkipWithError("wrong answer");
   }
   ReportCounters(state, ProcessCounters::Now() - before);
+  // Unpinned, the share of round trips the scheduler ran on one processor: those cost what a
+  // pinned one does.
+  state.counters["same_cpu"] = benchmark::Counter(static_cast<double>(g_answeredOnSendersCpu),
+                                                  benchmark::Counter::kAvgIterations);
 }
 
 // One directory of the scan, as the platform sees it: the pause, the allocation and the insertion
