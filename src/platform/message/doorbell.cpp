@@ -13,15 +13,6 @@
 namespace plat::core {
 namespace {
 
-// Tells the processor this is a spin (a sibling hyperthread gets the core meanwhile).
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
 // Sleeps while *word holds `expected`, for `limit` at most when given. Returns on a wake-up, a
 // signal, a timeout or a word already changed: the caller looks again in every case.
 void FutexWait(std::atomic<uint32_t>* word, uint32_t expected, const timespec* limit) {

@@ -27,6 +27,15 @@
 
 namespace plat::core {
 
+// Tells the processor this is a spin (a sibling hyperthread gets the core meanwhile).
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 class Doorbell {
  public:
   using Ticket = uint32_t;

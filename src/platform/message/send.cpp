@@ -54,7 +54,15 @@ namespace {
 // the packet (and the bell) must outlive the completer's last touch.
 bool Answered(const SendPacket& p) {
   if (p.state.load(std::memory_order_acquire) == SendPacket::Pending) return false;
-  while (p.state.load(std::memory_order_acquire) != SendPacket::Finished) std::this_thread::yield();
+  // Pauses first: the completer is a few instructions from Finished, unless it lost its processor.
+  constexpr int kPauses = 64;
+  for (int i = 0; p.state.load(std::memory_order_acquire) != SendPacket::Finished; ++i) {
+    if (i < kPauses) {
+      CpuRelax();
+    } else {
+      std::this_thread::yield();
+    }
+  }
   return true;
 }
 
