@@ -139,6 +139,37 @@ TEST_F(Sends, ASendWaitingForADestroyedWindowOrAnEndedThreadReturnsZeroWithItsEr
   }
 }
 
+// Sends that queue up behind a busy receiver, from threads with a queue and without, are served
+// in the order they arrived, each answered to its own sender.
+TEST_F(Sends, QueuedSendsAreServedInTheOrderTheyArrived) {
+  std::vector<LONG> served;  // the receiver's alone until the senders have their answers
+  SetHook([&](HWND, ULONG msg, MPARAM mp1, MPARAM, MRESULT*) {
+    if (msg == kMsgEcho) served.push_back(LONGFROMMP(mp1));
+    return false;
+  });
+  BusyReceiver r([](UiThread&) {});
+  const HWND target = r.window();
+  constexpr int kSenders = 6;
+  std::vector<std::future<LONG>> answers;
+  for (int i = 0; i < kSenders; ++i) {
+    auto send = [target, i] { return LONGFROMMR(WinSendMsg(target, kMsgEcho, MPFROMLONG(i), 0)); };
+    if (i % 2 == 0) {
+      answers.push_back(
+          std::async(std::launch::async, [send] { return OnPeer([&](HAB) { return send(); }); }));
+    } else {
+      answers.push_back(std::async(std::launch::async, send));
+    }
+    // Each one waits in the queue before the next is sent: the order of arrival is known.
+    ASSERT_TRUE(desk.WaitFor([&] { return plat::WaitingSends(target) == i + 1; }, kGuardMs));
+  }
+  r.Release();
+  for (int i = 0; i < kSenders; ++i) {
+    ASSERT_EQ(answers[i].wait_for(kGuard), std::future_status::ready);
+    EXPECT_EQ(answers[i].get(), i + 1);
+  }
+  EXPECT_EQ(served, (std::vector<LONG>{0, 1, 2, 3, 4, 5}));
+}
+
 TEST_F(Sends, AThreadThatEndsWithoutTearingDownReleasesItsSenders) {
   std::promise<HWND> made;
   std::promise<void> release;

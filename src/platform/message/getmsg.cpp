@@ -45,8 +45,10 @@ bool Queue::TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* o
 // The heart of WinGetMsg, WinPeekMsg and the modal loops.
 Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
                 const std::function<bool()>* stop) {
-  MutexLock lock(sig_.mutex);
+  MutexLock lock(mutex_);
   for (;;) {
+    // Read before looking: whatever is added after the look rings the bell after this.
+    const Doorbell::Ticket seen = bell_.Read();
     if (TakePaint(f, remove, true, out)) return Got::Message;
     if (SendPacket* p = PopSent()) {
       lock.Unlock();
@@ -60,12 +62,16 @@ Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
     if (TakePaint(f, remove, false, out)) return Got::Message;
     if (!wait) return Got::Nothing;
     waiting_ = true;
-    if (invalid_.empty()) {
-      lock.Wait(sig_.cv);
+    // Only filtered-out windows wait when some are invalid: look again when the first of them is
+    // overdue.
+    const bool paintsWait = !invalid_.empty();
+    lock.Unlock();
+    if (paintsWait) {
+      bell_.WaitFor(seen, Doorbell::kIdleSpin, kPaintStarveLimit);
     } else {
-      // Only filtered-out windows wait: look again when the first of them is overdue.
-      lock.WaitFor(sig_.cv, kPaintStarveLimit);
+      bell_.Wait(seen, Doorbell::kIdleSpin);
     }
+    lock.Lock();
     waiting_ = false;
   }
 }

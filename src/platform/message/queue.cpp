@@ -6,20 +6,49 @@
 
 namespace plat::core {
 
+namespace {
+
+// What a closed queue's incoming_ holds: no packet, and not null.
+SendPacket* ClosedMark() {
+  static SendPacket mark;
+  return &mark;
+}
+
+}  // namespace
+
 bool Queue::PushSent(SendPacket* p) {
-  {
-    const MutexLock lock(sig_.mutex);
-    if (!alive_) return false;
-    p->next = nullptr;
-    if (sentTail_) {
-      sentTail_->next = p;
-    } else {
-      sentHead_ = p;
-    }
-    sentTail_ = p;
-  }
-  sig_.cv.notify_one();
+  SendPacket* head = incoming_.load(std::memory_order_relaxed);
+  do {
+    if (head == ClosedMark()) return false;
+    p->next = head;
+  } while (!incoming_.compare_exchange_weak(head, p, std::memory_order_release,
+                                            std::memory_order_relaxed));
+  bell_.Ring();
   return true;
+}
+
+void Queue::AppendPushed(SendPacket* newestFirst) {
+  SendPacket* oldestFirst = nullptr;
+  SendPacket* last = newestFirst;
+  while (newestFirst) {
+    SendPacket* next = newestFirst->next;
+    newestFirst->next = oldestFirst;
+    oldestFirst = newestFirst;
+    newestFirst = next;
+  }
+  if (!oldestFirst) return;
+  if (sentTail_) {
+    sentTail_->next = oldestFirst;
+  } else {
+    sentHead_ = oldestFirst;
+  }
+  sentTail_ = last;
+}
+
+void Queue::TakeIncoming() {
+  if (!alive_) return;  // the mark stays
+  if (incoming_.load(std::memory_order_relaxed) == nullptr) return;
+  AppendPushed(incoming_.exchange(nullptr, std::memory_order_acquire));
 }
 
 QMSG MakeQmsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
@@ -35,11 +64,11 @@ QMSG MakeQmsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
 
 bool Queue::Append(std::deque<QMSG> Queue::*list, const QMSG& m) {
   {
-    const MutexLock lock(sig_.mutex);
+    const MutexLock lock(mutex_);
     if (!alive_) return false;
     (this->*list).push_back(m);
   }
-  sig_.cv.notify_one();
+  bell_.Ring();
   return true;
 }
 
@@ -48,36 +77,37 @@ bool Queue::Post(const QMSG& m) { return Append(&Queue::posted_, m); }
 bool Queue::PostInput(const QMSG& m) { return Append(&Queue::input_, m); }
 
 void Queue::RepostQuit(const QMSG& quit) {
-  // Only the owner takes it, and the owner is running: no one to wake.
-  const MutexLock lock(sig_.mutex);
+  // Only the owner takes it, and the owner is running: no one to ring for.
+  const MutexLock lock(mutex_);
   posted_.push_front(quit);
 }
 
 void Queue::Invalidate(HWND hwnd) {
   {
-    const MutexLock lock(sig_.mutex);
+    const MutexLock lock(mutex_);
     if (!alive_) return;
     for (const InvalidEntry& e : invalid_) {
       if (e.hwnd == hwnd) return;  // keeps the time it first became invalid
     }
     invalid_.push_back(InvalidEntry{hwnd, Clock::now()});
   }
-  sig_.cv.notify_one();
+  bell_.Ring();
 }
 
 void Queue::Validate(HWND hwnd) {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   EraseInvalid(hwnd);
 }
 
 bool Queue::IsInvalid(HWND hwnd) {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   return std::any_of(invalid_.begin(), invalid_.end(),
                      [&](const InvalidEntry& e) { return e.hwnd == hwnd; });
 }
 
 SendPacket* Queue::TakeSent(HWND hwnd) {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
+  TakeIncoming();
   SendPacket* taken = nullptr;
   SendPacket** link = &sentHead_;
   SendPacket* last = nullptr;
@@ -96,7 +126,7 @@ SendPacket* Queue::TakeSent(HWND hwnd) {
 }
 
 void Queue::RemovePosted(HWND hwnd) {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   auto gone = [&](const QMSG& m) { return m.hwnd == hwnd; };
   posted_.erase(std::remove_if(posted_.begin(), posted_.end(), gone), posted_.end());
   input_.erase(std::remove_if(input_.begin(), input_.end(), gone), input_.end());
@@ -104,7 +134,8 @@ void Queue::RemovePosted(HWND hwnd) {
 }
 
 SendPacket* Queue::Close() {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
+  AppendPushed(incoming_.exchange(ClosedMark(), std::memory_order_acquire));
   alive_ = false;
   SendPacket* waiting = sentHead_;
   sentHead_ = sentTail_ = nullptr;
@@ -115,15 +146,21 @@ SendPacket* Queue::Close() {
 }
 
 bool Queue::Idle() {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   if (!alive_) return true;
-  return waiting_ && !sentHead_ && posted_.empty() && input_.empty() && invalid_.empty();
+  return waiting_ && !sentHead_ && incoming_.load(std::memory_order_relaxed) == nullptr &&
+         posted_.empty() && input_.empty() && invalid_.empty();
 }
 
 int Queue::SentCount() {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
+  // Counted where they are, pushed ones included, so that counting changes nothing: the pushed
+  // packets stay linked as their senders linked them until the owner takes them under this lock.
   int n = 0;
   for (const SendPacket* p = sentHead_; p != nullptr; p = p->next) ++n;
+  SendPacket* pushed = incoming_.load(std::memory_order_acquire);
+  if (pushed == ClosedMark()) return n;
+  for (const SendPacket* p = pushed; p != nullptr; p = p->next) ++n;
   return n;
 }
 
@@ -134,6 +171,7 @@ void Queue::EraseInvalid(HWND hwnd) {
 }
 
 SendPacket* Queue::PopSent() {
+  if (!sentHead_) TakeIncoming();
   SendPacket* p = sentHead_;
   if (!p) return nullptr;
   sentHead_ = p->next;
@@ -143,13 +181,13 @@ SendPacket* Queue::PopSent() {
 }
 
 void CompleteSend(SendPacket* p, MRESULT result, ERRORID error) {
-  Waiter* w = p->waiter;
-  // Notified under the lock: once `done` is seen the sender may leave and its packet go.
-  const MutexLock lock(w->mutex);
+  Doorbell* bell = p->bell;  // read first: from Answered on, the sender may look and leave
   p->result = result;
   p->error = error;
-  p->done = true;
-  w->cv.notify_all();
+  p->state.store(SendPacket::Answered, std::memory_order_release);
+  bell->Ring();
+  // The last touch of the sender's memory: from here its packet and its bell may go.
+  p->state.store(SendPacket::Finished, std::memory_order_release);
 }
 
 void FailSends(SendPacket* list, ERRORID error) {

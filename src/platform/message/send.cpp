@@ -2,12 +2,12 @@
 //
 // A send to a window of the calling thread calls its procedure directly. A send to a window of
 // another thread links a packet (on the sender's stack) into the target queue's list of sent
-// messages, wakes the target and waits on the sender's own queue condition; while it waits it
+// messages, rings the target's bell and waits on the sender's own queue bell; while it waits it
 // serves messages sent to its own queue, so two threads sending to each other never deadlock.
 // The target serves the packet inside WinGetMsg, WinPeekMsg or its own sends, with its errors
-// going to the sender's anchor block, and completes it under the sender's lock. A packet whose
-// window is destroyed, or whose queue goes, is completed with an error instead, so a send never
-// hangs.
+// going to the sender's anchor block, and completes it without a lock (see SendPacket). A packet
+// whose window is destroyed, or whose queue goes, is completed with an error instead, so a send
+// never hangs.
 #include "kernel/failpoint.h"
 #include "window/core.h"
 
@@ -47,18 +47,41 @@ void Serve(SendPacket* p) {
   CompleteSend(p, r, 0);
 }
 
+namespace {
+
+// The sender's side of a completion: true once the reply is there. From Answered to Finished the
+// completer is still ringing the sender's bell, a matter of instructions: wait it out here, since
+// the packet (and the bell) must outlive the completer's last touch.
+bool Answered(const SendPacket& p) {
+  if (p.state.load(std::memory_order_acquire) == SendPacket::Pending) return false;
+  // Pauses first: the completer is a few instructions from Finished, unless it lost its processor.
+  constexpr int kPauses = 64;
+  for (int i = 0; p.state.load(std::memory_order_acquire) != SendPacket::Finished; ++i) {
+    if (i < kPauses) {
+      CpuRelax();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void Queue::AwaitReply(const SendPacket& p) {
-  // p.done is written under p.waiter's lock, which is this queue's: read under the queue lock.
-  MutexLock lock(sig_.mutex);
   for (;;) {
-    if (p.done) return;
-    if (SendPacket* incoming = PopSent()) {
-      lock.Unlock();
+    const Doorbell::Ticket seen = bell_.Read();
+    if (Answered(p)) return;
+    SendPacket* incoming = nullptr;
+    {
+      const MutexLock lock(mutex_);
+      incoming = PopSent();
+    }
+    if (incoming) {
       Serve(incoming);
-      lock.Lock();
       continue;
     }
-    lock.Wait(sig_.cv);
+    bell_.Wait(seen, Doorbell::kReplySpin);
   }
 }
 
@@ -70,8 +93,11 @@ void AwaitReply(ThreadCtx& ctx, const SendPacket& p) {
     ctx.queue->AwaitReply(p);
     return;
   }
-  MutexLock lock(ctx.waiter.mutex);
-  lock.Wait(ctx.waiter.cv, [&] { return p.done; });
+  for (;;) {
+    const Doorbell::Ticket seen = ctx.bell.Read();
+    if (Answered(p)) return;
+    ctx.bell.Wait(seen, Doorbell::kReplySpin);
+  }
 }
 
 MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, MPARAM mp1,
@@ -82,7 +108,7 @@ MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, M
   p.msg = msg;
   p.mp1 = mp1;
   p.mp2 = mp2;
-  p.waiter = ctx.queue ? ctx.queue->ReplyWaiter() : &ctx.waiter;
+  p.bell = ctx.queue ? &ctx.queue->Bell() : &ctx.bell;
   p.errorSink = ctx.sink ? ctx.sink : ctx.OwnSink();
   p.senderQueue = ctx.queue ? ctx.queue->hmq : NULLHANDLE;
   if (!target->PushSent(&p)) return Fail(PMERR_THREAD_ENDED, MRESULT{nullptr});

@@ -18,7 +18,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -31,11 +30,15 @@
 #include "internal/guarded.h"
 #include "internal/platform.h"
 #include "internal/thread_safety.h"
+#include "message/doorbell.h"
 #include "pmapi.h"
 
 namespace plat::core {
 
 using Clock = std::chrono::steady_clock;
+
+// What a thread writes often is kept this far from what another thread writes often.
+constexpr size_t kCacheLine = 64;
 
 // A window invalid for longer than this is painted even while sends keep coming.
 constexpr auto kPaintStarveLimit = std::chrono::milliseconds(30);
@@ -50,27 +53,29 @@ struct AnchorBlock {
 };
 
 // ---------------------------------------------------------------- sent messages
-// The place a sender waits for its reply: its queue's lock and condition, or a thread-local pair
-// for a thread without a queue.
-struct Waiter {
-  Mutex mutex;
-  std::condition_variable cv;
-};
-
-// One cross-thread send. Lives on the sender's stack until `done`; linked into the target
-// queue's list of sent messages meanwhile (no allocation per send). `done`, `result` and `error`
-// are written under waiter->mutex by whoever completes the send.
+// One cross-thread send. Lives on the sender's stack until it is finished; linked into the target
+// queue's list of sent messages meanwhile (no allocation per send).
+//
+// Completing takes no lock: whoever completes the send (CompleteSend) writes `result` and
+// `error`, publishes them by setting `state` to Answered, rings the sender's bell and last sets
+// Finished. The sender reads the outcome once it sees Answered and leaves (and its stack, with the
+// packet, may go) only at Finished, when the completer touches neither the packet nor the bell
+// any more.
 struct SendPacket {
+  enum State : uint32_t { Pending, Answered, Finished };
+
   HWND hwnd = NULLHANDLE;
   ULONG msg = 0;
   MPARAM mp1 = nullptr;
   MPARAM mp2 = nullptr;
-  MRESULT result = nullptr;
-  ERRORID error = 0;
-  bool done = false;
-  Waiter* waiter = nullptr;
+  MRESULT result = nullptr;              // written before `state` leaves Pending, read after
+  ERRORID error = 0;                     // likewise
+  std::atomic<uint32_t> state{Pending};  // atomic: the completer stores, the sender loads
+  Doorbell* bell = nullptr;  // the sender's: its queue's bell, or its thread's without a queue
   std::atomic<ERRORID>* errorSink = nullptr;  // the sender's: errors while serving land here
   HMQ senderQueue = NULLHANDLE;               // the sender's queue (container record leases)
+  // Written by the sender before it publishes the packet to the target queue (Queue::PushSent),
+  // then under that queue's lock.
   SendPacket* next = nullptr;
 };
 
@@ -101,9 +106,16 @@ enum class Got { Message, Nothing, Stopped };
 //
 // Who may do what:
 // - hmq, hab and owner are fixed at creation; any thread reads them without a lock.
-// - The queue lock (sig_.mutex) guards every other field. It is never held together with the
-//   desktop lock or another queue's lock, and never while a window procedure runs: Next and
-//   AwaitReply let go of it to serve a send.
+// - The queue lock (mutex_) guards every other field but the bell. It is never held together
+//   with the desktop lock or another queue's lock, never while a window procedure runs (Next and
+//   AwaitReply let go of it to serve a send) and never while the owner waits.
+// - A send arrives without the lock: the sender pushes its packet onto incoming_ (an atomic stack,
+//   newest first), so that a sender never meets the lock held by the owner. Under the lock the
+//   stack is moved, oldest first, to the end of the list of sent messages before that list is
+//   read; Close swaps in a mark that makes every later push fail.
+// - The bell (bell_) is its own guard (atomics): whoever adds a send, a post, an input message or
+//   an invalid window rings it after letting go of the lock; the owner waits on it, for those and
+//   for the replies to its own sends alike.
 // - Any thread pushes sends, posts, invalidates and validates. Only the owner takes messages
 //   (Next, AwaitReply, RepostQuit) and closes the queue (Close).
 //
@@ -126,9 +138,9 @@ class Queue {
   const HAB hab;
   const std::thread::id owner;
 
-  // Where a send made on the owner's thread waits for its reply: the queue's own lock and
-  // condition, so that the sender wakes for a reply and for a send to serve alike.
-  Waiter* ReplyWaiter() { return &sig_; }
+  // Where a send made on the owner's thread waits for its reply: the queue's own bell, so that
+  // the sender wakes for a reply and for a send to serve alike.
+  Doorbell& Bell() { return bell_; }
 
   // Each of these takes the queue lock itself.
   bool PushSent(SendPacket* p);   // false when the queue is gone
@@ -157,29 +169,40 @@ class Queue {
   void AwaitReply(const SendPacket& p);
 
  private:
-  // Takes the lock, then adds to the list named (posted_ or input_).
+  // Takes the lock, then adds to the list named (posted_ or input_) and rings.
   bool Append(std::deque<QMSG> Queue::*list, const QMSG& m);
   // Under the queue lock.
-  SendPacket* PopSent() PLAT_REQUIRES(sig_.mutex);  // the first waiting send, or nullptr
-  void EraseInvalid(HWND hwnd) PLAT_REQUIRES(sig_.mutex);
+  SendPacket* PopSent() PLAT_REQUIRES(mutex_);  // the first waiting send, or nullptr
+  // Moves the sends pushed since the last time to the end of the list.
+  void TakeIncoming() PLAT_REQUIRES(mutex_);
+  // Appends a stack of pushed sends (newest first) to the list, oldest first.
+  void AppendPushed(SendPacket* newestFirst) PLAT_REQUIRES(mutex_);
+  void EraseInvalid(HWND hwnd) PLAT_REQUIRES(mutex_);
   bool TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out)
-      PLAT_REQUIRES(sig_.mutex);
+      PLAT_REQUIRES(mutex_);
 
-  Waiter sig_;  // the queue lock, and the condition the owner waits on
-  bool alive_ PLAT_GUARDED_BY(sig_.mutex) = true;
-  bool waiting_ PLAT_GUARDED_BY(sig_.mutex) = false;
-  SendPacket* sentHead_ PLAT_GUARDED_BY(sig_.mutex) = nullptr;
-  SendPacket* sentTail_ PLAT_GUARDED_BY(sig_.mutex) = nullptr;
-  std::deque<QMSG> posted_ PLAT_GUARDED_BY(sig_.mutex);
-  std::deque<QMSG> input_ PLAT_GUARDED_BY(sig_.mutex);
-  std::vector<InvalidEntry> invalid_ PLAT_GUARDED_BY(sig_.mutex);
+  // The lock and what it guards on cache lines of their own: away from the reference count
+  // beside the queue (which every sender changes) and from what senders push and ring.
+  alignas(kCacheLine) Mutex mutex_;  // the queue lock
+  bool alive_ PLAT_GUARDED_BY(mutex_) = true;
+  bool waiting_ PLAT_GUARDED_BY(mutex_) = false;
+  SendPacket* sentHead_ PLAT_GUARDED_BY(mutex_) = nullptr;
+  SendPacket* sentTail_ PLAT_GUARDED_BY(mutex_) = nullptr;
+  std::deque<QMSG> posted_ PLAT_GUARDED_BY(mutex_);
+  std::deque<QMSG> input_ PLAT_GUARDED_BY(mutex_);
+  std::vector<InvalidEntry> invalid_ PLAT_GUARDED_BY(mutex_);
+  // Atomic: pushed by senders, taken under the lock (see above). Beside the bell, which each push
+  // rings next: one cache line for both.
+  alignas(kCacheLine) std::atomic<SendPacket*> incoming_{nullptr};
+  Doorbell bell_;  // atomics: rung by any thread, waited on by the owner
 };
 
 // A message as a queue holds it, stamped with the time it was made.
 QMSG MakeQmsg(HWND hwnd, ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr,
               POINTL ptl = POINTL{0, 0});
 
-// Completes a send: stores the outcome and wakes the sender.
+// Completes a send: stores the outcome and wakes the sender. After it returns the packet may be
+// gone.
 void CompleteSend(SendPacket* p, MRESULT result, ERRORID error);
 // Completes every packet of a list with 0 and the error.
 void FailSends(SendPacket* list, ERRORID error);
@@ -298,7 +321,7 @@ struct ThreadCtx {
   // The serving state: changed only through a ServingScope, which restores it.
   std::atomic<ERRORID>* sink = nullptr;  // where SetLastError writes now
   HMQ servingFor = NULLHANDLE;           // the sender whose message the procedure serves now
-  Waiter waiter;                         // for sends from a thread without a queue
+  Doorbell bell;                         // where a send from a thread without a queue waits
   bool begun = false;                    // inside ThreadBegin/ThreadEnd
   bool countedBusy = false;              // counted by AllIdle as a busy thread without a queue
   ~ThreadCtx();

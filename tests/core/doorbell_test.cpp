@@ -1,0 +1,118 @@
+// The doorbell a queue's owner waits on: no ring is ever lost, whether it comes before the wait,
+// during the spin or while the owner sleeps, from one ringer or from many.
+#include "message/doorbell.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "core_fixture.h"
+
+namespace {
+
+using plat::core::Doorbell;
+using std::chrono::nanoseconds;
+
+constexpr nanoseconds kNoSpin{0};  // straight to the futex: the path where a lost ring would hang
+
+TEST(Doorbell, ARingBetweenTheLookAndTheWaitEndsTheWait) {
+  const struct Case {
+    const char* what;
+    nanoseconds spin;
+  } cases[] = {{"sleeping at once", kNoSpin}, {"spinning first", Doorbell::kIdleSpin}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Doorbell bell;
+    const Doorbell::Ticket seen = bell.Read();
+    bell.Ring();
+    bell.Wait(seen, c.spin);  // returns at once: a hang here is the fault
+    EXPECT_NE(bell.Read(), seen);
+    EXPECT_TRUE(bell.WaitFor(seen, c.spin, std::chrono::milliseconds(1)));
+  }
+}
+
+TEST(Doorbell, ATimedWaitNobodyRingsRunsOutAndSaysSo) {
+  Doorbell bell;
+  const Doorbell::Ticket seen = bell.Read();
+  EXPECT_FALSE(bell.WaitFor(seen, kNoSpin, std::chrono::milliseconds(1)));
+  EXPECT_FALSE(bell.WaitFor(seen, Doorbell::kIdleSpin, std::chrono::microseconds(1)));
+  EXPECT_EQ(bell.Read(), seen);
+}
+
+// Every turn of a ping-pong and every event of many ringers reaches its owner. The owners wait
+// with the ticket read before they look, exactly as a queue's owner does; a ring lost on its way
+// to a sleeping owner stops the exchange, which the guard turns into a failure.
+TEST(Doorbell, NoRingIsLostBetweenThreads) {
+  const struct Case {
+    const char* what;
+    int ringers;  // 0: a ping-pong between two owners
+    int rounds;
+    nanoseconds spin;
+  } cases[] = {
+      {"ping-pong, sleeping every turn", 0, 3000, kNoSpin},
+      {"ping-pong, spinning first", 0, 3000, Doorbell::kIdleSpin},
+      {"four ringers, one sleeping owner", 4, 2000, kNoSpin},
+      {"four ringers, one spinning owner", 4, 2000, Doorbell::kReplySpin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Doorbell mine, theirs;
+    std::atomic<int> sent{0}, answered{0};
+    std::atomic<bool> stop{false};
+    // Waits on `bell` until `count` reaches `want` (or the test gives up).
+    auto awaitCount = [&](Doorbell& bell, std::atomic<int>& count, int want) {
+      for (;;) {
+        const Doorbell::Ticket seen = bell.Read();
+        if (count.load() >= want || stop) return;
+        bell.Wait(seen, c.spin);
+      }
+    };
+    std::vector<std::thread> peers;
+    const int total = c.ringers == 0 ? c.rounds : c.ringers * c.rounds;
+    if (c.ringers == 0) {
+      peers.emplace_back([&] {
+        for (int i = 1; i <= c.rounds && !stop; ++i) {
+          awaitCount(theirs, sent, i);
+          ++answered;
+          mine.Ring();
+        }
+      });
+    } else {
+      for (int r = 0; r < c.ringers; ++r) {
+        peers.emplace_back([&] {
+          for (int i = 0; i < c.rounds; ++i) {
+            ++answered;
+            mine.Ring();
+          }
+        });
+      }
+    }
+    auto owner = std::async(std::launch::async, [&] {
+      if (c.ringers == 0) {
+        for (int i = 1; i <= c.rounds && !stop; ++i) {
+          ++sent;
+          theirs.Ring();
+          awaitCount(mine, answered, i);
+        }
+      } else {
+        awaitCount(mine, answered, total);
+      }
+    });
+    const bool finished = owner.wait_for(core_test::kGuard) == std::future_status::ready;
+    EXPECT_TRUE(finished) << "a ring was lost: " << answered << " of " << total;
+    if (!finished) {
+      stop = true;  // let the stuck owners go, so that the threads can be joined
+      mine.Ring();
+      theirs.Ring();
+    }
+    owner.wait();
+    for (std::thread& t : peers) t.join();
+    EXPECT_EQ(answered, total);
+  }
+}
+
+}  // namespace
