@@ -225,6 +225,83 @@ TEST(ContainerStore, ReleaseWithoutFreeKeepsTheRecordForCmFreeRecord) {
   EXPECT_EQ(plat::cnr::LiveRecords(), base);
 }
 
+// The records of one allocation share a heap block, yet each is let go on its own: by
+// CM_FREERECORD while unheld ('f'), by the last of two stores removing it with "free" ('2'), or
+// by a lease-like extra holder that lets go after its store did ('h'). Whatever the order, the
+// records still alive stay whole (written and read back after every step, which the sanitizers
+// check), and the block goes with the last of them, once.
+TEST(ContainerStore, RecordsOfOneAllocationAreFreedOneByOneInAnyOrder) {
+  struct Case {
+    const char* order;  // positions of the chain's records, in the order they are let go
+    const char* how;    // per position: f, 2 or h
+  };
+  const Case cases[] = {
+      {"012345", "ffffff"}, {"543210", "ffffff"}, {"250314", "f2hf2h"},
+      {"024135", "2h2h2h"}, {"315", "ffffff"},    {"4", "f2hf2h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.order) + " " + c.how);
+    const size_t base = plat::cnr::LiveRecords();
+    const size_t blocks = plat::cnr::LiveRecordBlocks();
+    const size_t n = std::strlen(c.how);
+    auto recs = Vec(Chain(std::string(n, 'r')));
+    EXPECT_EQ(plat::cnr::LiveRecordBlocks(), blocks + 1) << "one block for the whole chain";
+    Store one(plat::cnr::NewContainerId());
+    Store two(plat::cnr::NewContainerId());
+    ERRORID err = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (c.how[i] == 'f') continue;
+      recs[i]->preccNextRecord = nullptr;  // inserted one at a time
+      ASSERT_TRUE(one.Insert(recs[i], 1, Store::kRoot, Where::End, 0, &err));
+      if (c.how[i] == '2') {
+        ASSERT_TRUE(two.Insert(recs[i], 1, Store::kRoot, Where::End, 0, &err));
+      } else {
+        plat::cnr::Retain(HeaderOf(recs[i]));
+      }
+    }
+    auto letGo = [&](size_t i) {
+      RecordHeader* h = HeaderOf(recs[i]);
+      std::vector<RecordHeader*> out;
+      if (c.how[i] == 'f') {
+        EXPECT_TRUE(plat::cnr::FreeUnheld(h));
+        return;
+      }
+      const size_t live = plat::cnr::LiveRecords();
+      one.Remove(one.FindRecord(recs[i]), &out);
+      Release(out, true);
+      EXPECT_EQ(plat::cnr::LiveRecords(), live) << "still held";
+      if (c.how[i] == '2') {
+        two.Remove(two.FindRecord(recs[i]), &out);
+        Release(out, true);
+      } else {
+        EXPECT_TRUE(plat::cnr::Release(h, false)) << "the last holder frees it";
+      }
+    };
+    std::vector<bool> gone(n, false);
+    size_t freed = 0;
+    for (const char* o = c.order; *o; ++o) {
+      const size_t i = static_cast<size_t>(*o - '0');
+      letGo(i);
+      gone[i] = true;
+      ++freed;
+      EXPECT_EQ(plat::cnr::LiveRecords(), base + n - freed);
+      for (size_t k = 0; k < n; ++k) {
+        if (gone[k]) continue;
+        auto* rec = reinterpret_cast<Rec*>(recs[k]);
+        std::memset(rec->name, 'a' + static_cast<int>(k), sizeof rec->name - 1);
+        EXPECT_EQ(rec->name[sizeof rec->name - 2], 'a' + static_cast<int>(k));
+        EXPECT_TRUE(plat::cnr::IsOurRecord(recs[k]));
+      }
+    }
+    EXPECT_EQ(plat::cnr::LiveRecordBlocks(), blocks + (freed == n ? 0 : 1));
+    for (size_t k = 0; k < n; ++k) {
+      if (!gone[k]) letGo(k);
+    }
+    EXPECT_EQ(plat::cnr::LiveRecords(), base);
+    EXPECT_EQ(plat::cnr::LiveRecordBlocks(), blocks);
+  }
+}
+
 TEST(ContainerStore, SortOrdersEveryLevelStably) {
   const size_t base = plat::cnr::LiveRecords();
   Store s(plat::cnr::NewContainerId());
