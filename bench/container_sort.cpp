@@ -1,7 +1,7 @@
 // Sorting 200,000 top-level records with each of the program's comparators (NameCompare,
 // DateCompare, DirCompare) through CM_SORTRECORD, beside std::stable_sort of the same records
 // with the same comparator called through a pointer, as the container calls it, in the same run;
-// the ratio is printed as a counter (goal: at most 1.3 times).
+// the ratio is printed as a counter (goal: at most 1.05 times).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,7 +107,7 @@ void BM_SortBesideStdStableSort(benchmark::State& state) {
   state.SetLabel(c.name);
   state.counters["cnr_ms"] = Median(cnrMs);
   state.counters["stable_sort_ms"] = Median(stdMs);
-  state.counters["ratio"] = Median(cnrMs) / Median(stdMs);  // goal: at most 1.3
+  state.counters["ratio"] = Median(cnrMs) / Median(stdMs);  // goal: at most 1.05
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(f.recs.size()));
 }
 BENCHMARK(BM_SortBesideStdStableSort)

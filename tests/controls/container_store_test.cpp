@@ -331,6 +331,91 @@ TEST(ContainerStore, SortOrdersEveryLevelStably) {
   EXPECT_EQ(plat::cnr::LiveRecords(), base);
 }
 
+// A sort starts from the level's order as it is now, however the level came to be: right
+// after another sort, after records appended behind a sort, or put in front, removed, or given
+// children in between. Each step is checked against a plain model of the top level, forwards
+// and backwards; "s" compares first letters only, so ties show whether the order was kept.
+TEST(ContainerStore, EverySortStartsFromTheCurrentOrder) {
+  const char* const cases[] = {
+      "+b2 +a2 +b1 +a1 s s n s",         "+b2 +a2 s +a1 +b1 s n",
+      "+c1 +b2 +a2 s ^b1 s -a2 s",       "+b2 +a2 +b1 s k s -a2 +a1 s n",
+      "+a3 +a2 +a1 n -a1 -a2 -a3 +b1 s",
+  };
+  for (const char* steps : cases) {
+    SCOPED_TRACE(steps);
+    const size_t base = plat::cnr::LiveRecords();
+    Store s(plat::cnr::NewContainerId());
+    ERRORID err = 0;
+    std::vector<std::string> model;
+    std::vector<PRECORDCORE> made;
+    auto nameOf = [](PRECORDCORE r) { return std::string(r->pszIcon); };
+    auto make = [&](const std::string& name) {
+      PRECORDCORE r = Chain("x");
+      std::strcpy(reinterpret_cast<Rec*>(r)->name, name.c_str());
+      made.push_back(r);
+      return r;
+    };
+    auto find = [&](const std::string& name) {
+      for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n)) {
+        if (nameOf(s.RecordAt(n)) == name) return n;
+      }
+      return 0u;
+    };
+    std::string word;
+    for (const char* p = steps;; ++p) {
+      if (*p && *p != ' ') {
+        word += *p;
+        continue;
+      }
+      const std::string arg = word.size() > 1 ? word.substr(1) : "";
+      switch (word[0]) {
+        case '+':
+          ASSERT_TRUE(s.Insert(make(arg), 1, Store::kRoot, Where::End, 0, &err));
+          model.push_back(arg);
+          break;
+        case '^':
+          ASSERT_TRUE(s.Insert(make(arg), 1, Store::kRoot, Where::First, 0, &err));
+          model.insert(model.begin(), arg);
+          break;
+        case '-': {
+          std::vector<RecordHeader*> out;
+          s.Remove(find(arg), &out);
+          Release(out, true);
+          model.erase(std::find(model.begin(), model.end(), arg));
+          break;
+        }
+        case 'k':
+          ASSERT_TRUE(s.Insert(make("kid"), 1, s.FirstChild(Store::kRoot), Where::End, 0, &err));
+          break;
+        case 's':
+          s.Sort(ByFirstLetter, nullptr);
+          std::stable_sort(model.begin(), model.end(),
+                           [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
+          break;
+        case 'n':
+          s.Sort(ByName, nullptr);
+          std::stable_sort(model.begin(), model.end());
+          break;
+      }
+      std::vector<std::string> forwards, backwards;
+      for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n)) {
+        forwards.push_back(nameOf(s.RecordAt(n)));
+      }
+      for (uint32_t n = s.LastChild(Store::kRoot); n; n = s.Prev(n)) {
+        backwards.insert(backwards.begin(), nameOf(s.RecordAt(n)));
+      }
+      EXPECT_EQ(forwards, model) << "after " << word;
+      EXPECT_EQ(backwards, model) << "after " << word;
+      word.clear();
+      if (!*p) break;
+    }
+    std::vector<RecordHeader*> out;
+    s.Clear(&out);
+    Release(out, true);
+    EXPECT_EQ(plat::cnr::LiveRecords(), base);
+  }
+}
+
 TEST(ContainerStore, PreorderWalkVisitsParentsBeforeChildren) {
   const size_t base = plat::cnr::LiveRecords();
   Store s(plat::cnr::NewContainerId());
