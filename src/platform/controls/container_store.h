@@ -4,8 +4,7 @@
 // A record can be in several containers at once; each container keeps its own node for it, with
 // the record's parent, order, icon position and emphasis in that container, so that nothing
 // one container does is seen by another. Nodes live in chunks and are named by 32-bit indices
-// (0 is the invisible root whose children are the top level), which keeps a node at 40 bytes
-// (36 of fields, padded to the record pointer's alignment).
+// (0 is the invisible root whose children are the top level), which keeps a node at 40 bytes.
 //
 // Siblings form a list through `next`; `prev` of the first child names the last child, so
 // appending at the end of a level, CMA_LAST and CMA_PREV are O(1).
@@ -33,6 +32,7 @@ struct Node {
   int32_t x = 0;       // icon view position, in cells from the workspace's top left
   int32_t y = 0;
   uint32_t state = 0;  // this container's CRA_ bits for the record
+  uint32_t row = 0;    // the view's row of it, when its row index names it there (layout)
 };
 static_assert(sizeof(Node) == 40, "a node is part of every record's cost in each container");
 
@@ -82,6 +82,11 @@ class Store {
   void SortLevel(uint32_t parent, PFNCNRSORT fn, PVOID storage);
   // The node of a record this store holds (0 when it holds none).
   uint32_t NodeOf(PRECORDCORE rec) const { return Find(HeaderOf(rec)); }
+  // The top level's records in item order when the store has them at hand (after a sort),
+  // else nullptr: the links are then the way.
+  const std::vector<PRECORDCORE>* TopOrder() const {
+    return topVersion_ == version_ ? &topOrder_ : nullptr;
+  }
 
   size_t size() const { return size_; }
   size_t topLevel() const { return top_; }
