@@ -170,4 +170,15 @@ struct FilledContainer {
   HWND cnr = NULLHANDLE;
 };
 
+// The filled container of `count` records in view number `view` of kViews, drawn once (which
+// builds the view's indexes, as its first frame does); *label names both.
+inline HWND InView(int64_t view, int64_t count, std::string* label) {
+  const ViewCase& v = kViews[view];
+  const HWND cnr = FilledContainer::For(static_cast<size_t>(count));
+  SetView(cnr, v.flWindowAttr);
+  WinUpdateWindow(cnr);
+  *label = std::string(v.name) + ", " + std::to_string(count) + " records";
+  return cnr;
+}
+
 }  // namespace cnr_bench

@@ -20,11 +20,8 @@ void Click(HWND cnr, int col, int row) {
 }
 
 void BM_CursorMoves(benchmark::State& state) {
-  const cnr_bench::ViewCase& view = cnr_bench::kViews[state.range(0)];
-  const size_t count = static_cast<size_t>(state.range(1));
-  const HWND cnr = cnr_bench::FilledContainer::For(count);
-  cnr_bench::SetView(cnr, view.flWindowAttr);
-  WinUpdateWindow(cnr);  // the view's indexes are built once, as by its first frame
+  std::string label;
+  const HWND cnr = cnr_bench::InView(state.range(0), state.range(1), &label);
   for (auto _ : state) {
     cnr_bench::SendKey(cnr, VK_HOME);
     Click(cnr, 60, 38);
@@ -34,7 +31,7 @@ void BM_CursorMoves(benchmark::State& state) {
     Click(cnr, 60, 20);
     cnr_bench::SendKey(cnr, VK_HOME);
   }
-  state.SetLabel(std::string(view.name) + ", " + std::to_string(count) + " records");
+  state.SetLabel(label);
   state.SetItemsProcessed(state.iterations() * 7);
 }
 BENCHMARK(BM_CursorMoves)

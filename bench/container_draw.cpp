@@ -10,19 +10,16 @@ namespace {
 // about a second).
 
 void BM_Frame(benchmark::State& state) {
-  const cnr_bench::ViewCase& view = cnr_bench::kViews[state.range(0)];
-  const size_t count = static_cast<size_t>(state.range(1));
-  const HWND cnr = cnr_bench::FilledContainer::For(count);
-  cnr_bench::SetView(cnr, view.flWindowAttr);
+  std::string label;
+  const HWND cnr = cnr_bench::InView(state.range(0), state.range(1), &label);
   // Far from the start, reached as a user reaches it: End, then a few pages back.
-  WinUpdateWindow(cnr);  // the view's indexes are built once, as by its first frame
   cnr_bench::SendKey(cnr, VK_END);
   for (int i = 0; i < 3; ++i) cnr_bench::SendKey(cnr, VK_PAGEUP);
   for (auto _ : state) {
     WinInvalidateRect(cnr, nullptr, FALSE);
     WinUpdateWindow(cnr);
   }
-  state.SetLabel(std::string(view.name) + ", " + std::to_string(count) + " records");
+  state.SetLabel(label);
 }
 BENCHMARK(BM_Frame)->ArgsProduct({{0, 1, 2, 3, 4}, {1000, 1000000}})->Unit(benchmark::kMicrosecond);
 
