@@ -249,11 +249,21 @@ void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
 }
 
 void Store::Relink(uint32_t parent, const std::vector<PRECORDCORE>& recs) {
-  // Each node is found again through its record's header, which the comparison has just read.
+  // Each node is found again through its record's header. Headers and nodes lie all over
+  // memory in the new order: both are fetched ahead, the headers further, since a node's place
+  // is read from its header.
+  constexpr size_t kHeaderAhead = 16;
+  constexpr size_t kNodeAhead = 8;
+  const size_t count = recs.size();
   uint32_t first = 0;
   uint32_t prev = 0;
-  for (PRECORDCORE rec : recs) {
-    const uint32_t n = NodeOf(rec);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kHeaderAhead < count) __builtin_prefetch(HeaderOf(recs[i + kHeaderAhead]));
+    if (i + kNodeAhead < count) {
+      const RecordHeader* h = HeaderOf(recs[i + kNodeAhead]);
+      if (h->cnr == id_) __builtin_prefetch(&at(h->node), 1);
+    }
+    const uint32_t n = NodeOf(recs[i]);
     if (prev) {
       at(prev).next = n;
     } else {
