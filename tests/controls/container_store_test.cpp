@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/container_record.h"
@@ -299,6 +300,29 @@ TEST(ContainerStore, RecordsOfOneAllocationAreFreedOneByOneInAnyOrder) {
     }
     EXPECT_EQ(plat::cnr::LiveRecords(), base);
     EXPECT_EQ(plat::cnr::LiveRecordBlocks(), blocks);
+  }
+}
+
+// Records of one block freed on two threads at once (a lease is given back on the leasing
+// thread while the user-interface thread frees the rest): each is freed once and the block
+// goes exactly once, whichever thread frees the last record (the sanitizers watch the block).
+TEST(ContainerStore, RecordsOfOneBlockFreedOnTwoThreadsAtOnce) {
+  const size_t base = plat::cnr::LiveRecords();
+  const size_t blocks = plat::cnr::LiveRecordBlocks();
+  for (int round = 0; round < 50; ++round) {
+    auto recs = Vec(Chain(std::string(64, 'r')));
+    auto freeEvery = [&](size_t from) {
+      for (size_t i = from; i < recs.size(); i += 2) {
+        RecordHeader* h = HeaderOf(recs[i]);
+        plat::cnr::Retain(h);
+        EXPECT_TRUE(plat::cnr::Release(h, true));
+      }
+    };
+    std::thread other(freeEvery, 1);
+    freeEvery(0);
+    other.join();
+    ASSERT_EQ(plat::cnr::LiveRecords(), base);
+    ASSERT_EQ(plat::cnr::LiveRecordBlocks(), blocks);
   }
 }
 

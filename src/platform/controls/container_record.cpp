@@ -48,16 +48,18 @@ namespace {
 
 void FreeBlock(RecordHeader* h) {
   RecordBlock* block = h->block;
+  // Read before letting go: once this record no longer counts, another thread may free the
+  // block with its last record.
+  const uint32_t stride = block->stride;
   h->magic = 0;
   h->~RecordHeader();
+  Poison(h, stride);
   g_liveRecords.fetch_sub(1, std::memory_order_relaxed);
   if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     block->~RecordBlock();
     std::free(block);
     g_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
-    return;
   }
-  Poison(h, block->stride);
 }
 
 }  // namespace
