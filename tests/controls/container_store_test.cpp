@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -438,6 +440,71 @@ TEST(ContainerStore, EverySortStartsFromTheCurrentOrder) {
     Release(out, true);
     EXPECT_EQ(plat::cnr::LiveRecords(), base);
   }
+}
+
+// A large top level whose links were scrambled by insertions in front and behind other records
+// and by removals (then the store reads the level through a copy of the links): a sort sees
+// the records in the level's order, so ties keep it, and the nodes freed by the removals and
+// taken again do not confuse it.
+TEST(ContainerStore, ALargeScrambledLevelSortsFromItsCurrentOrder) {
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  std::mt19937 rng(17);
+  std::vector<std::string> model;  // the level's names in item order
+  auto levelNames = [&] {
+    std::vector<std::string> v;
+    for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n))
+      v.push_back(s.RecordAt(n)->pszIcon);
+    return v;
+  };
+  constexpr int kRecords = 6000;
+  PRECORDCORE chain = Chain(std::string(kRecords, 'x'));
+  auto recs = Vec(chain);
+  for (int i = 0; i < kRecords; ++i) {
+    PRECORDCORE r = recs[static_cast<size_t>(i)];
+    r->preccNextRecord = nullptr;
+    std::snprintf(reinterpret_cast<Rec*>(r)->name, sizeof(Rec::name), "%c%05d",
+                  static_cast<char>('a' + rng() % 4), i);
+    const std::string name = r->pszIcon;
+    switch (rng() % 3) {
+      case 0:
+        ASSERT_TRUE(s.Insert(r, 1, Store::kRoot, Where::First, 0, &err));
+        model.insert(model.begin(), name);
+        break;
+      case 1:
+        ASSERT_TRUE(s.Insert(r, 1, Store::kRoot, Where::End, 0, &err));
+        model.push_back(name);
+        break;
+      default: {  // behind the first record
+        const uint32_t first = s.FirstChild(Store::kRoot);
+        ASSERT_TRUE(s.Insert(r, 1, Store::kRoot, first ? Where::After : Where::End, first, &err));
+        model.insert(model.begin() + (first ? 1 : 0), name);
+        break;
+      }
+    }
+  }
+  // Take every third out, and put them back in front.
+  std::vector<RecordHeader*> out;
+  for (int i = 0; i < kRecords; i += 3) {
+    s.Remove(s.FindRecord(recs[static_cast<size_t>(i)]), &out);
+    model.erase(
+        std::find(model.begin(), model.end(), std::string(recs[static_cast<size_t>(i)]->pszIcon)));
+  }
+  Release(out, false);
+  for (int i = 0; i < kRecords; i += 3) {
+    ASSERT_TRUE(s.Insert(recs[static_cast<size_t>(i)], 1, Store::kRoot, Where::First, 0, &err));
+    model.insert(model.begin(), recs[static_cast<size_t>(i)]->pszIcon);
+  }
+  ASSERT_EQ(levelNames(), model);
+  s.Sort(ByFirstLetter, nullptr);
+  std::stable_sort(model.begin(), model.end(),
+                   [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
+  EXPECT_EQ(levelNames(), model);
+  EXPECT_EQ(Backwards(s, Store::kRoot).size(), model.size());
+  s.Clear(&out);
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
 }
 
 TEST(ContainerStore, PreorderWalkVisitsParentsBeforeChildren) {

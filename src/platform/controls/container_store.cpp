@@ -244,8 +244,27 @@ void Store::Changed(bool topKept) {
 
 void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
   out->clear();
-  if (parent == kRoot) out->reserve(top_);
-  for (uint32_t c = at(parent).first; c; c = at(c).next) out->push_back(RecordOf(at(c).rec));
+  // A large level whose links jump through memory costs a cache miss per node when walked.
+  // Then the links of all nodes are first copied, in memory order, into an array a tenth of
+  // the nodes' size, the walk goes along that array (which the caches hold), and the records
+  // are fetched for the order found, each load independent of the one before.
+  constexpr size_t kCopyLinksFrom = 4096;
+  if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4) {
+    for (uint32_t c = at(parent).first; c; c = at(c).next) out->push_back(RecordOf(at(c).rec));
+    return;
+  }
+  std::vector<uint32_t> next(used_);
+  for (uint32_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+    const uint32_t base = chunk << kChunkBits;
+    const uint32_t end = std::min<uint32_t>(used_, base + (1u << kChunkBits));
+    const Node* nodes = chunks_[chunk].get();
+    for (uint32_t n = base; n < end; ++n) next[n] = nodes[n - base].next;
+  }
+  std::vector<uint32_t> order;
+  order.reserve(top_);
+  for (uint32_t c = at(parent).first; c; c = next[c]) order.push_back(c);
+  out->reserve(order.size());
+  for (uint32_t c : order) out->push_back(RecordOf(at(c).rec));
 }
 
 void Store::Relink(uint32_t parent, const std::vector<PRECORDCORE>& recs) {
