@@ -1,11 +1,14 @@
 // Sorting 200,000 top-level records with each of the program's comparators (NameCompare,
 // DateCompare, DirCompare) through CM_SORTRECORD, beside std::stable_sort of the same records
 // with the same comparator called through a pointer, as the container calls it, in the same run;
-// the ratio is printed as a counter (goal: at most 1.3 times).
+// the ratio is printed as a counter (goal: at most 1.05 times). Twice: when the level's order
+// comes from an earlier sort (as when the user sorts again), and when it comes from records
+// inserted one by one in an order unrelated to their memory.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "container_bench_util.h"
@@ -53,9 +56,24 @@ struct Fixture {
     }
   }
   ~Fixture() { WinDestroyWindow(cnr); }
-  void Shuffle() {
+  // Puts the container's records in an order unrelated to their memory: by a sort, or by taking
+  // them all out and putting them back one at a time in a shuffled order (their nodes then come
+  // back from the free list in the order of the links before, so that walking the new links
+  // jumps through memory, and no order is at hand from an earlier sort).
+  void Shuffle(bool byReinsertion) {
     ++g_seed;
     WinSendMsg(cnr, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(ShuffleCompare)), MPVOID);
+    if (byReinsertion) {
+      WinSendMsg(cnr, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, 0));
+      std::vector<PRECORDCORE> order = recs;
+      std::shuffle(order.begin(), order.end(), rng);
+      RECORDINSERT ri{
+          sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP, 1};
+      for (PRECORDCORE r : order) {
+        r->preccNextRecord = nullptr;
+        WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(r), MPFROMP(&ri));
+      }
+    }
     std::shuffle(recs.begin(), recs.end(), rng);
   }
   cnr_bench::LocalUi ui;
@@ -84,16 +102,17 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
 void BM_SortBesideStdStableSort(benchmark::State& state) {
   Fixture& f = Shared();
   const Comparator& c = kComparators[state.range(0)];
+  const bool byReinsertion = state.range(1) != 0;
   std::vector<double> cnrMs;
   std::vector<double> stdMs;
   for (auto _ : state) {
-    f.Shuffle();
+    f.Shuffle(byReinsertion);
     auto t0 = std::chrono::steady_clock::now();
     WinSendMsg(f.cnr, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(c.pfn)), MPVOID);
     cnrMs.push_back(MsSince(t0));
     state.SetIterationTime(cnrMs.back() / 1000);
 
-    f.Shuffle();
+    f.Shuffle(byReinsertion);
     std::vector<PRECORDCORE> v = f.recs;
     g_compare = c.pfn;
     // Called through a pointer, as the container must call the program's function.
@@ -104,14 +123,14 @@ void BM_SortBesideStdStableSort(benchmark::State& state) {
     benchmark::DoNotOptimize(v.data());
     stdMs.push_back(MsSince(t0));
   }
-  state.SetLabel(c.name);
+  state.SetLabel(std::string(c.name) + (byReinsertion ? ", after reinsertion" : ", after a sort"));
   state.counters["cnr_ms"] = Median(cnrMs);
   state.counters["stable_sort_ms"] = Median(stdMs);
-  state.counters["ratio"] = Median(cnrMs) / Median(stdMs);  // goal: at most 1.3
+  state.counters["ratio"] = Median(cnrMs) / Median(stdMs);  // goal: at most 1.05
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(f.recs.size()));
 }
 BENCHMARK(BM_SortBesideStdStableSort)
-    ->DenseRange(0, 2)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->UseManualTime()
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // Keyboard and mouse of the container: selection with extended selection, the cursor, the tree
 // keys, and the notifications CN_ENTER and CN_CONTEXTMENU with their records.
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -47,6 +48,14 @@ class ContainerInput : public CnrDesk {
     ASSERT_TRUE(desk.WaitIdle());
   }
   PRECORDCORE R(int i) { return reinterpret_cast<PRECORDCORE>(recs[static_cast<size_t>(i)]); }
+  // On the UI thread: appends records r<from> .. r<to - 1>.
+  void AddNumbered(int from, int to) {
+    for (int i = from; i < to; ++i) {
+      char n[8];
+      std::snprintf(n, sizeof n, "r%d", i);
+      Add(n);
+    }
+  }
   // Inserts records n0, n1, ... into cnr one at a time from a thread of their own, as a
   // population thread fills a new window.
   void FillFromAnotherThread(int n) {
@@ -96,6 +105,117 @@ TEST_F(ContainerInput, ExtendedSelectionByMouseAndKeyboard) {
   HWND focus = NULLHANDLE;
   Ui([&] { focus = WinQueryFocus(HWND_DESKTOP); });
   EXPECT_EQ(focus, cnr) << "a click gives the container the focus";
+}
+
+// Icon view: 40 cells make two places a row, so r0 r1 / r2 r3 / ... / r8 r9. A key goes to the
+// least sideways record ahead, then the nearest, then the earlier in item order; places that
+// records leave stay empty, and sorting changes the item order but not the places.
+SHORT EXPENTRY ByNameBackwards(PRECORDCORE a, PRECORDCORE b, PVOID) {
+  return static_cast<SHORT>(-std::strcmp(a->pszIcon, b->pszIcon));
+}
+
+TEST_F(ContainerInput, IconKeysGoToTheNearestRecordOnTheGrid) {
+  Ui([&] {
+    for (const char* n : {"r5", "r6", "r7", "r8", "r9"}) recs.push_back(Add(n));
+    SetView(CV_ICON);
+    WinSetFocus(HWND_DESKTOP, cnr);
+  });
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* cursored;
+  };
+  const Step steps[] = {
+      {"Right", [&] { Key(VK_RIGHT); }, "r1"},
+      {"Right in the rightmost column stays", [&] { Key(VK_RIGHT); }, "r1"},
+      {"Down", [&] { Key(VK_DOWN); }, "r3"},
+      {"Left", [&] { Key(VK_LEFT); }, "r2"},
+      {"Up", [&] { Key(VK_UP); }, "r0"},
+      {"Left in the leftmost column stays", [&] { Key(VK_LEFT); }, "r0"},
+      {"Page Down goes down as far as a page", [&] { Key(VK_PAGEDOWN); }, "r8"},
+      {"Up", [&] { Key(VK_UP); }, "r6"},
+      {"Right into a left place: the earlier of two as near",
+       [&] {
+         Ui([&] {
+           PRECORDCORE gone[] = {R(7)};
+           WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(gone), MPFROM2SHORT(1, CMA_INVALIDATE));
+           WinSendMsg(cnr, CM_FREERECORD, MPFROMP(gone), MPFROMLONG(1));
+         });
+         Key(VK_RIGHT);
+       },
+       "r5"},
+      {"Left", [&] { Key(VK_LEFT); }, "r4"},
+      {"Down", [&] { Key(VK_DOWN); }, "r6"},
+      {"after a sort backwards the earlier of the two is the other",
+       [&] {
+         Ui([&] {
+           WinSendMsg(cnr, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(ByNameBackwards)),
+                      MPVOID);
+         });
+         Key(VK_RIGHT);
+       },
+       "r9"},
+      {"Down in the last grid row stays", [&] { Key(VK_DOWN); }, "r9"},
+      {"Up: straight ahead two rows on beats one row on but aside", [&] { Key(VK_UP); }, "r5"},
+  };
+  for (const Step& st : steps) {
+    st.act();
+    EXPECT_EQ(With(CRA_CURSORED), st.cursored) << st.what;
+  }
+}
+
+// Flowed text view, twelve rows a column: r0..r119 make ten columns of 5 cells (the names and a
+// gap of two) and a last one of 6, 51 cells for a window of 40. End shows the last record with as
+// many columns before it as fit: from r36's column on (36 cells), not r24's (41).
+TEST_F(ContainerInput, EndInAFlowedViewShowsAsManyColumnsAsFitBeforeTheLast) {
+  Ui([&] {
+    AddNumbered(5, 120);
+    SetView(CV_TEXT | CV_FLOW);
+    WinSetFocus(HWND_DESKTOP, cnr);
+  });
+  Key(VK_END);
+  EXPECT_EQ(With(CRA_CURSORED), "r119");
+  EXPECT_EQ(Row(0).substr(0, 4), "r36 ") << desk.ScreenText();
+  EXPECT_EQ(Row(11).substr(Row(11).find("r119"), 4), "r119");
+  Key(VK_LEFT);
+  EXPECT_EQ(With(CRA_CURSORED), "r107");
+  EXPECT_EQ(Row(0).substr(0, 4), "r36 ") << "a column already shown: nothing scrolls";
+  Key(VK_HOME);
+  EXPECT_EQ(Row(0).substr(0, 3), "r0 ");
+}
+
+// With single selection a record selected takes the selection from the one before, however it
+// is selected; a removed selected record leaves nothing selected behind.
+TEST_F(ContainerInput, SingleSelectionKeepsOneRecordSelected) {
+  Ui([&] {
+    cnr = MakeContainer(WS_VISIBLE | CCS_MINIRECORDCORE | CCS_SINGLESEL);
+    SetView(CV_TEXT);
+    recs.clear();
+    for (const char* n : {"s0", "s1", "s2", "s3"}) recs.push_back(Add(n, nullptr, cnr));
+    WinSetFocus(HWND_DESKTOP, cnr);
+  });
+  auto select = [&](int i) {
+    Ui([&] {
+      WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(R(i)), MPFROM2SHORT(TRUE, CRA_SELECTED));
+    });
+  };
+  select(1);
+  select(3);
+  EXPECT_EQ(With(CRA_SELECTED), "s3");
+  Key(VK_UP);
+  EXPECT_EQ(With(CRA_SELECTED), "s0") << "from the first record, where the cursor was";
+  Key(VK_END);
+  EXPECT_EQ(With(CRA_SELECTED), "s3");
+  Ui([&] {
+    PRECORDCORE gone[] = {R(3)};
+    WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(gone), MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
+  });
+  EXPECT_EQ(With(CRA_SELECTED), "");
+  select(2);
+  select(1);
+  select(1);
+  EXPECT_EQ(With(CRA_SELECTED), "s1");
+  Ui([&] { WinDestroyWindow(cnr); });
 }
 
 TEST_F(ContainerInput, TheFirstKeyInANewContainerDoesItsWork) {
@@ -240,13 +360,7 @@ TEST_F(ContainerInput, KeysTheContainerDoesNotUseGoToItsParent) {
 }
 
 TEST_F(ContainerInput, TheWheelAndPageKeysScroll) {
-  Ui([&] {
-    for (int i = 5; i < 40; ++i) {
-      char n[8];
-      std::snprintf(n, sizeof n, "r%d", i);
-      Add(n);
-    }
-  });
+  Ui([&] { AddNumbered(5, 40); });
   desk.Wheel(5, 5, -2);
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_EQ(Row(0).substr(0, 3), "r6 ") << "two notches down, three rows each";
@@ -257,13 +371,7 @@ TEST_F(ContainerInput, TheWheelAndPageKeysScroll) {
 }
 
 TEST_F(ContainerInput, OneWheelNotchScrollsThreeRowsOrOneColumnOrOneRowOfIcons) {
-  Ui([&] {
-    for (int i = 5; i < 60; ++i) {
-      char n[8];
-      std::snprintf(n, sizeof n, "r%d", i);
-      Add(n);
-    }
-  });
+  Ui([&] { AddNumbered(5, 60); });
   // The first record named in the row where names are shown (icons: below their glyphs).
   auto firstShown = [&](ULONG view) {
     std::istringstream words(Row(view == CV_ICON ? 1 : 0));

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/container_record.h"
@@ -225,6 +228,106 @@ TEST(ContainerStore, ReleaseWithoutFreeKeepsTheRecordForCmFreeRecord) {
   EXPECT_EQ(plat::cnr::LiveRecords(), base);
 }
 
+// The records of one allocation share a heap block, yet each is let go on its own: by
+// CM_FREERECORD while unheld ('f'), by the last of two stores removing it with "free" ('2'), or
+// by a lease-like extra holder that lets go after its store did ('h'). Whatever the order, the
+// records still alive stay whole (written and read back after every step, which the sanitizers
+// check), and the block goes with the last of them, once.
+TEST(ContainerStore, RecordsOfOneAllocationAreFreedOneByOneInAnyOrder) {
+  struct Case {
+    const char* order;  // positions of the chain's records, in the order they are let go
+    const char* how;    // per position: f, 2 or h
+  };
+  const Case cases[] = {
+      {"012345", "ffffff"}, {"543210", "ffffff"}, {"250314", "f2hf2h"},
+      {"024135", "2h2h2h"}, {"315", "ffffff"},    {"4", "f2hf2h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.order) + " " + c.how);
+    const size_t base = plat::cnr::LiveRecords();
+    const size_t blocks = plat::cnr::LiveRecordBlocks();
+    const size_t n = std::strlen(c.how);
+    auto recs = Vec(Chain(std::string(n, 'r')));
+    EXPECT_EQ(plat::cnr::LiveRecordBlocks(), blocks + 1) << "one block for the whole chain";
+    Store one(plat::cnr::NewContainerId());
+    Store two(plat::cnr::NewContainerId());
+    ERRORID err = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (c.how[i] == 'f') continue;
+      recs[i]->preccNextRecord = nullptr;  // inserted one at a time
+      ASSERT_TRUE(one.Insert(recs[i], 1, Store::kRoot, Where::End, 0, &err));
+      if (c.how[i] == '2') {
+        ASSERT_TRUE(two.Insert(recs[i], 1, Store::kRoot, Where::End, 0, &err));
+      } else {
+        plat::cnr::Retain(HeaderOf(recs[i]));
+      }
+    }
+    auto letGo = [&](size_t i) {
+      RecordHeader* h = HeaderOf(recs[i]);
+      std::vector<RecordHeader*> out;
+      if (c.how[i] == 'f') {
+        EXPECT_TRUE(plat::cnr::FreeUnheld(h));
+        return;
+      }
+      const size_t live = plat::cnr::LiveRecords();
+      one.Remove(one.FindRecord(recs[i]), &out);
+      Release(out, true);
+      EXPECT_EQ(plat::cnr::LiveRecords(), live) << "still held";
+      if (c.how[i] == '2') {
+        two.Remove(two.FindRecord(recs[i]), &out);
+        Release(out, true);
+      } else {
+        EXPECT_TRUE(plat::cnr::Release(h, false)) << "the last holder frees it";
+      }
+    };
+    std::vector<bool> gone(n, false);
+    size_t freed = 0;
+    for (const char* o = c.order; *o; ++o) {
+      const size_t i = static_cast<size_t>(*o - '0');
+      letGo(i);
+      gone[i] = true;
+      ++freed;
+      EXPECT_EQ(plat::cnr::LiveRecords(), base + n - freed);
+      for (size_t k = 0; k < n; ++k) {
+        if (gone[k]) continue;
+        auto* rec = reinterpret_cast<Rec*>(recs[k]);
+        std::memset(rec->name, 'a' + static_cast<int>(k), sizeof rec->name - 1);
+        EXPECT_EQ(rec->name[sizeof rec->name - 2], 'a' + static_cast<int>(k));
+        EXPECT_TRUE(plat::cnr::IsOurRecord(recs[k]));
+      }
+    }
+    EXPECT_EQ(plat::cnr::LiveRecordBlocks(), blocks + (freed == n ? 0 : 1));
+    for (size_t k = 0; k < n; ++k) {
+      if (!gone[k]) letGo(k);
+    }
+    EXPECT_EQ(plat::cnr::LiveRecords(), base);
+    EXPECT_EQ(plat::cnr::LiveRecordBlocks(), blocks);
+  }
+}
+
+// Records of one block freed on two threads at once (a lease is given back on the leasing
+// thread while the user-interface thread frees the rest): each is freed once and the block
+// goes exactly once, whichever thread frees the last record (the sanitizers watch the block).
+TEST(ContainerStore, RecordsOfOneBlockFreedOnTwoThreadsAtOnce) {
+  const size_t base = plat::cnr::LiveRecords();
+  const size_t blocks = plat::cnr::LiveRecordBlocks();
+  for (int round = 0; round < 50; ++round) {
+    auto recs = Vec(Chain(std::string(64, 'r')));
+    auto freeEvery = [&](size_t from) {
+      for (size_t i = from; i < recs.size(); i += 2) {
+        RecordHeader* h = HeaderOf(recs[i]);
+        plat::cnr::Retain(h);
+        EXPECT_TRUE(plat::cnr::Release(h, true));
+      }
+    };
+    std::thread other(freeEvery, 1);
+    freeEvery(0);
+    other.join();
+    ASSERT_EQ(plat::cnr::LiveRecords(), base);
+    ASSERT_EQ(plat::cnr::LiveRecordBlocks(), blocks);
+  }
+}
+
 TEST(ContainerStore, SortOrdersEveryLevelStably) {
   const size_t base = plat::cnr::LiveRecords();
   Store s(plat::cnr::NewContainerId());
@@ -249,6 +352,156 @@ TEST(ContainerStore, SortOrdersEveryLevelStably) {
   for (uint32_t n = s.FirstChild(a); n; n = s.Next(n)) names.push_back(s.RecordAt(n)->pszIcon);
   EXPECT_EQ(names, (std::vector<std::string>{"y1", "y2", "z"}));
   std::vector<RecordHeader*> out;
+  s.Clear(&out);
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+// A sort starts from the level's order as it is now, however the level came to be: right
+// after another sort, after records appended behind a sort, or put in front, removed, or given
+// children in between. Each step is checked against a plain model of the top level, forwards
+// and backwards; "s" compares first letters only, so ties show whether the order was kept.
+TEST(ContainerStore, EverySortStartsFromTheCurrentOrder) {
+  const char* const cases[] = {
+      "+b2 +a2 +b1 +a1 s s n s",         "+b2 +a2 s +a1 +b1 s n",
+      "+c1 +b2 +a2 s ^b1 s -a2 s",       "+b2 +a2 +b1 s k s -a2 +a1 s n",
+      "+a3 +a2 +a1 n -a1 -a2 -a3 +b1 s",
+  };
+  for (const char* steps : cases) {
+    SCOPED_TRACE(steps);
+    const size_t base = plat::cnr::LiveRecords();
+    Store s(plat::cnr::NewContainerId());
+    ERRORID err = 0;
+    std::vector<std::string> model;
+    std::vector<PRECORDCORE> made;
+    auto nameOf = [](PRECORDCORE r) { return std::string(r->pszIcon); };
+    auto make = [&](const std::string& name) {
+      PRECORDCORE r = Chain("x");
+      std::strcpy(reinterpret_cast<Rec*>(r)->name, name.c_str());
+      made.push_back(r);
+      return r;
+    };
+    auto find = [&](const std::string& name) {
+      for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n)) {
+        if (nameOf(s.RecordAt(n)) == name) return n;
+      }
+      return 0u;
+    };
+    std::string word;
+    for (const char* p = steps;; ++p) {
+      if (*p && *p != ' ') {
+        word += *p;
+        continue;
+      }
+      const std::string arg = word.size() > 1 ? word.substr(1) : "";
+      switch (word[0]) {
+        case '+':
+          ASSERT_TRUE(s.Insert(make(arg), 1, Store::kRoot, Where::End, 0, &err));
+          model.push_back(arg);
+          break;
+        case '^':
+          ASSERT_TRUE(s.Insert(make(arg), 1, Store::kRoot, Where::First, 0, &err));
+          model.insert(model.begin(), arg);
+          break;
+        case '-': {
+          std::vector<RecordHeader*> out;
+          s.Remove(find(arg), &out);
+          Release(out, true);
+          model.erase(std::find(model.begin(), model.end(), arg));
+          break;
+        }
+        case 'k':
+          ASSERT_TRUE(s.Insert(make("kid"), 1, s.FirstChild(Store::kRoot), Where::End, 0, &err));
+          break;
+        case 's':
+          s.Sort(ByFirstLetter, nullptr);
+          std::stable_sort(model.begin(), model.end(),
+                           [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
+          break;
+        case 'n':
+          s.Sort(ByName, nullptr);
+          std::stable_sort(model.begin(), model.end());
+          break;
+      }
+      std::vector<std::string> forwards, backwards;
+      for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n)) {
+        forwards.push_back(nameOf(s.RecordAt(n)));
+      }
+      for (uint32_t n = s.LastChild(Store::kRoot); n; n = s.Prev(n)) {
+        backwards.insert(backwards.begin(), nameOf(s.RecordAt(n)));
+      }
+      EXPECT_EQ(forwards, model) << "after " << word;
+      EXPECT_EQ(backwards, model) << "after " << word;
+      word.clear();
+      if (!*p) break;
+    }
+    std::vector<RecordHeader*> out;
+    s.Clear(&out);
+    Release(out, true);
+    EXPECT_EQ(plat::cnr::LiveRecords(), base);
+  }
+}
+
+// A large top level whose links were scrambled by insertions in front and behind other records
+// and by removals (then the store reads the level through a copy of the links): a sort sees
+// the records in the level's order, so ties keep it, and the nodes freed by the removals and
+// taken again do not confuse it.
+TEST(ContainerStore, ALargeScrambledLevelSortsFromItsCurrentOrder) {
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  std::mt19937 rng(17);
+  std::vector<std::string> model;  // the level's names in item order
+  auto levelNames = [&] {
+    std::vector<std::string> v;
+    for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n))
+      v.push_back(s.RecordAt(n)->pszIcon);
+    return v;
+  };
+  constexpr int kRecords = 6000;
+  PRECORDCORE chain = Chain(std::string(kRecords, 'x'));
+  auto recs = Vec(chain);
+  for (int i = 0; i < kRecords; ++i) {
+    PRECORDCORE r = recs[static_cast<size_t>(i)];
+    r->preccNextRecord = nullptr;
+    std::snprintf(reinterpret_cast<Rec*>(r)->name, sizeof(Rec::name), "%c%05d",
+                  static_cast<char>('a' + rng() % 4), i);
+    const std::string name = r->pszIcon;
+    switch (rng() % 3) {
+      case 0:
+        ASSERT_TRUE(s.Insert(r, 1, Store::kRoot, Where::First, 0, &err));
+        model.insert(model.begin(), name);
+        break;
+      case 1:
+        ASSERT_TRUE(s.Insert(r, 1, Store::kRoot, Where::End, 0, &err));
+        model.push_back(name);
+        break;
+      default: {  // behind the first record
+        const uint32_t first = s.FirstChild(Store::kRoot);
+        ASSERT_TRUE(s.Insert(r, 1, Store::kRoot, first ? Where::After : Where::End, first, &err));
+        model.insert(model.begin() + (first ? 1 : 0), name);
+        break;
+      }
+    }
+  }
+  // Take every third out, and put them back in front.
+  std::vector<RecordHeader*> out;
+  for (int i = 0; i < kRecords; i += 3) {
+    s.Remove(s.FindRecord(recs[static_cast<size_t>(i)]), &out);
+    model.erase(
+        std::find(model.begin(), model.end(), std::string(recs[static_cast<size_t>(i)]->pszIcon)));
+  }
+  Release(out, false);
+  for (int i = 0; i < kRecords; i += 3) {
+    ASSERT_TRUE(s.Insert(recs[static_cast<size_t>(i)], 1, Store::kRoot, Where::First, 0, &err));
+    model.insert(model.begin(), recs[static_cast<size_t>(i)]->pszIcon);
+  }
+  ASSERT_EQ(levelNames(), model);
+  s.Sort(ByFirstLetter, nullptr);
+  std::stable_sort(model.begin(), model.end(),
+                   [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
+  EXPECT_EQ(levelNames(), model);
+  EXPECT_EQ(Backwards(s, Store::kRoot).size(), model.size());
   s.Clear(&out);
   Release(out, true);
   EXPECT_EQ(plat::cnr::LiveRecords(), base);

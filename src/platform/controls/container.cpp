@@ -77,7 +77,10 @@ void NoteInserted(CnrData& d, uint32_t parent, Where where, const std::vector<ui
     // Grown by a quarter at a time: the index costs 4 bytes a record, not 8.
     const size_t need = ix.rows.size() + added.size();
     if (need > ix.rows.capacity()) ix.rows.reserve(need + need / 4 + 64);
-    ix.rows.insert(ix.rows.end(), added.begin(), added.end());
+    for (uint32_t n : added) {
+      d.store.at(n).row = static_cast<uint32_t>(ix.rows.size());
+      ix.rows.push_back(n);
+    }
     ix.storeVersion = d.store.version();
   } else {
     ix.valid = false;
@@ -165,6 +168,7 @@ MRESULT RemoveRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
     }
     d.store.Clear(&out);
     d.selected = d.sourced = 0;
+    std::vector<uint32_t>().swap(d.selectedNodes);
   } else {
     if (!recs) return Fail(PMERR_INVALID_PARAMETER, kMinusOne);
     for (USHORT i = 0; i < count; ++i) {
@@ -412,6 +416,7 @@ void OnDestroy(CnrData& d) {
   d.fields.clear();
   d.cursor = d.anchor = 0;
   d.selected = d.sourced = 0;
+  std::vector<uint32_t>().swap(d.selectedNodes);
 }
 
 }  // namespace
@@ -435,21 +440,55 @@ MRESULT Notify(HWND hwnd, USHORT code, PVOID data) {
   return WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, code), MPFROMP(data));
 }
 
+void ClearSelected(CnrData& d, uint32_t keep) {
+  std::vector<uint32_t> nodes;
+  nodes.swap(d.selectedNodes);
+  for (uint32_t m : nodes) {
+    Node& n = d.store.at(m);
+    if (m == keep || !(n.state & CRA_SELECTED)) continue;
+    n.state &= ~CRA_SELECTED;
+    --d.selected;
+    ++d.emphasisVersion;
+  }
+  nodes.clear();
+  if (keep && (d.store.at(keep).state & CRA_SELECTED)) nodes.push_back(keep);
+  d.selectedNodes.swap(nodes);  // its memory is used again by the next selection
+}
+
+namespace {
+
+// Notes a node that has just been selected. The list is pruned when most of it is stale, so
+// that it stays within a small multiple of the selection.
+void NoteSelected(CnrData& d, uint32_t node) {
+  std::vector<uint32_t>& v = d.selectedNodes;
+  v.push_back(node);
+  if (v.size() < 2 * d.selected + 64) return;
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  std::erase_if(v, [&](uint32_t m) { return !(d.store.at(m).state & CRA_SELECTED); });
+}
+
+}  // namespace
+
 void SetEmphasis(CnrData& d, uint32_t node, ULONG attrs, bool on) {
   Node& n = d.store.at(node);
   const ULONG before = n.state;
   if ((attrs & CRA_SELECTED) && on && (d.style & CCS_SINGLESEL) && d.selected) {
-    for (uint32_t m = d.store.FirstChild(Store::kRoot); m; m = d.store.PreorderNext(m)) {
-      if (m != node) d.store.at(m).state &= ~CRA_SELECTED;
-    }
-    d.selected = (before & CRA_SELECTED) ? 1 : 0;
+    ClearSelected(d, node);
   }
   if ((attrs & CRA_CURSORED) && on && d.cursor && d.cursor != node) {
     d.store.at(d.cursor).state &= ~CRA_CURSORED;
   }
   n.state = on ? (n.state | attrs) : (n.state & ~attrs);
   const ULONG changed = before ^ n.state;
-  if (changed & CRA_SELECTED) (n.state & CRA_SELECTED) ? ++d.selected : --d.selected;
+  if (changed & CRA_SELECTED) {
+    if (n.state & CRA_SELECTED) {
+      ++d.selected;
+      NoteSelected(d, node);
+    } else {
+      --d.selected;
+    }
+  }
   if (changed & CRA_SOURCE) (n.state & CRA_SOURCE) ? ++d.sourced : --d.sourced;
   if (changed & CRA_CURSORED) d.cursor = (n.state & CRA_CURSORED) ? node : 0;
   if (changed) ++d.emphasisVersion;

@@ -66,6 +66,8 @@ struct RowIndex {
 // frame and a hit test look at the visible grid rows only.
 struct IconIndex {
   std::vector<std::vector<uint32_t>> rows;
+  int minX = 0;  // the leftmost and rightmost grid column in use
+  int maxX = -1;
   uint64_t storeVersion = 0;
   uint64_t placeVersion = 0;
   bool valid = false;
@@ -93,7 +95,10 @@ struct CnrData : ControlData {
   uint32_t cursor = 0;        // the cursored record's node, 0 for none
   uint32_t anchor = 0;        // where a Shift-extended selection started
   size_t selected = 0;        // how many records have CRA_SELECTED
-  size_t sourced = 0;         // ... CRA_SOURCE
+  // Every node that has CRA_SELECTED, and maybe some that lost it since (checked on use), so
+  // that clearing a selection costs what was selected, not the whole tree.
+  std::vector<uint32_t> selectedNodes;
+  size_t sourced = 0;  // ... CRA_SOURCE
 
   // Continuation of the last emphasis walk (CM_QUERYRECORDEMPHASIS): the record returned,
   // which match it was, for which attribute and state version.
@@ -127,6 +132,8 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT Notify(HWND hwnd, USHORT code, PVOID data);
 // Sets or clears CRA_ bits of a node (keeps counts, the cursor and single selection right).
 void SetEmphasis(CnrData& d, uint32_t node, ULONG attrs, bool on);
+// Takes CRA_SELECTED from every record but `keep` (0: from all).
+void ClearSelected(CnrData& d, uint32_t keep);
 void Redraw(CnrData& d);
 
 // ---------------------------------------------------------------- container_info.cpp

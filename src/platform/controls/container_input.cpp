@@ -15,15 +15,8 @@ namespace {
 
 bool ExtendSel(const CnrData& d) { return (d.style & (CCS_EXTENDSEL | CCS_MULTIPLESEL)) != 0; }
 
-void ClearSelection(CnrData& d, uint32_t keep) {
-  for (uint32_t m = d.store.FirstChild(Store::kRoot); m && d.selected;
-       m = d.store.PreorderNext(m)) {
-    if (m != keep && (d.store.at(m).state & CRA_SELECTED)) SetEmphasis(d, m, CRA_SELECTED, false);
-  }
-}
-
 void SelectOnly(CnrData& d, uint32_t node) {
-  ClearSelection(d, node);
+  ClearSelected(d, node);
   if (node) SetEmphasis(d, node, CRA_SELECTED, true);
 }
 
@@ -37,7 +30,7 @@ void SelectRange(CnrData& d, uint32_t node) {
     return;
   }
   if (a > b) std::swap(a, b);
-  ClearSelection(d, 0);
+  ClearSelected(d, 0);
   const auto& rows = Rows(d);
   for (int i = a; i <= b; ++i) SetEmphasis(d, rows[static_cast<size_t>(i)], CRA_SELECTED, true);
 }
@@ -64,28 +57,57 @@ uint32_t RowNode(CnrData& d, int row) {
   return rows[static_cast<size_t>(row)];
 }
 
-// Icon view: the nearest record in a grid direction from `node`.
-uint32_t IconNeighbour(CnrData& d, uint32_t node, int dx, int dy) {
+// Icon view: the nearest record in a grid direction from `node`: the least sideways offset
+// first, then the least distance along the direction, then the earlier in item order. The grid
+// rows are searched outwards from the cursor's and the search ends at the first row that can
+// hold no better record, so a move costs the rows it passes (one or two in a filled grid).
+struct IconPick {
+  uint32_t node = 0;
+  long side = 0;
+  long along = 0;
+};
+
+bool Better(CnrData& d, const IconPick& a, const IconPick& b) {
+  if (!b.node) return true;
+  if (a.side != b.side) return a.side < b.side;
+  if (a.along != b.along) return a.along < b.along;
+  return RowOf(d, a.node) < RowOf(d, b.node);  // item order, asked only on a tie
+}
+
+void Consider(CnrData& d, uint32_t node, int gy, int dx, int dy, IconPick* best) {
   const Node& from = d.store.at(node);
-  uint32_t best = 0;
-  long bestDist = 0;
-  for (uint32_t m = d.store.FirstChild(Store::kRoot); m; m = d.store.Next(m)) {
+  for (uint32_t m : IconRows(d)[static_cast<size_t>(gy)]) {
     const Node& n = d.store.at(m);
     const int ex = n.x - from.x;
     const int ey = n.y - from.y;
     const bool ahead =
         (dx > 0 && ex > 0) || (dx < 0 && ex < 0) || (dy > 0 && ey > 0) || (dy < 0 && ey < 0);
     if (m == node || !ahead) continue;
-    // Along the direction first, then the least sideways offset.
-    const long along = dx ? std::abs(ex) : std::abs(ey);
-    const long side = dx ? std::abs(ey) : std::abs(ex);
-    const long dist = side * 100000 + along;
-    if (!best || dist < bestDist) {
-      best = m;
-      bestDist = dist;
-    }
+    const IconPick p{m, dx ? std::abs(ey) : std::abs(ex), dx ? std::abs(ex) : std::abs(ey)};
+    if (Better(d, p, *best)) *best = p;
   }
-  return best;
+}
+
+uint32_t IconNeighbour(CnrData& d, uint32_t node, int dx, int dy) {
+  const auto& grid = IconRows(d);
+  const int rows = static_cast<int>(grid.size());
+  const Node& from = d.store.at(node);
+  IconPick best;
+  if (dy) {
+    // Row by row in the direction; a record straight ahead cannot be beaten by a later row.
+    for (int y = from.y + dy; y >= 0 && y < rows && !(best.node && best.side == 0); y += dy) {
+      Consider(d, node, y, dx, dy, &best);
+    }
+    return best.node;
+  }
+  // Sideways: nothing lies beyond the outermost grid column in use.
+  if ((dx > 0 && from.x >= d.icons.maxX) || (dx < 0 && from.x <= d.icons.minX)) return 0;
+  for (int off = 0; off <= std::max(from.y, rows - 1 - from.y); ++off) {
+    if (from.y - off >= 0 && from.y - off < rows) Consider(d, node, from.y - off, dx, dy, &best);
+    if (off && from.y + off < rows) Consider(d, node, from.y + off, dx, dy, &best);
+    if (best.node) break;
+  }
+  return best.node;
 }
 
 bool MoveKey(USHORT vk) {
@@ -275,7 +297,7 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   if (vk == VK_SPACE || ch == U' ') {
     if (d->cursor) {
       const bool on = !(d->store.at(d->cursor).state & CRA_SELECTED);
-      if (!ExtendSel(*d)) ClearSelection(*d, d->cursor);
+      if (!ExtendSel(*d)) ClearSelected(*d, d->cursor);
       SetEmphasis(*d, d->cursor, CRA_SELECTED, on || !ExtendSel(*d));
       d->anchor = d->cursor;
       Redraw(*d);

@@ -59,7 +59,7 @@ const std::vector<uint32_t>& Rows(CnrData& d) {
     return ix.rows;
   }
   ix.rows.clear();
-  const Store& s = d.store;
+  Store& s = d.store;
   ix.rows.reserve(s.topLevel() + s.topLevel() / 4);
   if (CurrentView(d) == View::Tree) {
     // Walk the tree, going below a record only when it is expanded.
@@ -73,9 +73,14 @@ const std::vector<uint32_t>& Rows(CnrData& d) {
       while (n && !s.Next(n)) n = s.Parent(n);
       if (n) n = s.Next(n);
     }
+  } else if (const std::vector<PRECORDCORE>* order = s.TopOrder()) {
+    // After a sort: the records in their new order are at hand, the links are not in memory
+    // order any more.
+    for (PRECORDCORE rec : *order) ix.rows.push_back(s.NodeOf(rec));
   } else {
     for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n)) ix.rows.push_back(n);
   }
+  for (size_t i = 0; i < ix.rows.size(); ++i) s.at(ix.rows[i]).row = static_cast<uint32_t>(i);
   ix.storeVersion = s.version();
   ix.layoutVersion = d.layoutVersion;
   ix.valid = true;
@@ -85,15 +90,10 @@ const std::vector<uint32_t>& Rows(CnrData& d) {
 int RowOf(CnrData& d, uint32_t node) {
   if (!node || !Shown(d, node)) return -1;
   const auto& rows = Rows(d);
-  // The cursor is looked up most; it is usually near the rows on screen.
-  const size_t from = std::min<size_t>(static_cast<size_t>(std::max(0, d.top)), rows.size());
-  for (size_t i = from; i < rows.size(); ++i) {
-    if (rows[i] == node) return static_cast<int>(i);
-  }
-  for (size_t i = 0; i < from; ++i) {
-    if (rows[i] == node) return static_cast<int>(i);
-  }
-  return -1;
+  // A node keeps its row from the index's last build; it is its row if the index says so (a
+  // node below a collapsed parent keeps an old one).
+  const uint32_t r = d.store.at(node).row;
+  return r < rows.size() && rows[r] == node ? static_cast<int>(r) : -1;
 }
 
 std::string_view TextOf(const CnrData& d, PRECORDCORE rec) {
@@ -283,7 +283,7 @@ bool TextRect(CnrData& d, uint32_t node, PFIELDINFO field, CellRect* out) {
     const int c = r / per;
     if (c < d.left) return false;
     int x = 0;
-    for (int k = d.left; k < c; ++k) x += FlowColCols(d, k);
+    for (int k = d.left; k < c && x < b.cols; ++k) x += FlowColCols(d, k);
     if (x >= b.cols) return false;
     const int glyph = HasGlyph(d) ? 2 : 0;
     const int w = std::max(TextCells(TextOf(d, rec)) + 1, FlowColCols(d, c) - glyph);
@@ -324,14 +324,21 @@ void ScrollTo(CnrData& d, uint32_t node) {
   if (r < 0) return;
   if (!ListLike(d)) {
     const int c = r / FlowRows(d);
-    if (c < d.left) d.left = c;
-    // Move right until the column fits on screen.
-    while (d.left < c) {
-      int x = 0;
-      for (int k = d.left; k <= c; ++k) x += FlowColCols(d, k);
-      if (x <= b.cols) break;
-      ++d.left;
+    if (c <= d.left) {
+      d.left = c;
+      return;
     }
+    // The first column shown becomes the leftmost one from which everything up to `c` fits,
+    // found from `c` leftwards: that looks at no more columns than fit on the screen.
+    int first = c;
+    int x = FlowColCols(d, c);
+    while (first > d.left) {
+      const int w = FlowColCols(d, first - 1);
+      if (x + w > b.cols) break;
+      x += w;
+      --first;
+    }
+    d.left = first;
     return;
   }
   const int rows = std::max(1, b.rows);
@@ -385,9 +392,12 @@ void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before)
   for (uint32_t node : nodes) {
     Place(d, node, per);
     if (grow) {
-      const size_t y = static_cast<size_t>(d.store.at(node).y);
+      const Node& n = d.store.at(node);
+      const size_t y = static_cast<size_t>(n.y);
       if (ix.rows.size() <= y) ix.rows.resize(y + 1);
       ix.rows[y].push_back(node);
+      ix.minX = ix.maxX < 0 ? n.x : std::min(ix.minX, n.x);
+      ix.maxX = std::max(ix.maxX, n.x);
     }
   }
   if (grow) {
@@ -412,10 +422,15 @@ const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d) {
     return ix.rows;
   }
   ix.rows.clear();
+  ix.minX = 0;
+  ix.maxX = -1;
   for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) {
-    const size_t y = static_cast<size_t>(std::max(0, d.store.at(n).y));
+    const Node& node = d.store.at(n);
+    const size_t y = static_cast<size_t>(std::max(0, node.y));
     if (ix.rows.size() <= y) ix.rows.resize(y + 1);
     ix.rows[y].push_back(n);
+    ix.minX = ix.maxX < 0 ? node.x : std::min(ix.minX, node.x);
+    ix.maxX = std::max(ix.maxX, node.x);
   }
   ix.storeVersion = d.store.version();
   ix.placeVersion = d.placeVersion;

@@ -9,16 +9,57 @@ namespace plat::cnr {
 
 namespace {
 
-// Counters of live blocks, for tests and benchmarks; atomics because a lease may free a record
-// on a population thread.
+// Counters of live records and blocks, for tests and benchmarks; atomics because a lease may
+// free a record on a population thread.
 std::atomic<size_t> g_liveRecords{0};
+std::atomic<size_t> g_liveBlocks{0};
 std::atomic<size_t> g_liveFields{0};
 
+// Under AddressSanitizer a freed record's bytes are poisoned while the rest of its block lives
+// on, so that a use after free is caught as it would be with a block per record.
+#if defined(__SANITIZE_ADDRESS__)
+#define TALVERO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALVERO_ASAN 1
+#endif
+#endif
+#ifdef TALVERO_ASAN
+extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
+void Poison(void* p, size_t size) { __asan_poison_memory_region(p, size); }
+#else
+void Poison(void*, size_t) {}
+#endif
+
+}  // namespace
+
+// The heap block of one CM_ALLOCRECORD: this header, then `count` records of `stride` bytes
+// each (a RecordHeader and the caller's part). `live` counts the records not yet freed; the
+// release that frees the last one gives the block back. It is the only field written after
+// the allocation, from whichever thread frees a record, hence the atomic.
+struct RecordBlock {
+  std::atomic<uint32_t> live{0};
+  uint32_t stride = 0;
+  uint64_t pad = 0;  // keeps the first record at the block's 16-byte alignment
+};
+static_assert(sizeof(RecordBlock) == 16, "the records follow the block header");
+
+namespace {
+
 void FreeBlock(RecordHeader* h) {
+  RecordBlock* block = h->block;
+  // Read before letting go: once this record no longer counts, another thread may free the
+  // block with its last record.
+  const uint32_t stride = block->stride;
   h->magic = 0;
   h->~RecordHeader();
-  std::free(h);
+  Poison(h, stride);
   g_liveRecords.fetch_sub(1, std::memory_order_relaxed);
+  if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    block->~RecordBlock();
+    std::free(block);
+    g_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  }
 }
 
 }  // namespace
@@ -32,22 +73,24 @@ bool IsOurRecord(const void* rec) {
 }
 
 PRECORDCORE AllocRecords(ULONG extra, ULONG count, bool mini) {
+  if (count == 0) return nullptr;
   const size_t core = mini ? sizeof(MINIRECORDCORE) : sizeof(RECORDCORE);
-  const size_t size = sizeof(RecordHeader) + core + extra;
+  constexpr size_t kAlign = alignof(RECORDCORE);
+  const size_t stride = (sizeof(RecordHeader) + core + extra + kAlign - 1) / kAlign * kAlign;
+  if (stride > UINT32_MAX || count > (SIZE_MAX - sizeof(RecordBlock)) / stride) return nullptr;
+  void* mem = std::calloc(1, sizeof(RecordBlock) + stride * count);
+  if (!mem) return nullptr;
+  auto* block = new (mem) RecordBlock();
+  block->live.store(count, std::memory_order_relaxed);
+  block->stride = static_cast<uint32_t>(stride);
+  g_liveBlocks.fetch_add(1, std::memory_order_relaxed);
+  g_liveRecords.fetch_add(count, std::memory_order_relaxed);
+  char* at = static_cast<char*>(mem) + sizeof(RecordBlock);
   PRECORDCORE first = nullptr;
   PRECORDCORE last = nullptr;
-  for (ULONG i = 0; i < count; ++i) {
-    void* block = std::calloc(1, size);
-    if (!block) {
-      while (first) {  // give back what this call took
-        PRECORDCORE next = first->preccNextRecord;
-        FreeBlock(HeaderOf(first));
-        first = next;
-      }
-      return nullptr;
-    }
-    auto* h = new (block) RecordHeader();
-    g_liveRecords.fetch_add(1, std::memory_order_relaxed);
+  for (ULONG i = 0; i < count; ++i, at += stride) {
+    auto* h = new (at) RecordHeader();
+    h->block = block;
     PRECORDCORE rec = RecordOf(h);
     rec->cb = static_cast<ULONG>(core);
     if (last) {
@@ -81,6 +124,8 @@ bool FreeUnheld(RecordHeader* h) {
 }
 
 size_t LiveRecords() { return g_liveRecords.load(std::memory_order_relaxed); }
+
+size_t LiveRecordBlocks() { return g_liveBlocks.load(std::memory_order_relaxed); }
 
 bool IsOurField(const FIELDINFO* f) {
   const auto v = reinterpret_cast<uintptr_t>(f);

@@ -5,6 +5,10 @@
 // MINIRECORDCORE (or RECORDCORE). One record can be held by several containers at once, and by
 // the lease of a thread that queried it (container_lease.h) and by an open direct edit.
 //
+// The records of one CM_ALLOCRECORD share one heap block (a RecordBlock followed by the
+// records), which is given back when the last of its records is freed; the records themselves
+// are still freed one by one, each once.
+//
 // Ownership: `refs` counts the holders and carries the "free when unheld" mark; it is the only
 // part of a record that more than one thread changes (a thread's lease is given back on that
 // thread when its queue is destroyed), hence the atomic. `cnr` and `node` are touched only on
@@ -20,6 +24,8 @@
 
 namespace plat::cnr {
 
+struct RecordBlock;
+
 struct RecordHeader {
   static constexpr uint32_t kMagic = 0x52435244;  // "RCRD"
   static constexpr uint32_t kFreeAsked = 0x80000000u;
@@ -27,8 +33,9 @@ struct RecordHeader {
   std::atomic<uint32_t> refs{0};  // holders in the low 31 bits, kFreeAsked on top
   uint32_t cnr = 0;               // id of one container that holds it (0: none) ...
   uint32_t node = 0;              // ... and its node there; the others look it up themselves
+  RecordBlock* block = nullptr;   // the allocation it is part of
 };
-static_assert(sizeof(RecordHeader) == 16, "the header is part of every record's memory cost");
+static_assert(sizeof(RecordHeader) == 24, "the header is part of every record's memory cost");
 
 inline RecordHeader* HeaderOf(const void* rec) {
   return reinterpret_cast<RecordHeader*>(const_cast<char*>(static_cast<const char*>(rec)) -
@@ -41,9 +48,9 @@ inline PRECORDCORE RecordOf(RecordHeader* h) {
 bool IsOurRecord(const void* rec);
 
 // A zero-filled chain of `count` records, each with `extra` bytes after its header part
-// (MINIRECORDCORE when `mini`, else RECORDCORE), cb set, chained by preccNextRecord. Each record
-// is a block of its own, so records of one allocation can be freed independently. nullptr when
-// memory runs out (nothing is left allocated).
+// (MINIRECORDCORE when `mini`, else RECORDCORE), cb set, chained by preccNextRecord, all in one
+// heap block. They can still be freed independently, in any order and on any thread; the block
+// goes with the last of them. nullptr when memory runs out (nothing is left allocated).
 PRECORDCORE AllocRecords(ULONG extra, ULONG count, bool mini);
 
 // A new holder (a container, a lease, an edit in progress).
@@ -61,6 +68,8 @@ inline uint32_t Holders(const RecordHeader* h) {
 // How many records are alive in the process (allocated and not yet freed): for tests that
 // check "freed exactly once" and for the memory benchmark.
 size_t LiveRecords();
+// How many heap blocks hold them (one per CM_ALLOCRECORD that still has a live record).
+size_t LiveRecordBlocks();
 
 // ---------------------------------------------------------------- column descriptions
 struct FieldHeader {

@@ -70,6 +70,7 @@ uint32_t Store::NewNode(RecordHeader* h) {
 }
 
 void Store::DropNode(uint32_t n) {
+  if (at(n).first) --parents_;
   Unbind(at(n).rec);
   at(n) = Node{};
   at(n).next = freeHead_;
@@ -105,6 +106,7 @@ void Store::LinkFront(uint32_t parent, uint32_t n) {
     at(old).prev = n;
   } else {
     node.prev = n;
+    if (parent != kRoot) ++parents_;
   }
   p.first = n;
 }
@@ -117,6 +119,7 @@ void Store::LinkEnd(uint32_t parent, uint32_t n) {
   if (!p.first) {
     p.first = n;
     node.prev = n;
+    if (parent != kRoot) ++parents_;
     return;
   }
   const uint32_t last = at(p.first).prev;
@@ -144,7 +147,11 @@ void Store::Unlink(uint32_t n) {
   Node& p = at(node.parent);
   if (p.first == n) {
     p.first = node.next;
-    if (node.next) at(node.next).prev = node.prev;  // keeps naming the last child
+    if (node.next) {
+      at(node.next).prev = node.prev;  // keeps naming the last child
+    } else if (node.parent != kRoot) {
+      --parents_;
+    }
   } else {
     at(node.prev).next = node.next;
     if (node.next) {
@@ -195,7 +202,11 @@ bool Store::Insert(PRECORDCORE first, ULONG count, uint32_t parent, Where where,
   for (uint32_t n : mine) Retain(at(n).rec);
   size_ += mine.size();
   if (parent == kRoot) top_ += mine.size();
-  ++version_;
+  const bool appended = parent == kRoot && where == Where::End && topVersion_ == version_;
+  if (appended) {
+    for (uint32_t n : mine) topOrder_.push_back(RecordOf(at(n).rec));
+  }
+  Changed(parent != kRoot || appended);
   if (added) added->insert(added->end(), mine.begin(), mine.end());
   return true;
 }
@@ -214,37 +225,100 @@ void Store::Remove(uint32_t n, std::vector<RecordHeader*>* out) {
     --size_;
   }
   if (top) --top_;
-  ++version_;
+  Changed(!top);
 }
 
 void Store::Clear(std::vector<RecordHeader*>* out) {
   while (at(kRoot).first) Remove(at(kRoot).first, out);
 }
 
+void Store::Changed(bool topKept) {
+  const bool kept = topKept && topVersion_ == version_;
+  ++version_;
+  if (kept) {
+    topVersion_ = version_;
+  } else if (!topOrder_.empty()) {
+    std::vector<PRECORDCORE>().swap(topOrder_);  // its memory goes with its use
+  }
+}
+
+void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
+  out->clear();
+  // A large level whose links jump through memory costs a cache miss per node when walked.
+  // Then the links of all nodes are first copied, in memory order, into an array a tenth of
+  // the nodes' size, the walk goes along that array (which the caches hold), and the records
+  // are fetched for the order found, each load independent of the one before.
+  constexpr size_t kCopyLinksFrom = 4096;
+  if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4) {
+    for (uint32_t c = at(parent).first; c; c = at(c).next) out->push_back(RecordOf(at(c).rec));
+    return;
+  }
+  std::vector<uint32_t> next(used_);
+  for (uint32_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+    const uint32_t base = chunk << kChunkBits;
+    const uint32_t end = std::min<uint32_t>(used_, base + (1u << kChunkBits));
+    const Node* nodes = chunks_[chunk].get();
+    for (uint32_t n = base; n < end; ++n) next[n] = nodes[n - base].next;
+  }
+  std::vector<uint32_t> order;
+  order.reserve(top_);
+  for (uint32_t c = at(parent).first; c; c = next[c]) order.push_back(c);
+  out->reserve(order.size());
+  for (uint32_t c : order) out->push_back(RecordOf(at(c).rec));
+}
+
+void Store::Relink(uint32_t parent, const std::vector<PRECORDCORE>& recs) {
+  // Each node is found again through its record's header. Headers and nodes lie all over
+  // memory in the new order: both are fetched ahead, the headers further, since a node's place
+  // is read from its header.
+  constexpr size_t kHeaderAhead = 16;
+  constexpr size_t kNodeAhead = 8;
+  const size_t count = recs.size();
+  uint32_t first = 0;
+  uint32_t prev = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kHeaderAhead < count) __builtin_prefetch(HeaderOf(recs[i + kHeaderAhead]));
+    if (i + kNodeAhead < count) {
+      const RecordHeader* h = HeaderOf(recs[i + kNodeAhead]);
+      if (h->cnr == id_) __builtin_prefetch(&at(h->node), 1);
+    }
+    const uint32_t n = NodeOf(recs[i]);
+    if (prev) {
+      at(prev).next = n;
+    } else {
+      first = n;
+    }
+    at(n).prev = prev;
+    prev = n;
+  }
+  at(prev).next = 0;
+  at(first).prev = prev;  // the first names the last
+  at(parent).first = first;
+}
+
 void Store::SortLevel(uint32_t parent, PFNCNRSORT fn, PVOID storage) {
   if (!at(parent).first || !at(at(parent).first).next) return;
-  // Each record with its node, so nothing has to be looked up again after sorting.
-  std::vector<std::pair<PRECORDCORE, uint32_t>> items;
-  if (parent == kRoot) items.reserve(top_);
-  for (uint32_t c = at(parent).first; c; c = at(c).next) items.emplace_back(RecordOf(at(c).rec), c);
-  std::stable_sort(items.begin(), items.end(), [fn, storage](const auto& a, const auto& b) {
-    return static_cast<SHORT>(fn(a.first, b.first, storage)) < 0;
+  const bool top = parent == kRoot;
+  std::vector<PRECORDCORE> level;
+  std::vector<PRECORDCORE>& recs = top ? topOrder_ : level;
+  if (!top || topVersion_ != version_) Gather(parent, &recs);
+  std::stable_sort(recs.begin(), recs.end(), [fn, storage](PRECORDCORE a, PRECORDCORE b) {
+    return static_cast<SHORT>(fn(a, b, storage)) < 0;
   });
-  const size_t n = items.size();
-  at(parent).first = items[0].second;
-  for (size_t i = 0; i < n; ++i) {
-    Node& node = at(items[i].second);
-    node.next = i + 1 < n ? items[i + 1].second : 0;
-    node.prev = items[i == 0 ? n - 1 : i - 1].second;  // the first names the last
+  Relink(parent, recs);
+  if (top) {
+    ++version_;
+    topVersion_ = version_;  // the array is the new order
+  } else {
+    Changed(true);
   }
-  ++version_;
 }
 
 void Store::Sort(PFNCNRSORT fn, PVOID storage) {
   // The parents are collected first, in node order (a walk through memory, not along the
   // links): sorting a level does not change which records have children.
   std::vector<uint32_t> parents{kRoot};
-  for (uint32_t n = 1; n < used_; ++n) {
+  for (uint32_t n = 1; n < used_ && parents.size() <= parents_; ++n) {
     const Node& node = at(n);
     if (node.rec && node.first) parents.push_back(n);
   }

@@ -4,8 +4,7 @@
 // A record can be in several containers at once; each container keeps its own node for it, with
 // the record's parent, order, icon position and emphasis in that container, so that nothing
 // one container does is seen by another. Nodes live in chunks and are named by 32-bit indices
-// (0 is the invisible root whose children are the top level), which keeps a node at 40 bytes
-// (36 of fields, padded to the record pointer's alignment).
+// (0 is the invisible root whose children are the top level), which keeps a node at 40 bytes.
 //
 // Siblings form a list through `next`; `prev` of the first child names the last child, so
 // appending at the end of a level, CMA_LAST and CMA_PREV are O(1).
@@ -33,6 +32,7 @@ struct Node {
   int32_t x = 0;       // icon view position, in cells from the workspace's top left
   int32_t y = 0;
   uint32_t state = 0;  // this container's CRA_ bits for the record
+  uint32_t row = 0;    // the view's row of it, when its row index names it there (layout)
 };
 static_assert(sizeof(Node) == 40, "a node is part of every record's cost in each container");
 
@@ -80,6 +80,13 @@ class Store {
   void Sort(PFNCNRSORT fn, PVOID storage);
   // Reorders one level.
   void SortLevel(uint32_t parent, PFNCNRSORT fn, PVOID storage);
+  // The node of a record this store holds (0 when it holds none).
+  uint32_t NodeOf(PRECORDCORE rec) const { return Find(HeaderOf(rec)); }
+  // The top level's records in item order when the store has them at hand (after a sort),
+  // else nullptr: the links are then the way.
+  const std::vector<PRECORDCORE>* TopOrder() const {
+    return topVersion_ == version_ ? &topOrder_ : nullptr;
+  }
 
   size_t size() const { return size_; }
   size_t topLevel() const { return top_; }
@@ -98,6 +105,13 @@ class Store {
   void LinkEnd(uint32_t parent, uint32_t n);
   void LinkAfter(uint32_t sibling, uint32_t n);
   void Unlink(uint32_t n);
+  // Records that the store changed: the version moves on, and the top level's order is kept
+  // only when `topKept` says the change left it alone (or the caller brought it up to date).
+  void Changed(bool topKept);
+  // The records of one level in item order, for sorting.
+  void Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const;
+  // Links the level's nodes in the order of `recs`.
+  void Relink(uint32_t parent, const std::vector<PRECORDCORE>& recs);
 
   uint32_t id_;
   std::vector<std::unique_ptr<Node[]>> chunks_;
@@ -107,7 +121,14 @@ class Store {
   std::unordered_map<const RecordHeader*, uint32_t> elsewhere_;
   size_t size_ = 0;
   size_t top_ = 0;
+  size_t parents_ = 0;  // nodes other than the root that have children
   uint64_t version_ = 1;
+  // The top level's records in item order, as the last sort left them and later insertions at
+  // the end extended them; valid while topVersion_ == version_. A sort that follows another
+  // then starts from this array instead of walking the links, whose order after a sort has
+  // nothing to do with the nodes' places in memory (a cache miss per record).
+  std::vector<PRECORDCORE> topOrder_;
+  uint64_t topVersion_ = 0;
 };
 
 // A process-wide unique container id (never 0).
