@@ -15,7 +15,6 @@
 // A combining mark that follows a Latin letter it has a precomposed form with is drawn as that
 // form, so that names written decomposed still read naturally.
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 #include "display/surface.h"
@@ -104,11 +103,7 @@ struct Glyph {
   char text[16] = {};  // set for a placeholder
 };
 
-Glyph PlaceholderGlyph(const char* fmt, unsigned value) {
-  Glyph g;
-  std::snprintf(g.text, sizeof g.text, fmt, value);
-  return g;
-}
+char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
 
 // How a text is drawn: with menu mnemonics or without; separators as the host writes them ("\"
 // as "/"), or the text's real characters (the edit field).
@@ -121,17 +116,12 @@ struct Look {
 Glyph NextGlyph(std::string_view text, size_t& pos, const Look& look) {
   const utf8::Unit u = utf8::Decode(text, pos);
   pos += u.len;
-  if (!u.valid) return PlaceholderGlyph("\\x%02X", static_cast<unsigned>(u.cp));
   const char32_t cp = u.cp;
-  if (cp == U'\\' && look.hostSeparators) return Glyph{U'/'};
-  if (cp == kBackslashStandIn) return Glyph{U'\\'};
-  if (cp < 0x20) return PlaceholderGlyph("^%c", static_cast<unsigned>(cp + 0x40));
-  if (cp == 0x7F) return PlaceholderGlyph("^%c", '?');
-  // Printable ASCII is neither invisible nor zero-width: only the marks after it need a look.
-  if (cp >= 0x80 && (IsInvisible(cp) || CellWidth(cp) == 0)) {
-    return PlaceholderGlyph("<U+%04X>", static_cast<unsigned>(cp));
-  }
-  Glyph g{cp};
+  if (u.valid && cp == U'\\' && look.hostSeparators) return Glyph{U'/'};
+  if (u.valid && cp == kBackslashStandIn) return Glyph{U'\\'};
+  Glyph g;
+  if (PlaceholderText(cp, u.valid, g.text) > 0) return g;
+  g.ch = cp;
   while (pos < text.size()) {
     const utf8::Unit mark = utf8::Decode(text, pos);
     const bool accent = mark.valid && mark.cp >= 0x300 && mark.cp <= 0x36F;
@@ -197,6 +187,29 @@ int Draw(Surface& s, int col, int row, std::string_view utf8, Role role, int max
 }
 
 }  // namespace
+
+size_t PlaceholderText(char32_t cp, bool valid, char* out) {
+  size_t n = 0;
+  if (!valid) {
+    out[n++] = '\\';
+    out[n++] = 'x';
+    out[n++] = HexDigit(cp >> 4);
+    out[n++] = HexDigit(cp);
+  } else if (cp < 0x20 || cp == 0x7F) {
+    out[n++] = '^';
+    out[n++] = cp == 0x7F ? '?' : static_cast<char>(cp + 0x40);
+  } else if (cp >= 0x80 && (IsInvisible(cp) || CellWidth(cp) == 0)) {
+    // Printable ASCII is neither invisible nor zero-width: only what lies beyond needs a look.
+    out[n++] = '<';
+    out[n++] = 'U';
+    out[n++] = '+';
+    int digits = 4;
+    while (digits < 6 && (cp >> (4 * digits)) != 0) ++digits;
+    for (int d = digits - 1; d >= 0; --d) out[n++] = HexDigit(cp >> (4 * d));
+    out[n++] = '>';
+  }
+  return n;
+}
 
 int DrawText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols,
              uint8_t attr) {
