@@ -17,6 +17,8 @@ namespace {
 // by whichever thread writes to standard error, read at exit and by the fatal-signal handler:
 // a lock-free atomic, so that the handler may read it.
 std::atomic<bool> g_lineOpen{false};
+// Bytes written through `stderr` that descriptor 2 did not take (a full hold): lock-free too.
+std::atomic<size_t> g_lost{0};
 std::mutex g_followMutex;
 bool g_following = false;  // guarded by g_followMutex: `stderr` has been replaced
 
@@ -30,6 +32,7 @@ ssize_t WriteThrough(void*, const char* buf, size_t size) {
     done += static_cast<size_t>(w);
   }
   if (done > 0) g_lineOpen.store(buf[done - 1] != '\n');
+  g_lost.fetch_add(size - done);
   return static_cast<ssize_t>(done);  // fewer bytes than asked: the stream reports an error
 }
 
@@ -54,6 +57,8 @@ void FollowStderrLine() {
   std::atexit(EndStderrLine);
   g_following = true;
 }
+
+size_t StderrBytesLost() { return g_lost.load(); }
 
 void EndStderrLine() {
   // While standard error is held it is a file: the line stays open for the hook that runs after

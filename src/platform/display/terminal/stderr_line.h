@@ -10,6 +10,8 @@
 // `stderr` on its way into the held file.
 #pragma once
 
+#include <cstddef>
+
 namespace plat::term {
 
 // Starts following standard error's last line, if it is not followed yet and descriptor 2 is a
@@ -22,5 +24,9 @@ void FollowStderrLine();
 // is a terminal (not the held file). Called at exit by its own hook and by the restore's, after
 // the held standard error is out, whichever runs last. Async-signal-safe.
 void EndStderrLine();
+
+// How many bytes written through `stderr` descriptor 2 did not take, as when the memory that
+// holds standard error is full. Async-signal-safe.
+size_t StderrBytesLost();
 
 }  // namespace plat::term
