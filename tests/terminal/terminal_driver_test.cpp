@@ -338,8 +338,11 @@ TEST_F(TerminalDriverTest, HeldStandardErrorComesOutAfterClose) {
 }
 
 // Runs `report` in a child whose standard error is the pty while the desktop is open, then
-// closes it; returns what the terminal got after the screen was given back.
-std::string HeldThenWrittenOut(Pty& pty, const std::function<void()>& report) {
+// closes it and runs `afterClose`; returns what the terminal got after the screen was given
+// back.
+std::string HeldThenWrittenOut(
+    Pty& pty, const std::function<void()>& report,
+    const std::function<void()>& afterClose = [] {}) {
   const pid_t pid = pty.Fork();
   if (pid == 0) {
     dup2(pty.slave(), STDERR_FILENO);
@@ -348,6 +351,7 @@ std::string HeldThenWrittenOut(Pty& pty, const std::function<void()>& report) {
     if (!d->Open(why)) _exit(3);
     report();
     d->Close();
+    afterClose();
     _exit(0);
   }
   int status = 0;
@@ -373,6 +377,13 @@ TEST_F(TerminalDriverTest, AHeldReportNamingAHostileFileComesOutVisible) {
   });
   EXPECT_EQ(after, "\r\nreport: cannot read /t/^[]2;PWNED^G^[[?1049h\\xFF<U+009B>2J.");
   EXPECT_EQ(after.find('\x1b'), std::string::npos) << "no escape byte after the reset";
+}
+
+TEST_F(TerminalDriverTest, AReportWrittenStraightToTheTerminalComesOutVisibleToo) {
+  // After the desktop closed (and before it opens) standard error is the terminal itself.
+  const std::string after = HeldThenWrittenOut(
+      pty_, [] {}, [] { fputs("\nafter close: /t/\x1b]2;PWNED\a\xff.", stderr); });
+  EXPECT_EQ(after, "\r\nafter close: /t/^[]2;PWNED^G\\xFF.");
 }
 
 TEST_F(TerminalDriverTest, WithoutATemporaryFileStandardErrorIsHeldInMemory) {

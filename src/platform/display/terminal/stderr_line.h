@@ -3,7 +3,8 @@
 // standard error is a terminal, the stream the C library writes it through (`stderr`) is
 // replaced by one that writes the same bytes to descriptor 2, unbuffered as before, and
 // remembers whether the last of them ended a line; when the program exits (by exit(), or by a
-// fatal signal once the terminal is given back) a line left open is ended.
+// fatal signal once the terminal is given back) a line left open is ended. While descriptor 2 is
+// a terminal (not the held file) the bytes are made visible on their way (visible_text.h).
 //
 // What is written to descriptor 2 by other means (a sanitizer's report, std::cerr, which keeps
 // the C library's own stream) is not seen; the held standard error is, as it went through
