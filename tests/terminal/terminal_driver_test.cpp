@@ -539,6 +539,33 @@ TEST_F(TerminalDriverTest, AnIgnoredSignalStaysIgnored) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+std::atomic<int> g_ownHandlerRuns{0};
+
+TEST_F(TerminalDriverTest, ASignalHandlerOfTheProcessesOwnIsKept) {
+  // A profiler's SIGPROF, a program's SIGUSR1: signals that would end the process by default but
+  // that it handles itself go on being handled so; they neither end it nor take the terminal.
+  for (int sig : {SIGPROF, SIGUSR1, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(sig));
+    Pty pty;
+    const pid_t pid = pty.Fork();
+    if (pid == 0) {
+      signal(sig, [](int) { g_ownHandlerRuns.fetch_add(1); });
+      auto d = plat::MakeTerminalDriverOn(pty.path());
+      std::string why;
+      if (!d->Open(why)) _exit(3);
+      const termios raw = pty.Settings();
+      raise(sig);
+      const bool kept = g_ownHandlerRuns.load() == 1 && SameSettings(pty.Settings(), raw);
+      d->Close();
+      _exit(kept ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(WaitChild(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
 TEST_F(TerminalDriverTest, ACrashRestoresTheTerminal) {
   // SIGABRT stands for a crash; the same handler serves SIGSEGV, SIGBUS, SIGFPE and SIGILL.
   ExpectRestoredAfter(
@@ -592,31 +619,44 @@ std::string ResetTail() {
   return out.substr(at, out.find(mark) - at);
 }
 
+// A child whose display thread writes frame after frame while its main thread waits for
+// signals, so that their handlers run on the main thread, beside the frames.
+pid_t StartFrameStream(Pty& pty) {
+  const pid_t pid = pty.Fork();
+  if (pid != 0) return pid;
+  setpgid(0, 0);  // stops are not discarded (see the suspend test)
+  for (int sig : {SIGTSTP, SIGTERM}) signal(sig, SIG_DFL);  // whatever ctest left
+  auto d = plat::MakeTerminalDriverOn(pty.path());
+  std::string why;
+  if (!d->Open(why)) _exit(3);
+  std::thread display([&d] {
+    plat::Surface s(100, 30);
+    std::vector<InputEvent> evs;
+    for (unsigned n = 0;; ++n) {
+      for (int row = 0; row < 30; ++row) {
+        plat::DrawText(s, 0, row, "frame " + std::to_string(n * 30 + row), plat::Role::Window, 40);
+      }
+      d->Present(s);
+      d->WaitInput(0, evs);
+    }
+  });
+  for (;;) pause();
+}
+
+// What the terminal got between the last reset before `mark` and `mark`.
+std::string AfterTheLastReset(Pty& pty, const std::string& mark) {
+  const std::string out = pty.Output();
+  const size_t end = out.find(mark);
+  const size_t reset = out.rfind("\x1b[?1049l", end);
+  if (reset == std::string::npos) return "no reset";
+  return out.substr(reset + 8, end - reset - 8);
+}
+
 TEST_F(TerminalDriverTest, AStopWhileFramesAreWrittenLeavesNoFrameAfterTheReset) {
   // The stop's handler runs on the main thread while the display thread writes frame after
   // frame: the reset must be the last thing the shell's screen gets, every time.
   const std::string tail = ResetTail();
-  const pid_t pid = pty_.Fork();
-  if (pid == 0) {
-    setpgid(0, 0);  // stops are not discarded (see the suspend test)
-    signal(SIGTSTP, SIG_DFL);
-    auto d = plat::MakeTerminalDriverOn(pty_.path());
-    std::string why;
-    if (!d->Open(why)) _exit(3);
-    std::thread display([&d] {
-      plat::Surface s(100, 30);
-      std::vector<InputEvent> evs;
-      for (unsigned n = 0;; ++n) {
-        for (int row = 0; row < 30; ++row) {
-          plat::DrawText(s, 0, row, "frame " + std::to_string(n * 30 + row), plat::Role::Window,
-                         40);
-        }
-        d->Present(s);
-        d->WaitInput(0, evs);
-      }
-    });
-    for (;;) pause();
-  }
+  const pid_t pid = StartFrameStream(pty_);
   ASSERT_TRUE(pty_.WaitOutput("frame"));
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
@@ -627,18 +667,32 @@ TEST_F(TerminalDriverTest, AStopWhileFramesAreWrittenLeavesNoFrameAfterTheReset)
     const std::string mark = "<stopped " + std::to_string(round) + ">";
     ASSERT_EQ(write(pty_.slave(), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
     ASSERT_TRUE(pty_.WaitOutput(mark));
-    const std::string out = pty_.Output();
-    const size_t end = out.find(mark);
-    const size_t reset = out.rfind("\x1b[?1049l", end);
-    ASSERT_NE(reset, std::string::npos);
-    EXPECT_EQ(out.substr(reset + 8, end - reset - 8), tail) << "after the reset";
+    EXPECT_EQ(AfterTheLastReset(pty_, mark), tail);
     kill(pid, SIGCONT);
     // Frames again, after the terminal was taken back.
-    ASSERT_TRUE(pty_.WaitOutput("frame", 10000, end));
+    ASSERT_TRUE(pty_.WaitOutput("frame", 10000, pty_.Output().find(mark)));
   }
   kill(pid, SIGKILL);
   int status = 0;
   WaitChild(pid, &status, 0);
+}
+
+TEST_F(TerminalDriverTest, AFatalSignalWhileFramesAreWrittenLeavesNoFrameAfterTheReset) {
+  const std::string tail = ResetTail();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    Pty pty;
+    const pid_t pid = StartFrameStream(pty);
+    ASSERT_TRUE(pty.WaitOutput("frame"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(WaitChild(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const std::string mark = "<after the child>";
+    ASSERT_EQ(write(pty.slave(), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+    ASSERT_TRUE(pty.WaitOutput(mark));
+    EXPECT_EQ(AfterTheLastReset(pty, mark), tail);
+  }
 }
 
 }  // namespace

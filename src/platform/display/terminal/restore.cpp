@@ -29,6 +29,11 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,
 // Those a thread may receive in the middle of a write of its own: a fault, or SIGPIPE raised by
 // the write itself. All others come from outside and are held back while a frame is written.
 constexpr int kSynchronousSignals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS, SIGPIPE};
+// Those handled whatever handler the process had for them, which runs after the restore (a
+// sanitizer's report of a crash, say). Any other signal is handled only where its default
+// action is in force: a handler of the process's own (a profiler's SIGPROF, say) does not end it.
+constexpr int kAlwaysHandled[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
+                                  SIGBUS,  SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr size_t kMaxFatal = std::size(kEndingSignals) + 64;
 constexpr size_t kResetMax = 4096;  // padding included: NULs at the terminal's speed
 
@@ -169,9 +174,17 @@ void Install(int sig, void (*fn)(int), struct sigaction* old) {
   sigaction(sig, &sa, old);
 }
 
-bool StartedIgnored(int sig) {
+bool Contains(const int* begin, const int* end, int sig) {
+  return std::find(begin, end, sig) != end;
+}
+
+// Whether the restore takes `sig` over. A signal the process was started with ignored (nohup, a
+// background job) stays ignored: it cannot end the program, so there is nothing to restore for it.
+bool TakeOver(int sig) {
   struct sigaction now {};
-  return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+  if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return false;
+  const bool dfl = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL;
+  return dfl || Contains(std::begin(kAlwaysHandled), std::end(kAlwaysHandled), sig);
 }
 
 void InstallPipeHandler() {
@@ -191,13 +204,10 @@ void InstallFatalHandlers() {
   sigemptyset(&g_record.heldBack);
   sigaddset(&g_record.heldBack, SIGTSTP);
   auto handle = [](int sig) {
-    const bool synchronous =
-        std::find(std::begin(kSynchronousSignals), std::end(kSynchronousSignals), sig) !=
-        std::end(kSynchronousSignals);
-    if (!synchronous) sigaddset(&g_record.heldBack, sig);
-    // A signal the process was started with ignored (nohup, a background job) stays ignored:
-    // it cannot end the program, so there is nothing to restore for it.
-    if (sig == SIGPIPE || StartedIgnored(sig)) return;
+    if (!Contains(std::begin(kSynchronousSignals), std::end(kSynchronousSignals), sig)) {
+      sigaddset(&g_record.heldBack, sig);
+    }
+    if (sig == SIGPIPE || !TakeOver(sig)) return;
     const size_t i = g_record.fatalCount++;
     g_record.fatal[i] = sig;
     Install(sig, OnFatal, &g_record.oldFatal[i]);

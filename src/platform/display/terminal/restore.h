@@ -8,7 +8,10 @@
 // bytes, tcsetattr the saved settings, copy the held standard error out, then re-raise the
 // signal with the action it had before. Handled so: every signal whose default action ends the
 // process (SIGKILL aside), real-time signals included, unless the process was started with it
-// ignored; the handlers run on the thread's alternate signal stack (signal_stack.h). An atexit
+// ignored or has a handler of its own for it (which then does not end it: a profiler's SIGPROF);
+// the crash signals and SIGTERM, SIGHUP, SIGINT, SIGQUIT are taken over from any handler, which
+// runs after the restore. The handlers run on the thread's alternate signal stack
+// (signal_stack.h). An atexit
 // hook does the same for an exit that skips Close. The record is written only by the display
 // thread (Arm/Disarm); `armed` is the one flag that says whether it is valid, and the first
 // restore to clear it is the only one that runs.
