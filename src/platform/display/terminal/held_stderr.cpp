@@ -23,6 +23,7 @@ struct Hold {
   int fd = -1;           // the file standard error goes to, or -1
   int originalErr = -1;  // a copy of the standard error the process had
   bool inMemory = false;
+  size_t lostBefore = 0;  // StderrBytesLost() when the hold began
 };
 
 Hold g_hold;
@@ -71,8 +72,8 @@ size_t FormatCount(size_t n, char* out) {
   return len;
 }
 
-// The end of a memory hold that filled: how much of what was written did not fit.
-void NoteDropped(int fd, size_t dropped) {
+// The end of a hold that could not take everything: how much of what was written was dropped.
+void NoteDropped(int fd, bool inMemory, size_t dropped) {
   char note[160];
   size_t n = 0;
   auto put = [&](const char* text) {
@@ -80,7 +81,8 @@ void NoteDropped(int fd, size_t dropped) {
     std::memcpy(note + n, text, len);
     n += len;
   };
-  put("\n(standard error was held in 1 MiB of memory, which filled: ");
+  put(inMemory ? "\n(standard error was held in 1 MiB of memory, which filled: "
+               : "\n(standard error could not all be held: ");
   if (dropped > 0) {
     n += FormatCount(dropped, note + n);
     put(" bytes written to it that did not fit were dropped)\n");
@@ -133,6 +135,7 @@ bool HoldStderr() {
   g_hold.fd = fd;
   g_hold.originalErr = original;
   g_hold.inMemory = inMemory;
+  g_hold.lostBefore = StderrBytesLost();
   return true;
 }
 
@@ -144,10 +147,10 @@ void ReleaseHeldStderr() {
   dup2(g_hold.originalErr, STDERR_FILENO);
   CopyOut(STDERR_FILENO, end);
   // A write that does not fit in the memory file fails whole; a shorter one after it may fit.
-  const size_t lost = StderrBytesLost();
-  if (g_hold.inMemory && (lost > 0 || end >= static_cast<off_t>(kMemoryHoldBytes))) {
-    NoteDropped(STDERR_FILENO, lost);
-  }
+  // (A temporary file drops writes only when its file system is full.)
+  const size_t lost = StderrBytesLost() - g_hold.lostBefore;
+  const bool full = g_hold.inMemory && end >= static_cast<off_t>(kMemoryHoldBytes);
+  if (lost > 0 || full) NoteDropped(STDERR_FILENO, g_hold.inMemory, lost);
   close(g_hold.fd);
   close(g_hold.originalErr);
   g_hold = Hold{};

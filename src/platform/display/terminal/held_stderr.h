@@ -5,7 +5,8 @@
 // can be made (TMPDIR unwritable, missing, not a directory), in an anonymous memory file of
 // kMemoryHoldBytes that cannot grow: a write that does not fit in what is left fails whole (a
 // shorter one after it may still fit), and what was dropped so is counted and noted at the end
-// of what is written out. Never through: the reports would land on the live desktop.
+// of what is written out (as is what a temporary file on a full file system could not take).
+// Never through: the reports would land on the live desktop.
 //
 // Written out to a terminal, the held text is made visible (visible_text.h), so that a report
 // naming a hostile file cannot retitle, clear or take over the terminal; written to a file or a
