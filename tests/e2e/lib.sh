@@ -65,10 +65,14 @@ start_talvero() {
     # With job control the program runs as a job of its own that Ctrl+Z can stop; the runner
     # then says so and waits for the file "go" before bringing it back with fg.
     [ "${E2E_JOB_CONTROL:-0}" = 1 ] && echo 'set -m'
+    [ "${E2E_DEAD_PIPE:-0}" = 1 ] && echo 'exec 5> >(exec true); wait $!'
     printf 'bash -c '\''echo $$ >"%s/pid"; exec env "$@"'\'' talvero ' "$E2E_TMP"
     printf '%q ' "${envs[@]}" "$TALVERO" "$@"
     # E2E_REDIRECT=1: standard output and standard error go to files, as in `talvero >out 2>err`.
     [ "${E2E_REDIRECT:-0}" = 1 ] && printf '>%q 2>%q' "$E2E_TMP/stdout" "$E2E_TMP/stderr"
+    # E2E_DEAD_PIPE=1: standard output and error go to a pipe whose reader has already ended,
+    # as in `talvero DIR 2>&1 | true` once `true` is done.
+    [ "${E2E_DEAD_PIPE:-0}" = 1 ] && printf '>&5 2>&5'
     echo
     if [ "${E2E_JOB_CONTROL:-0}" = 1 ]; then
       echo 'echo "TALVERO-STOPPED=$?"'

@@ -1,23 +1,31 @@
 # What the program writes to standard error while the desktop is up is held, and appears after
 # the screen is given back, nothing lost: a directory too deep for the search pattern is reported
-# ("ProcessDirectory path too long, not read: ...") while the window fills.
+# ("ProcessDirectory path too long, not read: ...") while the window fills. Held in a temporary
+# file, and, where none can be made (TMPDIR is not a directory), in memory: never over the desktop.
 source "$(dirname "$0")/lib.sh" "$1"
 
 tree=$(make_fixture)
 long=$(printf 'd%.0s' $(seq 1 100))
 mkdir -p "$tree/$long/$long/$long"
-start_talvero -- "$tree"
-wait_screen "path too long" || fail "no report of the directory too deep to read"
-screen_text | grep -q "ProcessDirectory path too long" || fail "the report is not on the screen"
-keys Enter  # dismisses the message box
-wait_screen_gone "path too long" || fail "the message box stayed"
-wait_title "$tree"
-keys C-w
-wait_exit
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
-expect_terminal_restored
-# (-J: the report has no line end of its own and may run on into the runner's next line)
-tm capture-pane -p -J -S - -t "$E2E_PANE" | tr -d '\n' |
-  grep -q "ProcessDirectory path too long, not read: .*$long\\\\$long" ||
-  fail "the held report did not appear after exit"
+run() {
+  start_talvero "$@" -- "$tree"
+  wait_screen "path too long" || fail "no report of the directory too deep to read"
+  screen_text | grep -q "ProcessDirectory path too long" || fail "the report is not on the screen"
+  keys Enter  # dismisses the message box
+  wait_screen_gone "path too long" || fail "the message box stayed"
+  wait_title "$tree"
+  keys C-w
+  wait_exit
+  [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+  expect_terminal_restored
+  # (-J: the report has no line end of its own and may run on into the runner's next line)
+  tm capture-pane -p -J -S - -t "$E2E_PANE" | tr -d '\n' |
+    grep -q "ProcessDirectory path too long, not read: .*$long\\\\$long" ||
+    fail "the held report did not appear after exit"
+}
+
+run
 pass "standard error held during the run and written after exit"
+tm kill-server
+run TMPDIR=/dev/null
+pass "without a temporary file, standard error held in memory and written after exit"

@@ -80,10 +80,10 @@ std::string Pty::Output() {
   return output_;
 }
 
-bool Pty::WaitOutput(const std::string& text, int timeoutMs) {
+bool Pty::WaitOutput(const std::string& text, int timeoutMs, size_t from) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < until) {
-    if (Output().find(text) != std::string::npos) return true;
+    if (Output().find(text, from) != std::string::npos) return true;
     usleep(5000);
   }
   return false;

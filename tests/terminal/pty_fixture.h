@@ -31,8 +31,8 @@ class Pty {
   pid_t Fork();
   // What the driver wrote so far.
   std::string Output();
-  // Waits (hang guard only) until the output holds `text`.
-  bool WaitOutput(const std::string& text, int timeoutMs = 10000);
+  // Waits (hang guard only) until the output holds `text`, at `from` or after.
+  bool WaitOutput(const std::string& text, int timeoutMs = 10000, size_t from = 0);
 
  private:
   void StartReader();

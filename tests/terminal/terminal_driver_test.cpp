@@ -4,11 +4,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "display/terminal/terminal.h"
@@ -57,8 +63,19 @@ class TerminalDriverTest : public ::testing::Test {
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
+    const char* tmp = std::getenv("TMPDIR");
+    tmpdir_ = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+  }
+  // Some tests take the temporary directory away; the tests after them have it back.
+  void TearDown() override {
+    if (tmpdir_) {
+      setenv("TMPDIR", tmpdir_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
   }
   Pty pty_;
+  std::optional<std::string> tmpdir_;
 };
 
 TEST_F(TerminalDriverTest, OpenTakesTheTerminalAndCloseGivesItBack) {
@@ -214,16 +231,34 @@ TEST_F(TerminalDriverTest, WakeEndsTheWaitAndResizeIsReported) {
   d->Close();
 }
 
+std::atomic<bool> g_neverTrue{false};
+
+// Uses up the stack, a page a call (the flag keeps the compiler from seeing that it never ends).
+[[gnu::noinline]] int OverflowStack(volatile char* caller) {
+  volatile char frame[4096];
+  frame[0] = caller ? static_cast<char>(caller[0] + 1) : 0;
+  if (g_neverTrue.load()) return frame[0];
+  return OverflowStack(frame) + frame[1];
+}
+
+// The key that makes the child below overflow its stack.
+constexpr char32_t kOverflowKey = U'!';
+
 // Runs the driver in a child whose standard error is the pty; `how` ends the child while the
-// desktop is open. The terminal must be back as it was, and the held standard error written out
-// after the screen was given back.
+// desktop is open. The terminal must be back as it was (alternate screen left, mouse and paste
+// reporting off, the cursor shown), and the held standard error written out after the screen
+// was given back.
 void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wantSignal) {
   const termios before = pty.Settings();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t pid = pty.Fork();
   if (pid == 0) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGABRT}) signal(sig, SIG_DFL);  // whatever ctest left
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGABRT, wantSignal}) {
+      signal(sig, SIG_DFL);  // whatever ctest left
+    }
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);  // the signals that dump core leave no file behind
     dup2(pty.slave(), STDERR_FILENO);
     auto d = plat::MakeTerminalDriverOn(pty.path());
     std::string why;
@@ -235,7 +270,13 @@ void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wa
     const ssize_t n = write(ready[1], "r", 1);
     (void)n;
     std::vector<InputEvent> evs;
-    for (;;) d->WaitInput(100, evs);
+    for (;;) {
+      d->WaitInput(100, evs);
+      for (const InputEvent& ev : evs) {
+        if (ev.ch == kOverflowKey) OverflowStack(nullptr);
+      }
+      evs.clear();
+    }
   }
   close(ready[1]);
   char c = 0;
@@ -245,8 +286,16 @@ void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wa
   how(pid);
   int status = 0;
   ASSERT_EQ(WaitChild(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), wantSignal);
+#if defined(TALVERO_SANITIZER)
+  // A sanitizer reports a crash itself, after the restore, and exits.
+  if (wantSignal == SIGSEGV && WIFEXITED(status)) {
+    EXPECT_NE(WEXITSTATUS(status), 0);
+  } else
+#endif
+  {
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), wantSignal);
+  }
   EXPECT_TRUE(SameSettings(pty.Settings(), before));
   ASSERT_TRUE(pty.WaitOutput("held report"));
   const std::string out = pty.Output();
@@ -257,6 +306,7 @@ void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wa
   EXPECT_EQ(vt.modesOn.count("?1000") + vt.modesOn.count("?1002") + vt.modesOn.count("?1006") +
                 vt.modesOn.count("?2004"),
             0u);
+  EXPECT_EQ(vt.modesOn.count("?25"), 1u) << "the cursor shown";
 }
 
 TEST_F(TerminalDriverTest, HeldStandardErrorComesOutAfterClose) {
@@ -285,6 +335,77 @@ TEST_F(TerminalDriverTest, HeldStandardErrorComesOutAfterClose) {
   EXPECT_LT(out.find("first line"), out.find("last line"));
   EXPECT_LT(out.find("last line"), out.find("after close"));
   EXPECT_NE(out.find(std::string(20000, 'x')), std::string::npos) << "nothing lost";
+}
+
+// Runs `report` in a child whose standard error is the pty while the desktop is open, then
+// closes it and runs `afterClose`; returns what the terminal got after the screen was given
+// back.
+std::string HeldThenWrittenOut(
+    Pty& pty, const std::function<void()>& report,
+    const std::function<void()>& afterClose = [] {}) {
+  const pid_t pid = pty.Fork();
+  if (pid == 0) {
+    dup2(pty.slave(), STDERR_FILENO);
+    auto d = plat::MakeTerminalDriverOn(pty.path());
+    std::string why;
+    if (!d->Open(why)) _exit(3);
+    report();
+    d->Close();
+    afterClose();
+    _exit(0);
+  }
+  int status = 0;
+  EXPECT_EQ(WaitChild(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string mark = "<after the child>";
+  EXPECT_EQ(write(pty.slave(), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+  EXPECT_TRUE(pty.WaitOutput(mark));
+  const std::string out = pty.Output();
+  // The reports begin with a line end; what comes before is the reset.
+  const size_t back = out.rfind("\x1b[?1049l");
+  EXPECT_NE(back, std::string::npos);
+  const size_t from = out.find("\r\n", back == std::string::npos ? 0 : back);
+  return out.substr(from, out.find(mark) - from);
+}
+
+TEST_F(TerminalDriverTest, AHeldReportNamingAHostileFileComesOutVisible) {
+  const std::string after = HeldThenWrittenOut(pty_, [] {
+    fputs(
+        "\nreport: cannot read /t/\x1b]2;PWNED\a\x1b[?1049h\xff\xc2\x9b"
+        "2J.",
+        stderr);
+  });
+  EXPECT_EQ(after, "\r\nreport: cannot read /t/^[]2;PWNED^G^[[?1049h\\xFF<U+009B>2J.");
+  EXPECT_EQ(after.find('\x1b'), std::string::npos) << "no escape byte after the reset";
+}
+
+TEST_F(TerminalDriverTest, AReportWrittenStraightToTheTerminalComesOutVisibleToo) {
+  // After the desktop closed (and before it opens) standard error is the terminal itself.
+  const std::string after = HeldThenWrittenOut(
+      pty_, [] {}, [] { fputs("\nafter close: /t/\x1b]2;PWNED\a\xff.", stderr); });
+  EXPECT_EQ(after, "\r\nafter close: /t/^[]2;PWNED^G\\xFF.");
+}
+
+TEST_F(TerminalDriverTest, WithoutATemporaryFileStandardErrorIsHeldInMemory) {
+  // TMPDIR is a file, so no temporary file can be made in it (permissions would not stop root).
+  // Held all the same: nothing on the terminal while the desktop is up, all of it after.
+  setenv("TMPDIR", "/dev/null", 1);
+  ExpectRestoredAfter(
+      pty_, [](pid_t pid) { kill(pid, SIGTERM); }, SIGTERM);
+}
+
+TEST_F(TerminalDriverTest, StandardErrorHeldInMemoryIsBoundedAndSaysWhatItDropped) {
+  setenv("TMPDIR", "/dev/null", 1);
+  const std::string fill(1 << 20, 'y');  // the bound
+  const std::string after = HeldThenWrittenOut(pty_, [&] {
+    fputs("\nreport first", stderr);
+    fputs(fill.c_str(), stderr);
+    fputs("\nreport last", stderr);
+  });
+  // The fill did not fit after the first report and was dropped whole; the last one fitted.
+  EXPECT_EQ(after,
+            "\r\nreport first\r\nreport last\r\n(standard error was held in 1 MiB of memory, "
+            "which filled: 1048576 bytes written to it that did not fit were dropped)\r\n");
 }
 
 // How a run with standard error on the terminal ends.
@@ -353,6 +474,49 @@ TEST_F(TerminalDriverTest, FatalSignalsRestoreTheTerminal) {
   }
 }
 
+TEST_F(TerminalDriverTest, EverySignalThatWouldEndTheProgramRestoresTheTerminalFirst) {
+  // Each dies of its signal as before, once the terminal is back. SIGPIPE here is one sent from
+  // outside; the one a write raises is below.
+  for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+                  SIGTRAP, SIGPIPE, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+    SCOPED_TRACE(strsignal(sig));
+    Pty pty;
+    ExpectRestoredAfter(
+        pty, [sig](pid_t pid) { kill(pid, sig); }, sig);
+  }
+}
+
+TEST_F(TerminalDriverTest, AStackOverflowRestoresTheTerminal) {
+  // The handler runs on the thread's alternate signal stack: its own stack is used up.
+  ExpectRestoredAfter(
+      pty_, [this](pid_t) { pty_.Type(std::string(1, static_cast<char>(kOverflowKey))); }, SIGSEGV);
+}
+
+TEST_F(TerminalDriverTest, AWriteToAClosedStandardErrorFailsAndTheProgramGoesOn) {
+  // As under `talvero DIR 2>&1 | true`: standard error is a pipe nobody reads.
+  int dead[2];
+  ASSERT_EQ(pipe(dead), 0);
+  close(dead[0]);
+  const pid_t pid = pty_.Fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);  // whatever ctest left
+    dup2(dead[1], STDERR_FILENO);
+    auto d = plat::MakeTerminalDriverOn(pty_.path());
+    std::string why;
+    if (!d->Open(why)) _exit(3);
+    const bool failed = fputs("\nreport during the desktop", stderr) == EOF;
+    const bool writeFailed = write(STDERR_FILENO, "x", 1) < 0 && errno == EPIPE;
+    d->Close();
+    const bool afterFailed = fputs("\nreport after it", stderr) == EOF;
+    _exit(failed && writeFailed && afterFailed ? 0 : 4);
+  }
+  close(dead[1]);
+  int status = 0;
+  ASSERT_EQ(WaitChild(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(TerminalDriverTest, AnIgnoredSignalStaysIgnored) {
   // Started with SIGINT ignored (nohup, a background job): SIGINT neither ends the program nor
   // takes the terminal from it.
@@ -373,6 +537,33 @@ TEST_F(TerminalDriverTest, AnIgnoredSignalStaysIgnored) {
   ASSERT_EQ(WaitChild(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+std::atomic<int> g_ownHandlerRuns{0};
+
+TEST_F(TerminalDriverTest, ASignalHandlerOfTheProcessesOwnIsKept) {
+  // A profiler's SIGPROF, a program's SIGUSR1: signals that would end the process by default but
+  // that it handles itself go on being handled so; they neither end it nor take the terminal.
+  for (int sig : {SIGPROF, SIGUSR1, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(sig));
+    Pty pty;
+    const pid_t pid = pty.Fork();
+    if (pid == 0) {
+      signal(sig, [](int) { g_ownHandlerRuns.fetch_add(1); });
+      auto d = plat::MakeTerminalDriverOn(pty.path());
+      std::string why;
+      if (!d->Open(why)) _exit(3);
+      const termios raw = pty.Settings();
+      raise(sig);
+      const bool kept = g_ownHandlerRuns.load() == 1 && SameSettings(pty.Settings(), raw);
+      d->Close();
+      _exit(kept ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(WaitChild(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 TEST_F(TerminalDriverTest, ACrashRestoresTheTerminal) {
@@ -406,16 +597,102 @@ TEST_F(TerminalDriverTest, CtrlZSuspendsAndContinueTakesTheTerminalAgain) {
   const size_t mark = pty_.Output().size();
   kill(pid, SIGCONT);
   // Back: raw again and the screen drawn whole.
-  bool redrawn = false;
-  for (int i = 0; i < 1000 && !redrawn; ++i) {
-    redrawn = pty_.Output().find("before-stop", mark) != std::string::npos;
-    if (!redrawn) usleep(10000);
-  }
-  EXPECT_TRUE(redrawn);
+  EXPECT_TRUE(pty_.WaitOutput("before-stop", 10000, mark));
   EXPECT_FALSE(Cooked(pty_.Settings()));
   kill(pid, SIGTERM);
   ASSERT_EQ(WaitChild(pid, &status, 0), pid);
   EXPECT_TRUE(SameSettings(pty_.Settings(), before));
+}
+
+// What the terminal gets after the alternate screen is left, as the reset ends (the title
+// pushed at start is popped, say): the bytes of a Close on a terminal of its own.
+std::string ResetTail() {
+  Pty pty;
+  auto d = plat::MakeTerminalDriverOn(pty.path());
+  std::string why;
+  if (!d->Open(why)) return "cannot open: " + why;
+  d->Close();
+  const std::string mark = "<end>";
+  if (write(pty.slave(), mark.data(), mark.size()) < 0 || !pty.WaitOutput(mark)) return "no mark";
+  const std::string out = pty.Output();
+  const size_t at = out.rfind("\x1b[?1049l") + 8;
+  return out.substr(at, out.find(mark) - at);
+}
+
+// A child whose display thread writes frame after frame while its main thread waits for
+// signals, so that their handlers run on the main thread, beside the frames.
+pid_t StartFrameStream(Pty& pty) {
+  const pid_t pid = pty.Fork();
+  if (pid != 0) return pid;
+  setpgid(0, 0);  // stops are not discarded (see the suspend test)
+  for (int sig : {SIGTSTP, SIGTERM}) signal(sig, SIG_DFL);  // whatever ctest left
+  auto d = plat::MakeTerminalDriverOn(pty.path());
+  std::string why;
+  if (!d->Open(why)) _exit(3);
+  std::thread display([&d] {
+    plat::Surface s(100, 30);
+    std::vector<InputEvent> evs;
+    for (unsigned n = 0;; ++n) {
+      for (int row = 0; row < 30; ++row) {
+        plat::DrawText(s, 0, row, "frame " + std::to_string(n * 30 + row), plat::Role::Window, 40);
+      }
+      d->Present(s);
+      d->WaitInput(0, evs);
+    }
+  });
+  for (;;) pause();
+}
+
+// What the terminal got between the last reset before `mark` and `mark`.
+std::string AfterTheLastReset(Pty& pty, const std::string& mark) {
+  const std::string out = pty.Output();
+  const size_t end = out.find(mark);
+  const size_t reset = out.rfind("\x1b[?1049l", end);
+  if (reset == std::string::npos) return "no reset";
+  return out.substr(reset + 8, end - reset - 8);
+}
+
+TEST_F(TerminalDriverTest, AStopWhileFramesAreWrittenLeavesNoFrameAfterTheReset) {
+  // The stop's handler runs on the main thread while the display thread writes frame after
+  // frame: the reset must be the last thing the shell's screen gets, every time.
+  const std::string tail = ResetTail();
+  const pid_t pid = StartFrameStream(pty_);
+  ASSERT_TRUE(pty_.WaitOutput("frame"));
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    kill(pid, SIGTSTP);
+    int status = 0;
+    ASSERT_EQ(WaitChild(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    const std::string mark = "<stopped " + std::to_string(round) + ">";
+    ASSERT_EQ(write(pty_.slave(), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+    ASSERT_TRUE(pty_.WaitOutput(mark));
+    EXPECT_EQ(AfterTheLastReset(pty_, mark), tail);
+    kill(pid, SIGCONT);
+    // Frames again, after the terminal was taken back.
+    ASSERT_TRUE(pty_.WaitOutput("frame", 10000, pty_.Output().find(mark)));
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  WaitChild(pid, &status, 0);
+}
+
+TEST_F(TerminalDriverTest, AFatalSignalWhileFramesAreWrittenLeavesNoFrameAfterTheReset) {
+  const std::string tail = ResetTail();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    Pty pty;
+    const pid_t pid = StartFrameStream(pty);
+    ASSERT_TRUE(pty.WaitOutput("frame"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(WaitChild(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const std::string mark = "<after the child>";
+    ASSERT_EQ(write(pty.slave(), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+    ASSERT_TRUE(pty.WaitOutput(mark));
+    EXPECT_EQ(AfterTheLastReset(pty, mark), tail);
+  }
 }
 
 }  // namespace

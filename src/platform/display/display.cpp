@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "display/compositor.h"
+#include "display/terminal/signal_stack.h"
 #include "display/terminal/terminal.h"
 #include "internal/guarded.h"
 #include "internal/platform.h"
@@ -123,6 +124,7 @@ void PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
 }
 
 void DisplayLoop(DisplayDriver* driver) {
+  term::EnsureSignalStack();
   Service& s = DisplayState();
   Clock::time_point lastPresent = Clock::now() - kFrameInterval;
   std::vector<InputEvent> events;

@@ -34,6 +34,15 @@ int CellWidth(char32_t ch);
 int DrawText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols,
              uint8_t attr = kAttrNone);
 
+// The placeholder DrawText shows for one unit of text (a code point, or with `valid` false a byte
+// that is not UTF-8, as utf8::Decode gives them): written to `out`, at most kPlaceholderMax bytes
+// and no terminating NUL; 0 when the unit is drawn as a character. A combining mark counts as a
+// placeholder here even where DrawText folds it into the letter before it, and the backslash
+// stand-in (drawn as "\\") as the private-use character it is. Pure code: no allocation, safe
+// in a signal handler.
+constexpr size_t kPlaceholderMax = 10;
+size_t PlaceholderText(char32_t cp, bool valid, char* out);
+
 // The number of cells DrawText would use for the whole text (DrawEditText uses as many).
 int TextCells(std::string_view utf8);
 

@@ -45,6 +45,8 @@ Glyph PlaceholderGlyph(const char* fmt, unsigned value) {
   return g;
 }
 
+char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
+
 // How a text is drawn: with menu mnemonics or without; separators as the host writes them ("\"
 // as "/"), or the text's real characters (the edit field).
 struct Look {
@@ -102,19 +104,17 @@ Glyph NextGlyph(std::string_view text, size_t& pos, const Look& look) {
   const size_t start = pos;
   const utf8::Unit u = utf8::Decode(text, pos);
   pos += u.len;
-  if (!u.valid) return PlaceholderGlyph("\\x%02X", static_cast<unsigned>(u.cp));
   const char32_t cp = u.cp;
-  // A separator never carries marks, in either look: a mark after it shows as a placeholder, so
-  // that both looks measure alike (TextCells) and no mark hides where a path divides.
-  if (cp == U'\\') return Glyph{look.hostSeparators ? U'/' : U'\\'};
-  if (cp == kBackslashStandIn) return Glyph{U'\\'};
-  if (cp == kNameEscape) return EscapedGlyph(text, pos);
-  if (cp == kAbbreviationMark) return PlaceholderGlyph("%c", '~');
-  if (cp < 0x20) return PlaceholderGlyph("^%c", static_cast<unsigned>(cp + 0x40));
-  if (cp == 0x7F) return PlaceholderGlyph("^%c", '?');
-  if (cp >= 0x80 && (IsDrawnAsPlaceholder(cp) || CellWidth(cp) == 0)) {
-    return PlaceholderGlyph("<U+%04X>", static_cast<unsigned>(cp));
+  if (u.valid) {
+    // A separator never carries marks, in either look: a mark after it shows as a placeholder,
+    // so that both looks measure alike (TextCells) and no mark hides where a path divides.
+    if (cp == U'\\') return Glyph{look.hostSeparators ? U'/' : U'\\'};
+    if (cp == kBackslashStandIn) return Glyph{U'\\'};
+    if (cp == kNameEscape) return EscapedGlyph(text, pos);
+    if (cp == kAbbreviationMark) return PlaceholderGlyph("%c", '~');
   }
+  Glyph g;
+  if (PlaceholderText(cp, u.valid, g.text) > 0) return g;
   return ClusterGlyph(text, start, pos, cp);
 }
 
@@ -172,6 +172,30 @@ int Draw(Surface& s, int col, int row, std::string_view utf8, Role role, int max
 }
 
 }  // namespace
+
+size_t PlaceholderText(char32_t cp, bool valid, char* out) {
+  size_t n = 0;
+  if (!valid) {
+    out[n++] = '\\';
+    out[n++] = 'x';
+    out[n++] = HexDigit(cp >> 4);
+    out[n++] = HexDigit(cp);
+  } else if (cp < 0x20 || cp == 0x7F) {
+    out[n++] = '^';
+    out[n++] = cp == 0x7F ? '?' : static_cast<char>(cp + 0x40);
+  } else if (cp >= 0x80 &&
+             (cp == kBackslashStandIn || IsDrawnAsPlaceholder(cp) || CellWidth(cp) == 0)) {
+    // Printable ASCII is never a placeholder: only what lies beyond needs a look.
+    out[n++] = '<';
+    out[n++] = 'U';
+    out[n++] = '+';
+    int digits = 4;
+    while (digits < 6 && (cp >> (4 * digits)) != 0) ++digits;
+    for (int d = digits - 1; d >= 0; --d) out[n++] = HexDigit(cp >> (4 * d));
+    out[n++] = '>';
+  }
+  return n;
+}
 
 size_t DrawnPieceEnd(std::string_view utf8, size_t pos) {
   if (pos >= utf8.size()) return utf8.size();

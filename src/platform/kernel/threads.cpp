@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "display/terminal/signal_stack.h"
 #include "internal/platform.h"
 #include "kernel/errors.h"
 
@@ -39,6 +40,7 @@ void* RunThread(void* p) {
   }
   const PFNTHREAD fn = start->fn;
   const PVOID arg = start->arg;
+  plat::term::EnsureSignalStack();
   plat::ThreadBegin();
   {
     std::lock_guard lock(start->mutex);

@@ -1,23 +1,40 @@
 #include "display/terminal/restore.h"
 
-#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "display/terminal/held_stderr.h"
+#include "display/terminal/signal_stack.h"
 #include "display/terminal/stderr_line.h"
+#include "display/terminal/write_fully.h"
 
 namespace plat::term {
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Signals whose default action ends the process, the real-time ones aside (SIGRTMIN is not a
+// constant). SIGKILL cannot be caught; nothing can restore the terminal after it.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+// Those a thread may receive in the middle of a write of its own: a fault, or SIGPIPE raised by
+// the write itself. All others come from outside and are held back while a frame is written.
+constexpr int kSynchronousSignals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS, SIGPIPE};
+// Those handled whatever handler the process had for them, which runs after the restore (a
+// sanitizer's report of a crash, say). Any other signal is handled only where its default
+// action is in force: a handler of the process's own (a profiler's SIGPROF, say) does not end it.
+constexpr int kAlwaysHandled[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
+                                  SIGBUS,  SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+constexpr size_t kMaxFatal = std::size(kEndingSignals) + 64;
 constexpr size_t kResetMax = 4096;  // padding included: NULs at the terminal's speed
 
 // The restore record (see restore.h). Written by the display thread before `armed` is set and
@@ -29,58 +46,52 @@ struct Record {
   termios saved{};
   char reset[kResetMax];
   size_t resetLen = 0;
-  int heldFd = -1;       // the temporary file standard error goes to, or -1
-  int originalErr = -1;  // a copy of the standard error the process had
   std::atomic<int> notifyFd{-1};
-  struct sigaction oldFatal[std::size(kFatalSignals)];
+  int fatal[kMaxFatal];  // the signals handled, and the actions they had before
+  struct sigaction oldFatal[kMaxFatal];
+  size_t fatalCount = 0;
+  sigset_t heldBack;  // blocked on a thread while it writes to the terminal
   struct sigaction oldTstp, oldCont, oldWinch;
 };
 
 Record g_record;  // the process-wide restore record: see the ownership note above
 std::atomic<bool> g_atexitHooked{false};
+// The SIGPIPE handler stays installed once the desktop opened (see restore.h). The action it
+// replaced: written by the display thread as it installs the handler, read by the handler.
+struct sigaction g_oldPipe;
 
-void WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<size_t>(w);
+// The terminal output gate: whether frames may be written, and the thread (its kernel id) that
+// is writing one, 0 when none. Lock-free atomics, read and written by the signal handlers.
+std::atomic<bool> g_outputStopped{false};
+std::atomic<pid_t> g_outputWriter{0};
+
+// Closes the gate and waits until a frame being written by another thread is out, so that the
+// reset that follows is the last thing the terminal gets (async-signal-safe). The wait is bounded:
+// a writer stuck on a terminal that does not read (flow control) must not keep the restore away.
+void StopOutput() {
+  g_outputStopped.store(true);
+  const pid_t self = gettid();
+  timespec tick{0, 1000000};
+  for (int i = 0; i < 2000; ++i) {
+    const pid_t writer = g_outputWriter.load();
+    if (writer == 0 || writer == self) return;  // self: a fault in the middle of the write
+    nanosleep(&tick, nullptr);
   }
 }
 
-// Terminal modes back as they were (async-signal-safe).
+// Terminal modes back as they were, the reset bytes in one write (async-signal-safe).
 void ResetTerminal() {
-  WriteAll(g_record.ttyFd, g_record.reset, g_record.resetLen);
+  WriteFully(g_record.ttyFd, g_record.reset, g_record.resetLen);
   while (tcsetattr(g_record.ttyFd, TCSADRAIN, &g_record.saved) < 0 && errno == EINTR) {
   }
-}
-
-// Points fd 2 back at the original standard error and copies out what it held
-// (async-signal-safe).
-void ReleaseStderr() {
-  if (g_record.heldFd < 0) return;
-  dup2(g_record.originalErr, STDERR_FILENO);
-  char buf[4096];
-  off_t off = 0;
-  for (;;) {
-    const ssize_t n = pread(g_record.heldFd, buf, sizeof buf, off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    WriteAll(STDERR_FILENO, buf, static_cast<size_t>(n));
-    off += n;
-  }
-  close(g_record.heldFd);
-  close(g_record.originalErr);
-  g_record.heldFd = -1;
-  g_record.originalErr = -1;
 }
 
 void RestoreOnce() {
   if (!g_record.armed.exchange(false)) return;
   const int saved = errno;
+  StopOutput();
   ResetTerminal();
-  ReleaseStderr();
+  ReleaseHeldStderr();
   errno = saved;
 }
 
@@ -92,24 +103,39 @@ void Notify(char what) {
   }
 }
 
-size_t FatalIndex(int sig) {
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    if (kFatalSignals[i] == sig) return i;
+const struct sigaction* OldAction(int sig) {
+  for (size_t i = 0; i < g_record.fatalCount; ++i) {
+    if (g_record.fatal[i] == sig) return &g_record.oldFatal[i];
   }
-  return 0;
+  return nullptr;
 }
 
-void OnFatal(int sig) {
+// Dies as the signal would have had it: with the action it had before the desktop opened.
+void Die(int sig, const struct sigaction* old) {
   RestoreOnce();
   EndStderrLine();
-  // Die as the signal would have had it: with the action it had before the desktop opened.
-  sigaction(sig, &g_record.oldFatal[FatalIndex(sig)], nullptr);
-  raise(sig);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, old ? old : &dfl, nullptr);
+  raise(sig);  // delivered when this handler returns, or at once for a fault repeated
+}
+
+void OnFatal(int sig) { Die(sig, OldAction(sig)); }
+
+// A write to a pipe nobody reads (standard error under `| true`) raises SIGPIPE in the writer:
+// that write fails and the program goes on. One sent from outside ends the program as before.
+void OnPipe(int sig, siginfo_t* info, void*) {
+  const bool fromOutside = info && info->si_code <= 0 && info->si_pid != getpid();
+  if (fromOutside) Die(sig, &g_oldPipe);
 }
 
 void OnStop(int) {
   const int saved = errno;
-  if (g_record.armed.load()) ResetTerminal();
+  if (g_record.armed.load()) {
+    StopOutput();  // opened again by the driver when it takes the terminal back
+    ResetTerminal();
+  }
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -138,12 +164,57 @@ void OnWinch(int) {
   errno = saved;
 }
 
+// Handlers run on the thread's alternate stack where it has one, so that a stack overflow still
+// gives the terminal back; every signal is held off while one runs.
 void Install(int sig, void (*fn)(int), struct sigaction* old) {
   struct sigaction sa {};
   sa.sa_handler = fn;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
+  sigfillset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_ONSTACK;
   sigaction(sig, &sa, old);
+}
+
+bool Contains(const int* begin, const int* end, int sig) {
+  return std::find(begin, end, sig) != end;
+}
+
+// Whether the restore takes `sig` over. A signal the process was started with ignored (nohup, a
+// background job) stays ignored: it cannot end the program, so there is nothing to restore for it.
+bool TakeOver(int sig) {
+  struct sigaction now {};
+  if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return false;
+  const bool dfl = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL;
+  return dfl || Contains(std::begin(kAlwaysHandled), std::end(kAlwaysHandled), sig);
+}
+
+void InstallPipeHandler() {
+  // A process started with SIGPIPE ignored keeps it so: its writes fail already.
+  struct sigaction now {};
+  if (sigaction(SIGPIPE, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+  if ((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == OnPipe) return;  // still ours
+  struct sigaction sa {};
+  sa.sa_sigaction = OnPipe;
+  sigfillset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_ONSTACK | SA_SIGINFO;
+  sigaction(SIGPIPE, &sa, &g_oldPipe);
+}
+
+void InstallFatalHandlers() {
+  g_record.fatalCount = 0;
+  sigemptyset(&g_record.heldBack);
+  sigaddset(&g_record.heldBack, SIGTSTP);
+  auto handle = [](int sig) {
+    if (!Contains(std::begin(kSynchronousSignals), std::end(kSynchronousSignals), sig)) {
+      sigaddset(&g_record.heldBack, sig);
+    }
+    if (sig == SIGPIPE || !TakeOver(sig)) return;
+    const size_t i = g_record.fatalCount++;
+    g_record.fatal[i] = sig;
+    Install(sig, OnFatal, &g_record.oldFatal[i]);
+  };
+  for (int sig : kEndingSignals) handle(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && g_record.fatalCount < kMaxFatal; ++sig) handle(sig);
+  InstallPipeHandler();
 }
 
 void AtExit() {
@@ -151,44 +222,22 @@ void AtExit() {
   EndStderrLine();
 }
 
-bool HoldStderr() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path =
-      (dir && *dir ? std::string(dir) : std::string("/tmp")) + "/talvero-stderr-XXXXXX";
-  const int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  unlink(path.c_str());
-  const int original = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (original < 0 || dup2(fd, STDERR_FILENO) < 0) {
-    if (original >= 0) close(original);
-    close(fd);
-    return false;
-  }
-  g_record.heldFd = fd;
-  g_record.originalErr = original;
-  return true;
-}
-
 }  // namespace
 
 bool ArmRestore(const RestoreSetup& setup) {
   if (setup.resetBytes.size() > kResetMax || g_record.armed.load()) return false;
+  EnsureSignalStack();
   g_record.ttyFd = setup.ttyFd;
   g_record.saved = setup.saved;
   std::memcpy(g_record.reset, setup.resetBytes.data(), setup.resetBytes.size());
   g_record.resetLen = setup.resetBytes.size();
-  g_record.heldFd = -1;
-  g_record.originalErr = -1;
-  if (setup.holdStderr) HoldStderr();  // without a temporary file, standard error goes through
+  // Without a temporary file standard error is held in memory; if even that cannot be had, it
+  // goes through.
+  if (setup.holdStderr) HoldStderr();
   g_record.notifyFd.store(setup.notifyFd);
+  g_outputStopped.store(false);
   g_record.armed.store(true);
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    // A signal the process was started with ignored (nohup, a background job) stays ignored:
-    // it cannot end the program, so there is nothing to restore for it.
-    sigaction(kFatalSignals[i], nullptr, &g_record.oldFatal[i]);
-    if (g_record.oldFatal[i].sa_handler == SIG_IGN) continue;
-    Install(kFatalSignals[i], OnFatal, &g_record.oldFatal[i]);
-  }
+  InstallFatalHandlers();
   Install(SIGTSTP, OnStop, &g_record.oldTstp);
   Install(SIGCONT, OnCont, &g_record.oldCont);
   Install(SIGWINCH, OnWinch, &g_record.oldWinch);
@@ -200,8 +249,8 @@ bool ArmRestore(const RestoreSetup& setup) {
 void RestoreAndDisarm() {
   RestoreOnce();
   if (!g_record.handlersInstalled.exchange(false)) return;
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &g_record.oldFatal[i], nullptr);
+  for (size_t i = 0; i < g_record.fatalCount; ++i) {
+    sigaction(g_record.fatal[i], &g_record.oldFatal[i], nullptr);
   }
   sigaction(SIGTSTP, &g_record.oldTstp, nullptr);
   sigaction(SIGCONT, &g_record.oldCont, nullptr);
@@ -209,6 +258,21 @@ void RestoreAndDisarm() {
   g_record.notifyFd.store(-1);
 }
 
-void SuspendSelf() { kill(getpid(), SIGTSTP); }
+// Raised in the calling thread, so that the stop's handler runs here, before this returns.
+void SuspendSelf() { raise(SIGTSTP); }
+
+OutputTurn::OutputTurn() {
+  pthread_sigmask(SIG_BLOCK, &g_record.heldBack, &oldMask_);
+  g_outputWriter.store(gettid());
+  allowed_ = !g_outputStopped.load();
+  if (!allowed_) g_outputWriter.store(0);
+}
+
+OutputTurn::~OutputTurn() {
+  if (allowed_) g_outputWriter.store(0);
+  pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);  // what was held back is delivered now
+}
+
+void ResumeOutput() { g_outputStopped.store(false); }
 
 }  // namespace plat::term

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
+
+#include "display/terminal/visible_text.h"
 
 namespace plat::term {
 
@@ -17,11 +20,18 @@ namespace {
 // by whichever thread writes to standard error, read at exit and by the fatal-signal handler:
 // a lock-free atomic, so that the handler may read it.
 std::atomic<bool> g_lineOpen{false};
+// Bytes written through `stderr` that descriptor 2 did not take (a full hold): lock-free too.
+std::atomic<size_t> g_lost{0};
 std::mutex g_followMutex;
 bool g_following = false;  // guarded by g_followMutex: `stderr` has been replaced
 
-// The replacement stream's write function: the bytes go to descriptor 2 as they came.
-ssize_t WriteThrough(void*, const char* buf, size_t size) {
+bool StderrIsTerminal() {
+  termios t{};
+  return tcgetattr(STDERR_FILENO, &t) == 0;  // isatty, in async-signal-safe terms
+}
+
+// Writes to descriptor 2 and says how many bytes it took.
+size_t WriteRaw(const char* buf, size_t size) {
   size_t done = 0;
   while (done < size) {
     const ssize_t w = write(STDERR_FILENO, buf + done, size - done);
@@ -29,15 +39,31 @@ ssize_t WriteThrough(void*, const char* buf, size_t size) {
     if (w <= 0) break;
     done += static_cast<size_t>(w);
   }
+  return done;
+}
+
+// Writes to a terminal made visible; all or nothing, as far as the caller can tell.
+size_t WriteVisibleRaw(const char* buf, size_t size) {
+  bool whole = true;
+  WriteVisible(
+      std::string_view(buf, size), true,
+      [](void* ctx, const char* bytes, size_t n) {
+        if (WriteRaw(bytes, n) != n) *static_cast<bool*>(ctx) = false;
+      },
+      &whole);
+  return whole ? size : 0;
+}
+
+// The replacement stream's write function: the bytes go to descriptor 2 as they came, made
+// visible when it is a terminal (a report names files, and a name may hold anything). While
+// standard error is held, descriptor 2 is the hold, and the text is made visible as it is
+// written out.
+ssize_t WriteThrough(void*, const char* buf, size_t size) {
+  const size_t done = StderrIsTerminal() ? WriteVisibleRaw(buf, size) : WriteRaw(buf, size);
   if (done > 0) g_lineOpen.store(buf[done - 1] != '\n');
+  g_lost.fetch_add(size - done);
   return static_cast<ssize_t>(done);  // fewer bytes than asked: the stream reports an error
 }
-
-bool StderrIsTerminal() {
-  termios t{};
-  return tcgetattr(STDERR_FILENO, &t) == 0;  // isatty, in async-signal-safe terms
-}
-
 }  // namespace
 
 void FollowStderrLine() {
@@ -54,6 +80,8 @@ void FollowStderrLine() {
   std::atexit(EndStderrLine);
   g_following = true;
 }
+
+size_t StderrBytesLost() { return g_lost.load(); }
 
 void EndStderrLine() {
   // While standard error is held it is a file: the line stays open for the hook that runs after

@@ -47,7 +47,10 @@ int64_t NowMs() {
       .count();
 }
 
+// Writes to the terminal in a turn of the output gate: nothing once the terminal is given back.
 void WriteAll(int fd, std::string_view bytes) {
+  const OutputTurn turn;
+  if (!turn.allowed()) return;
   const char* p = bytes.data();
   size_t n = bytes.size();
   while (n > 0) {
@@ -279,6 +282,7 @@ void TerminalDriver::ReadNotifications(std::vector<InputEvent>& out) {
   }
   if (resumed) {
     // Back from a stop: take the terminal again and show the last screen whole.
+    ResumeOutput();
     TakeTerminal();
     out_.clear();
     writer_->Redraw(out_);

@@ -1,0 +1,42 @@
+#include "display/terminal/visible_text.h"
+
+#include "display/surface.h"
+#include "display/utf8.h"
+
+namespace plat::term {
+
+namespace {
+
+// A UTF-8 sequence begun at the start of `rest` that bytes after `rest` may complete.
+bool MayContinue(std::string_view rest) {
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+  if (lead > 0xF4 || need <= rest.size()) return false;
+  for (size_t i = 1; i < rest.size(); ++i) {
+    if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t WriteVisible(std::string_view text, bool last, Sink sink, void* ctx) {
+  size_t pos = 0, run = 0;  // [run, pos): characters written as they are
+  while (pos < text.size()) {
+    if (!last && MayContinue(text.substr(pos))) break;
+    const utf8::Unit u = utf8::Decode(text, pos);
+    char placeholder[kPlaceholderMax];
+    const bool layout = u.valid && (u.cp == '\n' || u.cp == '\t');
+    const size_t n = layout ? 0 : PlaceholderText(u.cp, u.valid, placeholder);
+    if (n > 0) {
+      sink(ctx, text.data() + run, pos - run);
+      sink(ctx, placeholder, n);
+      run = pos + u.len;
+    }
+    pos += u.len;
+  }
+  sink(ctx, text.data() + run, pos - run);
+  return pos;
+}
+
+}  // namespace plat::term
