@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "display/terminal/caps.h"
+#include "internal/platform.h"
 
 namespace {
 
@@ -266,3 +267,33 @@ TEST(KeyDecoder, BracketedPasteArrivesAsPastedCharacters) {
 }
 
 }  // namespace
+
+TEST(KeyDecoder, AMouseReportPastTheScreenIsClampedToIt) {
+  struct Case {
+    const char* bytes;
+    int col, row;
+  } cases[] = {
+      {"\x1b[<0;300000000;1M", 99, 0},
+      {"\x1b[<0;5;300000000M", 4, 29},
+      {"\x1b[<32;2147483647;2147483647M", 99, 29},
+      {"\x1b[<0;100;30M", 99, 29},  // the last cell itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.col);
+    InputDecoder d;
+    d.SetScreen(100, 30);
+    std::vector<InputEvent> out;
+    d.Feed(c.bytes, 0, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, InputEvent::Kind::Mouse);
+    EXPECT_EQ(out[0].col, c.col);
+    EXPECT_EQ(out[0].row, c.row);
+  }
+  // Untold, the decoder keeps to the largest screen the desktop uses.
+  InputDecoder d;
+  std::vector<InputEvent> out;
+  d.Feed("\x1b[<0;300000000;300000000M\x1b[<0;99999999999;1M", 0, out);
+  ASSERT_EQ(out.size(), 1u) << "a number past any int is a malformed report";
+  EXPECT_EQ(out[0].col, plat::kMaxScreenCols - 1);
+  EXPECT_EQ(out[0].row, plat::kMaxScreenRows - 1);
+}

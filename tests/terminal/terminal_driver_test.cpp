@@ -188,6 +188,38 @@ TEST_F(TerminalDriverTest, TypedBytesArriveAsEvents) {
   d->Close();
 }
 
+TEST_F(TerminalDriverTest, AMouseReportPastTheTerminalIsOnItsLastCell) {
+  auto d = plat::MakeTerminalDriverOn(pty_.path());
+  std::string why;
+  ASSERT_TRUE(d->Open(why)) << why;
+  struct Step {
+    int cols, rows;  // the terminal's size before the report
+    const char* report;
+    int col, row;
+  } steps[] = {
+      {100, 30, "\x1b[<0;300000000;1M", 99, 0},
+      {100, 30, "\x1b[<32;7;300000000M", 6, 29},
+      {50, 10, "\x1b[<0;300000000;300000000m", 49, 9},  // the new size, after a resize
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.report);
+    if (st.cols != d->Cols()) {
+      pty_.SetSize(st.cols, st.rows);
+      raise(SIGWINCH);
+      const auto resize = Collect(*d, 1);
+      ASSERT_EQ(resize.size(), 1u);
+      ASSERT_EQ(resize[0].kind, InputEvent::Kind::Resize);
+    }
+    pty_.Type(st.report);
+    const auto evs = Collect(*d, 1);
+    ASSERT_EQ(evs.size(), 1u);
+    EXPECT_EQ(evs[0].kind, InputEvent::Kind::Mouse);
+    EXPECT_EQ(evs[0].col, st.col);
+    EXPECT_EQ(evs[0].row, st.row);
+  }
+  d->Close();
+}
+
 TEST_F(TerminalDriverTest, WakeEndsTheWaitAndResizeIsReported) {
   auto d = plat::MakeTerminalDriverOn(pty_.path());
   std::string why;

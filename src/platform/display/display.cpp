@@ -195,8 +195,8 @@ bool Start() {
     return false;
   }
   const MutexLock lock(DisplayMutex());
-  s.cols = std::max(driver->Cols(), 1);
-  s.rows = std::max(driver->Rows(), 1);
+  s.cols = std::clamp(driver->Cols(), 1, kMaxScreenCols);
+  s.rows = std::clamp(driver->Rows(), 1, kMaxScreenRows);
   s.driver = std::move(driver);
   s.running = true;
   s.stopping = false;
@@ -253,8 +253,8 @@ void SetSize(int cols, int rows) {
   Service& s = DisplayState();
   {
     const MutexLock lock(DisplayMutex());
-    const int c = std::max(cols, 1);
-    const int r = std::max(rows, 1);
+    const int c = std::clamp(cols, 1, kMaxScreenCols);
+    const int r = std::clamp(rows, 1, kMaxScreenRows);
     if (c == s.cols && r == s.rows) return;
     s.cols = c;
     s.rows = r;

@@ -60,6 +60,11 @@ int WaitingSends(HWND hwnd);
 // character cell is 8 x 16 pixels. The functions below are the only conversions between the two.
 constexpr int kCellW = 8;
 constexpr int kCellH = 16;
+// The largest screen the desktop uses: a mouse message carries its position as two 16-bit
+// pixel coordinates, so every cell's pixels (its centre included) must stay below 32,768. A
+// larger terminal shows the desktop in its top-left 4,095 x 2,047 cells.
+constexpr int kMaxScreenCols = 0x7FFF / kCellW;  // 4,095
+constexpr int kMaxScreenRows = 0x7FFF / kCellH;  // 2,047
 // The conversions within a box `rows` cells tall: a window, or the whole screen for desktop
 // pixels. A pixel point becomes the cell holding it (floor division, so a point left of or below
 // the box lies in a negative column or a row past the box's last); a cell becomes its lower-left

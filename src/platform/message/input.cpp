@@ -5,6 +5,8 @@
 // messages go to the capture window; else, while a button is held, to the window that got the
 // press (so a quick drag reaches it even before it takes the capture); else to the window
 // under the pointer.
+#include <algorithm>
+
 #include "display/display.h"
 #include "window/core.h"
 
@@ -58,8 +60,13 @@ void ActivateUnder(HWND hwnd) {
   if (top != NULLHANDLE) Activate(top);
 }
 
-void DeliverMouse(const InputEvent& ev) {
+void DeliverMouse(const InputEvent& raw) {
   const ScreenSize s = CurrentScreen();
+  // Whatever a driver reports, the pointer is on the screen: its pixels then fit a mouse
+  // message's 16-bit coordinates.
+  InputEvent ev = raw;
+  ev.col = std::clamp(ev.col, 0, std::max(s.cols - 1, 0));
+  ev.row = std::clamp(ev.row, 0, std::max(s.rows - 1, 0));
   POINTL desk{};
   CellToPixelIn(s.rows, ev.col, ev.row, &desk.x, &desk.y);
   desk.x += kInCellX;

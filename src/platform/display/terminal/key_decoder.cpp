@@ -1,8 +1,10 @@
 #include "display/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "display/utf8.h"
+#include "internal/platform.h"
 
 namespace plat::term {
 
@@ -210,7 +212,13 @@ std::map<std::string, KeySpec> BuildKeyTable(
   return table;
 }
 
-InputDecoder::InputDecoder(std::map<std::string, KeySpec> table) : table_(std::move(table)) {}
+InputDecoder::InputDecoder(std::map<std::string, KeySpec> table)
+    : table_(std::move(table)), cols_(kMaxScreenCols), rows_(kMaxScreenRows) {}
+
+void InputDecoder::SetScreen(int cols, int rows) {
+  cols_ = std::max(cols, 1);
+  rows_ = std::max(rows, 1);
+}
 
 void InputDecoder::Feed(std::string_view bytes, int64_t nowMs, std::vector<InputEvent>& out) {
   buf_.append(bytes);
@@ -326,6 +334,8 @@ void InputDecoder::Interpret(std::string_view seq, int64_t nowMs, std::vector<In
   KeySpec k;
   if (csi && !params.empty() && params[0] == '<') {
     if (auto ev = ParseSgrMouse(params.substr(1), final)) {
+      ev->col = std::min(ev->col, cols_ - 1);  // never negative: reports count from 1
+      ev->row = std::min(ev->row, rows_ - 1);
       clicks_.Stamp(*ev, nowMs);
       out.push_back(*ev);
     }

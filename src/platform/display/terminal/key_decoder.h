@@ -41,6 +41,11 @@ class InputDecoder {
  public:
   explicit InputDecoder(std::map<std::string, KeySpec> table = {});
 
+  // The screen's size in cells: a mouse report's cell is clamped to it, so that no position a
+  // terminal (or a hostile writer to it) reports lies outside the screen. Until told, the
+  // largest screen the desktop uses.
+  void SetScreen(int cols, int rows);
+
   // Decodes what can be decoded of the bytes held and `bytes`; `nowMs` is a steady clock.
   void Feed(std::string_view bytes, int64_t nowMs, std::vector<InputEvent>& out);
   // When the bytes held must be taken as they are (same clock), or -1 when none are held.
@@ -65,6 +70,8 @@ class InputDecoder {
   int64_t heldSince_ = -1;
   bool pasting_ = false;
   ClickTimer clicks_;
+  int cols_;
+  int rows_;
 };
 
 }  // namespace plat::term

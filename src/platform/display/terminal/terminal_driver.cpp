@@ -174,6 +174,7 @@ bool TerminalDriver::Open(std::string& why) {
     cols_ = 80;
     rows_ = 24;
   }
+  decoder_.SetScreen(cols_, rows_);
   std::string reset(kModesOff);
   reset += caps_.reset;
   reset += caps_.showCursor;
@@ -258,6 +259,7 @@ void TerminalDriver::CheckSize(std::vector<InputEvent>& out) {
   if (!QuerySize(cols, rows) || (cols == cols_ && rows == rows_)) return;
   cols_ = cols;
   rows_ = rows;
+  decoder_.SetScreen(cols, rows);
   writer_->Invalidate();
   InputEvent ev;
   ev.kind = InputEvent::Kind::Resize;
