@@ -13,6 +13,7 @@
 
 #include "display/terminal/terminal.h"
 #include "pty_fixture.h"
+#include "support/temp_tree.h"
 #include "vt_model.h"
 
 namespace {
@@ -146,6 +147,41 @@ TEST_F(TerminalDriverTest, BadTerminalTypeFailsWithAReasonAndTouchesNothing) {
   close(slave);
   ASSERT_TRUE(pty_.WaitOutput("mark", 10000));
   EXPECT_EQ(pty_.Output(), "mark");
+}
+
+TEST_F(TerminalDriverTest, AResetSequenceTooLongToHoldIsRefusedWithItsOwnReason) {
+  // A terminal type whose leaving of the alternate screen is 4.5 KiB long: more than the
+  // restore can hold for a signal handler.
+  test_support::TempTree tree;
+  std::string rmcup = "\\E[?1049l";
+  for (int i = 0; i < 1500; ++i) rmcup += "\\E[m";
+  tree.File("long.src", "talvero-longreset|reset too long to hold,\n\tuse=xterm-256color, rmcup=" +
+                            rmcup + ",\n");
+  const std::string tic =
+      "tic -x -o '" + tree.Path("db") + "' '" + tree.Path("long.src") + "' 2>/dev/null";
+  if (std::system(tic.c_str()) != 0) GTEST_SKIP() << "no terminfo compiler (tic)";
+  setenv("TERMINFO", tree.Path("db").c_str(), 1);
+  setenv("TERM", "talvero-longreset", 1);
+  const termios before = pty_.Settings();
+  auto d = plat::MakeTerminalDriverOn(pty_.path());
+  std::string why;
+  const bool opened = d->Open(why);
+  unsetenv("TERMINFO");
+  ASSERT_FALSE(opened);
+  EXPECT_NE(why.find("reset sequence is too long"), std::string::npos) << why;
+  EXPECT_EQ(why.find("already in use"), std::string::npos) << why;
+  EXPECT_TRUE(SameSettings(pty_.Settings(), before));
+  // Nothing was written: a mark written now is all the terminal got.
+  const int slave = open(pty_.path().c_str(), O_WRONLY | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(write(slave, "mark", 4), 4);
+  close(slave);
+  ASSERT_TRUE(pty_.WaitOutput("mark"));
+  EXPECT_EQ(pty_.Output(), "mark");
+  // And the terminal is not held: a terminal type that fits opens at once.
+  setenv("TERM", kTerm, 1);
+  ASSERT_TRUE(d->Open(why)) << why;
+  d->Close();
 }
 
 TEST_F(TerminalDriverTest, WithoutAControllingTerminalOpenFails) {

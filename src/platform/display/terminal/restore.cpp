@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                  SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr size_t kResetMax = 4096;  // padding included: NULs at the terminal's speed
 
 // The restore record (see restore.h). Written by the display thread before `armed` is set and
 // after it is cleared; read by handlers only while it is set.

@@ -104,6 +104,7 @@ class TerminalDriver : public DisplayDriver {
 
  private:
   bool OpenDevice(std::string& why);
+  void Abandon();
   void TakeTerminal();
   void Bell();
   void ReadTerminal(int64_t now, std::vector<InputEvent>& out);
@@ -180,6 +181,13 @@ bool TerminalDriver::Open(std::string& why) {
   reset += caps_.showCursor;
   reset += caps_.keypadOff;
   reset += caps_.exitAltScreen;
+  if (reset.size() > kResetMax) {
+    // Nothing written yet: the terminal is as it was found.
+    why = "the terminal's reset sequence is too long (" + std::to_string(reset.size()) +
+          " bytes with its padding, at most " + std::to_string(kResetMax) + ")";
+    Abandon();
+    return false;
+  }
   RestoreSetup setup;
   setup.ttyFd = fd_;
   setup.saved = saved_;
@@ -188,10 +196,7 @@ bool TerminalDriver::Open(std::string& why) {
   setup.notifyFd = notifyWrite_.load();
   if (!ArmRestore(setup)) {
     why = "the terminal is already in use by this program";
-    close(notifyRead_);
-    close(notifyWrite_.exchange(-1));
-    close(fd_);
-    fd_ = notifyRead_ = -1;
+    Abandon();
     return false;
   }
   open_ = true;
@@ -213,6 +218,14 @@ void TerminalDriver::TakeTerminal() {
   init += kModesOn;
   WriteAll(fd_, init);
   writer_->Invalidate();
+}
+
+// A failed Open: closes the descriptors it had opened.
+void TerminalDriver::Abandon() {
+  close(notifyRead_);
+  close(notifyWrite_.exchange(-1));
+  close(fd_);
+  fd_ = notifyRead_ = -1;
 }
 
 void TerminalDriver::Close() {
