@@ -297,3 +297,42 @@ TEST(KeyDecoder, AMouseReportPastTheScreenIsClampedToIt) {
   EXPECT_EQ(out[0].col, plat::kMaxScreenCols - 1);
   EXPECT_EQ(out[0].row, plat::kMaxScreenRows - 1);
 }
+
+TEST(KeyDecoder, AnOverlongSequenceIsDroppedAsItComesAndTheKeysAfterItStay) {
+  // Junk that never ends, in reads of 4 KiB: held bytes stay few, none become keys, and what
+  // ends the junk decides what the next key is.
+  const std::string junk(1 << 20, '1');
+  struct Case {
+    const char* what;
+    std::string start;  // what opens the junk
+    std::string end;    // what follows it
+    std::string want;
+  } cases[] = {
+      {"a key's own Esc", "\x1b[", "\x1b[A", K(VK_UP)},
+      {"the junk's final byte, then a key", "\x1b[", "mq", K(0, U'q')},
+      {"a control byte", "\x1bO", "\r", K(VK_NEWLINE)},
+      {"after Esc Esc", "\x1b\x1b[", "~\x1bOB", K(VK_DOWN)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InputDecoder d;
+    std::vector<InputEvent> out;
+    d.Feed(c.start, 1000, out);
+    for (size_t at = 0; at < junk.size(); at += 4096) {
+      d.Feed(std::string_view(junk).substr(at, 4096), 1000, out);
+      ASSERT_LE(d.Held(), plat::term::kLongestSequence);
+    }
+    EXPECT_TRUE(out.empty()) << Show(out);
+    d.Feed(c.end, 1000, out);
+    if (d.Deadline() >= 0) d.Expire(1000 + kEscDelayMs, out);
+    EXPECT_EQ(Show(out), c.want);
+  }
+  // A pause ends the junk: a key typed after the Esc delay is a key, even a letter.
+  InputDecoder d;
+  std::vector<InputEvent> out;
+  d.Feed("\x1b[" + junk.substr(0, 4096), 1000, out);
+  ASSERT_GE(d.Deadline(), 0);
+  d.Expire(d.Deadline(), out);
+  d.Feed("a", 2000, out);
+  EXPECT_EQ(Show(out), K(0, U'a'));
+}

@@ -227,7 +227,10 @@ void InputDecoder::Feed(std::string_view bytes, int64_t nowMs, std::vector<Input
 
 int64_t InputDecoder::Deadline() const { return heldSince_ < 0 ? -1 : heldSince_ + kEscDelayMs; }
 
-void InputDecoder::Expire(int64_t nowMs, std::vector<InputEvent>& out) { Decode(nowMs, true, out); }
+void InputDecoder::Expire(int64_t nowMs, std::vector<InputEvent>& out) {
+  discarding_ = false;  // the junk's sender has paused: what comes next is typed anew
+  Decode(nowMs, true, out);
+}
 
 void InputDecoder::Decode(int64_t nowMs, bool final, std::vector<InputEvent>& out) {
   size_t pos = 0;
@@ -235,15 +238,34 @@ void InputDecoder::Decode(int64_t nowMs, bool final, std::vector<InputEvent>& ou
     if (DecodeOne(pos, final, nowMs, out) == Step::NeedMore) break;
   }
   buf_.erase(0, pos);
-  if (buf_.empty()) {
+  if (buf_.empty() && !discarding_) {
     heldSince_ = -1;
   } else if (heldSince_ < 0 || pos > 0) {
     heldSince_ = nowMs;
   }
 }
 
+void InputDecoder::Discard(size_t& pos) {
+  for (; pos < buf_.size(); ++pos) {
+    const auto c = static_cast<unsigned char>(buf_[pos]);
+    if (c >= 0x40 && c <= 0x7E) {  // its final byte: the junk ends with it
+      ++pos;
+      discarding_ = false;
+      return;
+    }
+    if (c < 0x20 || c > 0x3F) {  // not part of a sequence: decoded as usual
+      discarding_ = false;
+      return;
+    }
+  }
+}
+
 InputDecoder::Step InputDecoder::DecodeOne(size_t& pos, bool final, int64_t nowMs,
                                            std::vector<InputEvent>& out) {
+  if (discarding_) {
+    Discard(pos);
+    return Step::Done;
+  }
   if (pasting_) return DecodePaste(pos, final, out);
   const auto b = static_cast<unsigned char>(buf_[pos]);
   if (b == 0x1B) return DecodeEscape(pos, final, nowMs, out);
@@ -310,6 +332,7 @@ InputDecoder::Step InputDecoder::SequenceLength(size_t pos, size_t& len) const {
     return Step::Done;
   }
   for (; i < buf_.size(); ++i) {
+    if (i - pos >= kLongestSequence) return Step::TooLong;
     const auto c = static_cast<unsigned char>(buf_[i]);
     if (c >= 0x40 && c <= 0x7E) {
       len = i - pos + 1;
@@ -366,7 +389,13 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t& pos, bool final, int64_t n
   const auto next = static_cast<unsigned char>(buf_[pos + 1]);
   if (next == '[' || next == 'O') {
     size_t len = 0;
-    if (SequenceLength(pos, len) == Step::NeedMore) {
+    const Step step = SequenceLength(pos, len);
+    if (step == Step::TooLong) {
+      discarding_ = true;  // none of its bytes become keys
+      pos += 2;
+      return Step::Done;
+    }
+    if (step == Step::NeedMore) {
       if (!final) return Step::NeedMore;
       len = 0;  // cut off: take the Esc alone and the rest as typed
     }

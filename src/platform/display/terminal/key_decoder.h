@@ -24,6 +24,11 @@
 namespace plat::term {
 
 inline constexpr int64_t kEscDelayMs = 25;
+// No key or mouse report is longer than this: a CSI or SS3 sequence that runs on past it is
+// junk, and is dropped as it comes (up to its final byte, or to a byte that cannot be part of
+// it, or until the Esc delay passes without more), so the bytes held stay few and each byte is
+// looked at a bounded number of times.
+inline constexpr size_t kLongestSequence = 256;
 
 struct KeySpec {
   USHORT vk = 0;
@@ -52,15 +57,20 @@ class InputDecoder {
   int64_t Deadline() const;
   // Takes the bytes held as they are.
   void Expire(int64_t nowMs, std::vector<InputEvent>& out);
+  // How many bytes are held for the next Feed or Expire.
+  size_t Held() const { return buf_.size(); }
 
  private:
-  enum class Step { Done, NeedMore };
+  enum class Step { Done, NeedMore, TooLong };
   void Decode(int64_t nowMs, bool final, std::vector<InputEvent>& out);
   Step DecodeOne(size_t& pos, bool final, int64_t nowMs, std::vector<InputEvent>& out);
   Step DecodeEscape(size_t& pos, bool final, int64_t nowMs, std::vector<InputEvent>& out);
   Step DecodeUtf8(size_t& pos, bool final, char32_t& cp) const;
   Step DecodePaste(size_t& pos, bool final, std::vector<InputEvent>& out);
-  // The length of a CSI or SS3 sequence at pos (which holds ESC), 0 if malformed, or NeedMore.
+  // Drops the rest of an overlong sequence.
+  void Discard(size_t& pos);
+  // The length of a CSI or SS3 sequence at pos (which holds ESC), 0 if malformed, or NeedMore,
+  // or TooLong.
   Step SequenceLength(size_t pos, size_t& len) const;
   // Turns a complete sequence into its event(s); an unknown one gives none.
   void Interpret(std::string_view seq, int64_t nowMs, std::vector<InputEvent>& out);
@@ -69,6 +79,7 @@ class InputDecoder {
   std::string buf_;
   int64_t heldSince_ = -1;
   bool pasting_ = false;
+  bool discarding_ = false;  // within an overlong sequence
   ClickTimer clicks_;
   int cols_;
   int rows_;
