@@ -12,7 +12,8 @@
 namespace plat {
 
 struct InputEvent {
-  enum class Kind { Key, Mouse, Resize } kind = Kind::Key;
+  // Gone: the terminal went away (hung up, its window closed); nothing more comes from it.
+  enum class Kind { Key, Mouse, Resize, Gone } kind = Kind::Key;
   // Key: a virtual key (VK_) or a character, with KC_SHIFT / KC_CTRL / KC_ALT / KC_PASTED.
   USHORT vk = 0;
   char32_t ch = 0;

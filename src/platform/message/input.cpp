@@ -4,9 +4,10 @@
 // (4, 8) pixels, relative to the receiving window, so it maps back to that very cell. Mouse
 // messages go to the capture window; else, while a button is held, to the window that got the
 // press (so a quick drag reaches it even before it takes the capture); else to the window
-// under the pointer.
+// under the pointer. When the terminal goes away, every window is asked to close.
 #include <algorithm>
 
+#include "controls/msgbox.h"
 #include "display/display.h"
 #include "window/core.h"
 
@@ -147,6 +148,23 @@ void DeliverResize(const InputEvent& ev) {
   display::MarkDirty();
 }
 
+// The terminal is gone: every window closes as Alt+F4 would close it, the open message boxes
+// first (as Esc would answer them), so that the program ends by its own close path.
+void DeliverGone() {
+  std::vector<HWND> targets;
+  for (const MessageBoxInfo& box : OpenMessageBoxes()) targets.push_back(box.hwnd);
+  {
+    DesktopLock lock;
+    for (HWND top : DesktopState().desktop.children) {
+      const Window* w = FindReal(top);
+      if (w && !w->overlay && (w->classStyle & CS_FRAME)) targets.push_back(top);
+    }
+  }
+  for (HWND hwnd : targets) {
+    if (std::shared_ptr<Queue> q = QueueOf(hwnd)) q->Post(MakeQmsg(hwnd, WM_CLOSE));
+  }
+}
+
 }  // namespace
 }  // namespace plat::core
 
@@ -162,6 +180,9 @@ void DeliverInput(const InputEvent& ev) {
       break;
     case InputEvent::Kind::Resize:
       core::DeliverResize(ev);
+      break;
+    case InputEvent::Kind::Gone:
+      core::DeliverGone();
       break;
   }
 }

@@ -289,6 +289,12 @@ void TestDesktop::Resize(int cols, int rows) {
   DeliverInput(ev);
 }
 
+void TestDesktop::Hangup() {
+  InputEvent ev;
+  ev.kind = InputEvent::Kind::Gone;
+  DeliverInput(ev);
+}
+
 Surface TestDesktop::Screen() { return display::Compose(); }
 
 std::string TestDesktop::ScreenText() { return Screen().ToText(); }

@@ -311,7 +311,12 @@ void TerminalDriver::ReadTerminal(int64_t now, std::vector<InputEvent>& out) {
   char buf[4096];
   const ssize_t n = read(fd_, buf, sizeof buf);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-    ttyGone_ = true;  // hung up: nothing more will come, and polling it would spin
+    // Hung up: nothing more will come, and polling it would spin. Told once, so that the
+    // windows close (also when SIGHUP is ignored and nothing else would end the program).
+    ttyGone_ = true;
+    InputEvent gone;
+    gone.kind = InputEvent::Kind::Gone;
+    out.push_back(gone);
     return;
   }
   if (n < 0) return;
