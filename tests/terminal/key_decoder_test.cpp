@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "display/terminal/caps.h"
+#include "display/utf8.h"
 #include "internal/platform.h"
 
 namespace {
@@ -23,6 +24,8 @@ std::string Show(const std::vector<InputEvent>& evs) {
     } else if (e.kind == InputEvent::Kind::Mouse) {
       os << "[mouse" << static_cast<int>(e.mouse) << " b" << e.button << " " << e.col << ","
          << e.row << " x" << e.clicks << " w" << e.wheel << "]";
+    } else if (e.kind == InputEvent::Kind::Paste) {
+      os << "[paste " << e.text << "]";
     }
   }
   return os.str();
@@ -248,22 +251,43 @@ TEST(KeyDecoder, EscAloneWaitsOnlyTheShortDelay) {
   EXPECT_EQ(Show(out), K(VK_ESC) + K(0, U'x'));
 }
 
-TEST(KeyDecoder, BracketedPasteArrivesAsPastedCharacters) {
+TEST(KeyDecoder, BracketedPasteArrivesAsOnePieceOfText) {
   InputDecoder d;
-  const auto out = Decode(d, "\x1b[200~a \xc3\xa9\n\x1b[B\x1b[201~b");
-  // Inside the paste even an escape sequence's bytes are text; after it keys are keys again.
-  ASSERT_EQ(out.size(), 8u) << Show(out);
-  EXPECT_EQ(Show({out[0]}), K(0, U'a', KC_PASTED));
-  EXPECT_EQ(Show({out[2]}), K(0, U'\u00e9', KC_PASTED));
-  EXPECT_EQ(Show({out[3]}), K(VK_NEWLINE, U'\n', KC_PASTED));
-  EXPECT_EQ(Show({out[4]}), K(0, 0x1b, KC_PASTED));
-  EXPECT_EQ(Show({out[7]}), K(0, U'b'));
+  const auto out = Decode(d, "\x1b[200~a \xc3\xa9\n\x1b[B\xff\x1b[201~b");
+  // Inside the paste even an escape sequence's bytes are text, and a byte that is not UTF-8 is
+  // U+FFFD; after it keys are keys again.
+  ASSERT_EQ(out.size(), 2u) << Show(out);
+  EXPECT_EQ(out[0].kind, InputEvent::Kind::Paste);
+  EXPECT_EQ(out[0].text, "a \xc3\xa9\n\x1b[B\xef\xbf\xbd");
+  EXPECT_EQ(Show({out[1]}), K(0, U'b'));
   // The end marker split across reads still ends the paste.
   InputDecoder split;
   std::vector<InputEvent> evs;
   split.Feed("\x1b[200~xy\x1b[20", 0, evs);
   split.Feed("1~z", 5, evs);
-  EXPECT_EQ(Show(evs), K(0, U'x', KC_PASTED) + K(0, U'y', KC_PASTED) + K(0, U'z'));
+  EXPECT_EQ(Show(evs), "[paste xy]" + K(0, U'z'));
+  // An empty paste brings nothing.
+  EXPECT_EQ(Show(Decode(split, "\x1b[200~\x1b[201~q")), K(0, U'q'));
+}
+
+TEST(KeyDecoder, AHugePasteKeepsItsFirstCharactersAndHoldsLittleWhileItComes) {
+  // 20 MiB in reads of 4 KiB, wide characters among them: nothing comes out until the paste
+  // ends, the bytes held stay few, and the paste keeps kMaxPasteChars characters.
+  std::string chunk;
+  while (chunk.size() < 4096 - 3) chunk += (chunk.size() % 97 == 0) ? "\xe6\x97\xa5" : "x";
+  InputDecoder d;
+  std::vector<InputEvent> out;
+  d.Feed("\x1b[200~", 0, out);
+  for (size_t fed = 0; fed < (20u << 20); fed += chunk.size()) {
+    d.Feed(chunk, 0, out);
+    ASSERT_TRUE(out.empty());
+    ASSERT_LE(d.Held(), 8u);
+  }
+  d.Feed("\x1b[201~", 0, out);
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out[0].kind, InputEvent::Kind::Paste);
+  EXPECT_EQ(plat::utf8::Count(out[0].text), plat::kMaxPasteChars);
+  EXPECT_EQ(out[0].text.substr(0, 4), "\xe6\x97\xa5x");
 }
 
 }  // namespace

@@ -50,10 +50,21 @@ bool FailpointHit(const char* name);
 // window that is gone.
 std::string WindowText(HWND hwnd);
 
+// ---------------------------------------------------------------- input
+// The most input messages a queue holds. More than a person types ahead in any pause of the
+// program, and a bound on what a flood of input (a stuck key, a hostile writer to the terminal)
+// can cost while the window's thread is busy: what comes beyond it is dropped.
+constexpr size_t kMaxQueuedInput = 1024;
+// The text pasted for this edit field (kMsgPaste), taken once; empty when none waits for it.
+std::string TakePastedText(HWND hwnd);
+
 // ---------------------------------------------------------------- for tests
 // How many sends from other threads wait in the queue of this window's thread (0 for a window
 // that is gone): a test waits on it instead of sleeping until a send "has been queued".
 int WaitingSends(HWND hwnd);
+// How many input messages wait in the queue of this window's thread (0 for a window that is
+// gone).
+int WaitingInput(HWND hwnd);
 
 // ---------------------------------------------------------------- geometry
 // The API works in pixels, origin lower left, y up; the screen in cells, row 0 at the top. One

@@ -130,9 +130,11 @@ class Queue {
   Waiter* ReplyWaiter() { return &sig_; }
 
   // Each of these takes the queue lock itself.
-  bool PushSent(SendPacket* p);   // false when the queue is gone
-  bool Post(const QMSG& m);       // a posted message; false when the queue is gone
-  bool PostInput(const QMSG& m);  // an input message; false when the queue is gone
+  bool PushSent(SendPacket* p);  // false when the queue is gone
+  bool Post(const QMSG& m);      // a posted message; false when the queue is gone
+  // An input message; false when the queue is gone or holds kMaxQueuedInput already. A mouse
+  // move right behind another to the same window takes its place.
+  bool PostInput(const QMSG& m);
   // Puts back a WM_QUIT that a modal loop took, ahead of everything else, for the loop around it.
   void RepostQuit(const QMSG& quit);
   void Invalidate(HWND hwnd);
@@ -146,7 +148,8 @@ class Queue {
   SendPacket* Close();
   // Closed, or the owner waits with nothing sent, posted, queued as input or invalid.
   bool Idle();
-  int SentCount();  // the sends waiting to be served
+  int SentCount();   // the sends waiting to be served
+  int InputCount();  // the input messages waiting
 
   // On the owner's thread. The next message the filter lets through, serving sends meanwhile
   // (WinGetMsg's order); `stop`, when given, is asked after each send served.

@@ -300,6 +300,11 @@ InputDecoder::Step InputDecoder::DecodePaste(size_t& pos, bool final,
   if (rest.substr(0, kPasteEnd.size()) == kPasteEnd) {
     pasting_ = false;
     pos += kPasteEnd.size();
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::Paste;
+    ev.text.swap(paste_);
+    pasteChars_ = 0;
+    if (!ev.text.empty()) out.push_back(std::move(ev));
     return Step::Done;
   }
   if (!final && rest[0] == kEsc && rest.size() < kPasteEnd.size() &&
@@ -312,8 +317,10 @@ InputDecoder::Step InputDecoder::DecodePaste(size_t& pos, bool final,
     pos = start;
     return Step::NeedMore;
   }
-  const USHORT vk = cp == U'\r' || cp == U'\n' ? VK_NEWLINE : cp == U'\t' ? VK_TAB : 0;
-  out.push_back(Key(vk, cp, KC_PASTED));
+  if (pasteChars_ < kMaxPasteChars) {
+    utf8::Append(paste_, cp);
+    ++pasteChars_;
+  }
   return Step::Done;
 }
 
@@ -366,6 +373,8 @@ void InputDecoder::Interpret(std::string_view seq, int64_t nowMs, std::vector<In
   }
   if (csi && params == "200" && final == '~') {
     pasting_ = true;
+    paste_.clear();
+    pasteChars_ = 0;
     return;
   }
   if (csi && seq.size() == 4 && seq[2] == '[') {

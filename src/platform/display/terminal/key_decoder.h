@@ -1,8 +1,9 @@
 // The terminal's input bytes as key and mouse events. Decodes UTF-8, control keys, Esc-prefixed
 // keys (Esc+key is Alt+key; Esc+digit is F1..F10, Esc 0 being F10), CSI and SS3 sequences (from
 // the terminal's terminfo first, then the common xterm, rxvt and Linux console forms), SGR mouse
-// reports and bracketed paste. A byte that is not UTF-8 becomes one U+FFFD character and the
-// bytes after it are decoded as usual.
+// reports and bracketed paste (one Paste event when the paste ends, of at most kMaxPasteChars
+// characters). A byte that is not UTF-8 becomes one U+FFFD character and the bytes after it are
+// decoded as usual.
 //
 // Bytes that may begin a longer sequence (a lone Esc, a cut UTF-8 character) are held until more
 // arrive or until Deadline(), when Expire() takes them as they are: so Esc alone answers after
@@ -79,6 +80,8 @@ class InputDecoder {
   std::string buf_;
   int64_t heldSince_ = -1;
   bool pasting_ = false;
+  std::string paste_;        // the paste so far, as UTF-8
+  size_t pasteChars_ = 0;    // its characters (it keeps kMaxPasteChars at most)
   bool discarding_ = false;  // within an overlong sequence
   ClickTimer clicks_;
   int cols_;
