@@ -337,10 +337,12 @@ void TerminalDriver::ReadTerminal(int64_t now, std::vector<InputEvent>& out) {
 void TerminalDriver::WaitInput(int timeoutMs, std::vector<InputEvent>& out) {
   if (!open_) return;
   int64_t now = NowMs();
-  int wait = timeoutMs < 0 ? 0 : timeoutMs;
+  int wait = timeoutMs;  // negative: until something comes
   const int64_t deadline = decoder_.Deadline();
-  if (deadline >= 0)
-    wait = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(wait, deadline - now)));
+  if (deadline >= 0) {
+    const int64_t untilDue = std::max<int64_t>(0, deadline - now);
+    wait = static_cast<int>(wait < 0 ? untilDue : std::min<int64_t>(wait, untilDue));
+  }
   pollfd pfd[2] = {{notifyRead_, POLLIN, 0}, {ttyGone_ ? -1 : fd_, POLLIN, 0}};
   const int r = poll(pfd, 2, wait);
   now = NowMs();
