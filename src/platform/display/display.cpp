@@ -146,14 +146,18 @@ void PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
   Service& s = DisplayState();
   uint64_t gen = 0;
   const auto now = Clock::now();
+  Clock::duration interval{};
   {
     const MutexLock lock(DisplayMutex());
     if (s.dirtyGen == s.presentedGen) return;
-    if (now - lastPresent < FrameInterval(s, now)) return;
+    interval = FrameInterval(s, now);
+    if (now - lastPresent < interval) return;
     gen = s.dirtyGen;
   }
   driver.Present(Compose());
-  lastPresent = now;
+  // While frames follow one another they keep their cadence (a wake-up that comes a little late
+  // does not push every later frame back); after a pause the next one starts it anew.
+  lastPresent = now - lastPresent < 2 * interval ? lastPresent + interval : now;
   const MutexLock lock(DisplayMutex());
   s.presentedGen = std::max(s.presentedGen, gen);
   s.changed.notify_all();
