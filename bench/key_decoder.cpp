@@ -45,7 +45,7 @@ void BM_UnterminatedCsi(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_UnterminatedCsi)->Arg(64 << 10)->Arg(4 << 20);
+BENCHMARK(BM_UnterminatedCsi)->Arg(64 << 10)->Arg(1 << 20)->Arg(4 << 20);
 
 }  // namespace
 
