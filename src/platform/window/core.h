@@ -159,7 +159,7 @@ class Queue {
   void AwaitReply(const SendPacket& p);
 
  private:
-  // Takes the lock, then adds to the list named (posted_ or input_).
+  // Takes the lock, then adds to the list named (posted_; input_ has its own rules).
   bool Append(std::deque<QMSG> Queue::*list, const QMSG& m);
   // Under the queue lock.
   SendPacket* PopSent() PLAT_REQUIRES(sig_.mutex);  // the first waiting send, or nullptr
