@@ -186,6 +186,7 @@ bool TerminalDriver::Open(std::string& why) {
     why = "the terminal's reset sequence is too long (" + std::to_string(reset.size()) +
           " bytes with its padding, at most " + std::to_string(kResetMax) + ")";
     Abandon();
+    ReleaseTermCaps();  // a later Open loads them again
     return false;
   }
   RestoreSetup setup;
