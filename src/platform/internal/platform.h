@@ -79,9 +79,10 @@ constexpr int kMaxScreenRows = 0x7FFF / kCellH;  // 2,047
 // The conversions within a box `rows` cells tall: a window, or the whole screen for desktop
 // pixels. A pixel point becomes the cell holding it (floor division, so a point left of or below
 // the box lies in a negative column or a row past the box's last); a cell becomes its lower-left
-// pixel corner. A pixel rectangle covers the cells from the one holding its lower-left corner,
-// cx / 8 columns and cy / 16 rows (none for a size of 0 or less); a cell rectangle gives its
-// lower-left corner and its size.
+// pixel corner (a cell so far off that its pixels do not fit a LONG takes the nearest LONG). A
+// pixel rectangle covers the cells from the one holding its lower-left corner, cx / 8 columns and
+// cy / 16 rows (none for a size of 0 or less); a cell rectangle gives its lower-left corner and its
+// size.
 void PixelToCellIn(int rows, LONG x, LONG y, int* col, int* row);
 void CellToPixelIn(int rows, int col, int row, LONG* x, LONG* y);
 CellRect PixelRectToCells(int rows, LONG x, LONG y, LONG cx, LONG cy);
