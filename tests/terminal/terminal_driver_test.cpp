@@ -256,6 +256,28 @@ TEST_F(TerminalDriverTest, AMouseReportPastTheTerminalIsOnItsLastCell) {
   d->Close();
 }
 
+TEST_F(TerminalDriverTest, AVanishedTerminalIsReportedOnceAndNotWaitedForAgain) {
+  auto d = plat::MakeTerminalDriverOn(pty_.path());
+  std::string why;
+  ASSERT_TRUE(d->Open(why)) << why;
+  pty_.Type("q");
+  ASSERT_EQ(Collect(*d, 1).size(), 1u);
+  pty_.Hangup();
+  const auto evs = Collect(*d, 1);
+  ASSERT_EQ(evs.size(), 1u);
+  EXPECT_EQ(evs[0].kind, InputEvent::Kind::Gone);
+  // Nothing more comes, and the wait is a wait again (a dead terminal is not polled): only
+  // Wake ends it.
+  std::vector<InputEvent> more;
+  d->Wake();
+  d->WaitInput(60000, more);
+  EXPECT_TRUE(more.empty());
+  plat::Surface s(100, 30);
+  plat::DrawText(s, 0, 0, "nobody sees this", plat::Role::Window, 20);
+  d->Present(s);  // a write to a terminal that is gone fails quietly
+  d->Close();
+}
+
 TEST_F(TerminalDriverTest, WakeEndsTheWaitAndResizeIsReported) {
   auto d = plat::MakeTerminalDriverOn(pty_.path());
   std::string why;
