@@ -128,6 +128,25 @@ TEST_F(MleDesk, TextLimitHoldsForTypingAndPasting) {
   EXPECT_EQ(TextOf(field), "abcxy");
 }
 
+TEST_F(MleDesk, APasteIsOneBoundedEditInItsPlaceAmongTheKeys) {
+  MakeField("");
+  ASSERT_EQ(Send(MLM_SETTEXTLIMIT, MPFROMLONG(100000)), 0u);
+  desk.Type("a");
+  desk.Paste("b\nc");
+  desk.Type("d");
+  EXPECT_EQ(TextOf(field), "abcd") << "in its place, its line end dropped";
+  desk.Paste("xyz");
+  desk.Key(VK_BACKSPACE, KC_ALT);
+  EXPECT_EQ(TextOf(field), "abcd") << "undone as one edit";
+  // However much a driver hands on, a paste brings kMaxPasteChars characters at most.
+  Ui([&] { WinSetWindowText(field, ""); });
+  plat::InputEvent huge;
+  huge.kind = plat::InputEvent::Kind::Paste;
+  huge.text = std::string(20u << 20, 'x');
+  plat::DeliverInput(huge);
+  EXPECT_EQ(TextOf(field).size(), plat::kMaxPasteChars);
+}
+
 TEST_F(MleDesk, TextLimitCountsCharactersNotBytes) {
   MakeField("");
   ASSERT_EQ(Send(MLM_SETTEXTLIMIT, MPFROMLONG(3)), 0u);

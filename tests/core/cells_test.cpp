@@ -2,6 +2,8 @@
 // top), in a box of a given height: every control and the core go through these.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "internal/platform.h"
@@ -56,6 +58,34 @@ TEST(Cells, ACellGoesBackToItsLowerLeftCornerAndOnToItself) {
       }
     }
   }
+}
+
+TEST(Cells, CellsFarOffTheScreenSaturateInsteadOfWrapping) {
+  struct Case {
+    int rows, col, row;
+    LONG x, y;
+  } cases[] = {
+      {25, 300000000, 0, INT32_MAX, 24 * 16},
+      {25, -300000000, 0, INT32_MIN, 24 * 16},
+      {25, 0, -300000000, 0, INT32_MAX},
+      {25, 0, 300000000, 0, INT32_MIN},
+      {plat::kMaxScreenRows, plat::kMaxScreenCols - 1, 0, (plat::kMaxScreenCols - 1) * 8,
+       (plat::kMaxScreenRows - 1) * 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
+    LONG x = 0, y = 0;
+    plat::CellToPixelIn(c.rows, c.col, c.row, &x, &y);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+  }
+  // The screen's last cell, centre included, fits a mouse message's 16-bit coordinates.
+  EXPECT_LE((plat::kMaxScreenCols - 1) * plat::kCellW + plat::kCellW / 2, 0x7FFF);
+  EXPECT_LE((plat::kMaxScreenRows - 1) * plat::kCellH + plat::kCellH / 2, 0x7FFF);
+  LONG cx = 0, cy = 0;
+  plat::CellRectToPixels(25, CellRect{0, 0, 300000000, 300000000}, nullptr, nullptr, &cx, &cy);
+  EXPECT_EQ(cx, INT32_MAX);
+  EXPECT_EQ(cy, INT32_MAX);
 }
 
 struct RectCase {

@@ -136,6 +136,41 @@ TEST_F(DesktopInput, AResizeChangesTheScreenAndTellsTheTopLevelWindows) {
   EXPECT_EQ(TheLog().Take(), want);
 }
 
+TEST_F(DesktopInput, PixelsNeverWrapOnAHugeScreenOrForAPointerPastIt) {
+  // A mouse message carries 16-bit pixels: the desktop stops at 4,095 x 2,047 cells, and a
+  // pointer reported past the screen is on its last cell.
+  desk.Resize(5000, 3000);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(plat::ScreenCols(), plat::kMaxScreenCols);
+  EXPECT_EQ(plat::ScreenRows(), plat::kMaxScreenRows);
+  TheLog().Take();
+  struct Case {
+    int col, row;
+    LONG x, y;
+  } cases[] = {
+      {300000000, 300000000, 4094 * 8 + 4, 8},
+      {-5, -7, 4, 2046 * 16 + 8},
+      {4094, 0, 4094 * 8 + 4, 2046 * 16 + 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
+    desk.Click(c.col, c.row);
+    ASSERT_TRUE(desk.WaitIdle());
+    POINTL pt{};
+    EXPECT_TRUE(WinQueryPointerPos(HWND_DESKTOP, &pt));
+    EXPECT_EQ(pt.x, c.x);
+    EXPECT_EQ(pt.y, c.y);
+    EXPECT_LE(pt.x, 0x7FFF);
+    EXPECT_LE(pt.y, 0x7FFF);
+  }
+  desk.Click(13, 4);  // the label kept its row from the top
+  ASSERT_TRUE(desk.WaitIdle());
+  const std::vector<std::string> want = {"down:28,8"};
+  EXPECT_EQ(TheLog().Take(), want);
+  desk.Resize(80, 25);
+  ASSERT_TRUE(desk.WaitIdle());
+}
+
 TEST_F(DesktopInput, TopLevelWindowsKeepTheirRowsFromTheTopThroughResizes) {
   // The terminal grows and shrinks at its bottom: a window that does nothing on WM_TERMSIZE
   // stays on its row, although desktop pixels count from the bottom.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -70,9 +71,51 @@ class ScriptedDriver : public DisplayDriver {
         return;
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 5)));
+    // It cannot be woken: it looks again soon, also when told to wait without a limit.
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(timeoutMs < 0 ? 5 : std::min(timeoutMs, 5)));
   }
   void Wake() override {}
+  void Beep(ULONG, ULONG) override {}
+  void Alarm(ULONG) override {}
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+// A driver that waits until it is woken, and notes how long each wait was allowed to last.
+class WaitingDriver : public DisplayDriver {
+ public:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> timeouts;
+    size_t waitsBeforeLastFrame = 0;
+    bool woken = false;
+  };
+  explicit WaitingDriver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  bool Open(std::string&) override { return true; }
+  void Close() override {}
+  int Cols() const override { return 20; }
+  int Rows() const override { return 5; }
+  void Present(const Surface&) override {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->waitsBeforeLastFrame = shared_->timeouts.size();
+  }
+  void WaitInput(int timeoutMs, std::vector<InputEvent>&) override {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->timeouts.push_back(timeoutMs);
+    shared_->changed.notify_all();
+    // A hang guard stands in for "without a limit": the test ends long before it.
+    const auto limit = std::chrono::milliseconds(timeoutMs < 0 ? 20000 : timeoutMs);
+    shared_->changed.wait_for(lock, limit, [&] { return shared_->woken; });
+    shared_->woken = false;
+  }
+  void Wake() override {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->woken = true;
+    shared_->changed.notify_all();
+  }
   void Beep(ULONG, ULONG) override {}
   void Alarm(ULONG) override {}
 
@@ -163,6 +206,27 @@ TEST_F(DisplayService, ResizeFromTheDriverChangesTheScreenSize) {
   Stop();
   std::lock_guard<std::mutex> lock(shared->mutex);
   EXPECT_TRUE(shared->closed) << "Stop gives the screen back";
+}
+
+TEST_F(DisplayService, WithNothingToShowTheDisplayThreadWaitsUntilWoken) {
+  // No periodic wake-up: once the screen is presented, the next wait has no time limit, and a
+  // change ends it.
+  auto shared = std::make_shared<WaitingDriver::Shared>();
+  SetDriverFactory([shared] { return std::make_unique<WaitingDriver>(shared); });
+  ASSERT_TRUE(Start());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    MarkDirty();
+    ASSERT_TRUE(WaitPresented(10000));
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(10),
+                                         [&] {
+                                           return shared->timeouts.size() >
+                                                      shared->waitsBeforeLastFrame &&
+                                                  shared->timeouts.back() < 0;
+                                         }))
+        << "last wait allowed: " << shared->timeouts.back() << " ms";
+  }
 }
 
 TEST_F(DisplayService, ScreenKeepsFollowingAStreamOfChanges) {

@@ -118,6 +118,38 @@ TEST_F(Lifecycle, ClosingOneOfSeveralWindowsKeepsTheProgramRunning) {
   EXPECT_EQ(run.Join(), 0);
 }
 
+// A terminal that goes away closes every window as Alt+F4 would, and the program ends, also
+// while a window fills and a report waits for an answer.
+TEST_F(Lifecycle, TheTerminalGoingAwayClosesEveryWindowAndEndsTheProgram) {
+  {
+    SCOPED_TRACE("three filled windows");
+    RunOnTree on([](const TempTree& t) {
+      t.Files("a", 2);
+      t.Files("b", 2);
+    });
+    ProgramRun& run = on.run;
+    ASSERT_NE(on.w.hwndFrame, NULLHANDLE);
+    ASSERT_NE(run.OpenChild(on.w, "a").hwndFrame, NULLHANDLE);
+    ASSERT_NE(run.OpenChild(on.w, "b").hwndFrame, NULLHANDLE);
+    run.desk().Hangup();
+    EXPECT_EQ(run.Join(), 0);
+    EXPECT_EQ(run.desk().TakeStderr(), "");
+  }
+  {
+    SCOPED_TRACE("a window filling, its report open");
+    TempTree t;
+    MakeSlowTree(t, 20);
+    const std::string dir = ProgramPath(t.root());
+    Arm("CM_INSERTRECORD", PMERR_NO_MEMORY, 1, 5);
+    ProgramRun run({dir});
+    ASSERT_NE(HoldScanInABox(run).hwndFrame, NULLHANDLE);
+    run.desk().Hangup();
+    EXPECT_EQ(run.Join(), 0);
+    EXPECT_EQ(run.desk().TakeStderr(), "\nInsertRecords CM_INSERTRECORD RC(1008)");
+    DisarmAll();
+  }
+}
+
 TEST_F(Lifecycle, FrameIdentifiersFollowTheCountAndMayRepeat) {
   RunOnTree on([](const TempTree& t) {
     t.Files("a", 1);

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "display/terminal/caps.h"
+#include "display/utf8.h"
+#include "internal/platform.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ std::string Show(const std::vector<InputEvent>& evs) {
     } else if (e.kind == InputEvent::Kind::Mouse) {
       os << "[mouse" << static_cast<int>(e.mouse) << " b" << e.button << " " << e.col << ","
          << e.row << " x" << e.clicks << " w" << e.wheel << "]";
+    } else if (e.kind == InputEvent::Kind::Paste) {
+      os << "[paste " << e.text << "]";
     }
   }
   return os.str();
@@ -247,22 +251,112 @@ TEST(KeyDecoder, EscAloneWaitsOnlyTheShortDelay) {
   EXPECT_EQ(Show(out), K(VK_ESC) + K(0, U'x'));
 }
 
-TEST(KeyDecoder, BracketedPasteArrivesAsPastedCharacters) {
+TEST(KeyDecoder, BracketedPasteArrivesAsOnePieceOfText) {
   InputDecoder d;
-  const auto out = Decode(d, "\x1b[200~a \xc3\xa9\n\x1b[B\x1b[201~b");
-  // Inside the paste even an escape sequence's bytes are text; after it keys are keys again.
-  ASSERT_EQ(out.size(), 8u) << Show(out);
-  EXPECT_EQ(Show({out[0]}), K(0, U'a', KC_PASTED));
-  EXPECT_EQ(Show({out[2]}), K(0, U'\u00e9', KC_PASTED));
-  EXPECT_EQ(Show({out[3]}), K(VK_NEWLINE, U'\n', KC_PASTED));
-  EXPECT_EQ(Show({out[4]}), K(0, 0x1b, KC_PASTED));
-  EXPECT_EQ(Show({out[7]}), K(0, U'b'));
+  const auto out = Decode(d, "\x1b[200~a \xc3\xa9\n\x1b[B\xff\x1b[201~b");
+  // Inside the paste even an escape sequence's bytes are text, and a byte that is not UTF-8 is
+  // U+FFFD; after it keys are keys again.
+  ASSERT_EQ(out.size(), 2u) << Show(out);
+  EXPECT_EQ(out[0].kind, InputEvent::Kind::Paste);
+  EXPECT_EQ(out[0].text, "a \xc3\xa9\n\x1b[B\xef\xbf\xbd");
+  EXPECT_EQ(Show({out[1]}), K(0, U'b'));
   // The end marker split across reads still ends the paste.
   InputDecoder split;
   std::vector<InputEvent> evs;
   split.Feed("\x1b[200~xy\x1b[20", 0, evs);
   split.Feed("1~z", 5, evs);
-  EXPECT_EQ(Show(evs), K(0, U'x', KC_PASTED) + K(0, U'y', KC_PASTED) + K(0, U'z'));
+  EXPECT_EQ(Show(evs), "[paste xy]" + K(0, U'z'));
+  // An empty paste brings nothing.
+  EXPECT_EQ(Show(Decode(split, "\x1b[200~\x1b[201~q")), K(0, U'q'));
+}
+
+TEST(KeyDecoder, AHugePasteKeepsItsFirstCharactersAndHoldsLittleWhileItComes) {
+  // 20 MiB in reads of 4 KiB, wide characters among them: nothing comes out until the paste
+  // ends, the bytes held stay few, and the paste keeps kMaxPasteChars characters.
+  std::string chunk;
+  while (chunk.size() < 4096 - 3) chunk += (chunk.size() % 97 == 0) ? "\xe6\x97\xa5" : "x";
+  InputDecoder d;
+  std::vector<InputEvent> out;
+  d.Feed("\x1b[200~", 0, out);
+  for (size_t fed = 0; fed < (20u << 20); fed += chunk.size()) {
+    d.Feed(chunk, 0, out);
+    ASSERT_TRUE(out.empty());
+    ASSERT_LE(d.Held(), 8u);
+  }
+  d.Feed("\x1b[201~", 0, out);
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out[0].kind, InputEvent::Kind::Paste);
+  EXPECT_EQ(plat::utf8::Count(out[0].text), plat::kMaxPasteChars);
+  EXPECT_EQ(out[0].text.substr(0, 4), "\xe6\x97\xa5x");
 }
 
 }  // namespace
+
+TEST(KeyDecoder, AMouseReportPastTheScreenIsClampedToIt) {
+  struct Case {
+    const char* bytes;
+    int col, row;
+  } cases[] = {
+      {"\x1b[<0;300000000;1M", 99, 0},
+      {"\x1b[<0;5;300000000M", 4, 29},
+      {"\x1b[<32;2147483647;2147483647M", 99, 29},
+      {"\x1b[<0;100;30M", 99, 29},  // the last cell itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.col);
+    InputDecoder d;
+    d.SetScreen(100, 30);
+    std::vector<InputEvent> out;
+    d.Feed(c.bytes, 0, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, InputEvent::Kind::Mouse);
+    EXPECT_EQ(out[0].col, c.col);
+    EXPECT_EQ(out[0].row, c.row);
+  }
+  // Untold, the decoder keeps to the largest screen the desktop uses.
+  InputDecoder d;
+  std::vector<InputEvent> out;
+  d.Feed("\x1b[<0;300000000;300000000M\x1b[<0;99999999999;1M", 0, out);
+  ASSERT_EQ(out.size(), 1u) << "a number past any int is a malformed report";
+  EXPECT_EQ(out[0].col, plat::kMaxScreenCols - 1);
+  EXPECT_EQ(out[0].row, plat::kMaxScreenRows - 1);
+}
+
+TEST(KeyDecoder, AnOverlongSequenceIsDroppedAsItComesAndTheKeysAfterItStay) {
+  // Junk that never ends, in reads of 4 KiB: held bytes stay few, none become keys, and what
+  // ends the junk decides what the next key is.
+  const std::string junk(1 << 20, '1');
+  struct Case {
+    const char* what;
+    std::string start;  // what opens the junk
+    std::string end;    // what follows it
+    std::string want;
+  } cases[] = {
+      {"a key's own Esc", "\x1b[", "\x1b[A", K(VK_UP)},
+      {"the junk's final byte, then a key", "\x1b[", "mq", K(0, U'q')},
+      {"a control byte", "\x1bO", "\r", K(VK_NEWLINE)},
+      {"after Esc Esc", "\x1b\x1b[", "~\x1bOB", K(VK_DOWN)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InputDecoder d;
+    std::vector<InputEvent> out;
+    d.Feed(c.start, 1000, out);
+    for (size_t at = 0; at < junk.size(); at += 4096) {
+      d.Feed(std::string_view(junk).substr(at, 4096), 1000, out);
+      ASSERT_LE(d.Held(), plat::term::kLongestSequence);
+    }
+    EXPECT_TRUE(out.empty()) << Show(out);
+    d.Feed(c.end, 1000, out);
+    if (d.Deadline() >= 0) d.Expire(1000 + kEscDelayMs, out);
+    EXPECT_EQ(Show(out), c.want);
+  }
+  // A pause ends the junk: a key typed after the Esc delay is a key, even a letter.
+  InputDecoder d;
+  std::vector<InputEvent> out;
+  d.Feed("\x1b[" + junk.substr(0, 4096), 1000, out);
+  ASSERT_GE(d.Deadline(), 0);
+  d.Expire(d.Deadline(), out);
+  d.Feed("a", 2000, out);
+  EXPECT_EQ(Show(out), K(0, U'a'));
+}

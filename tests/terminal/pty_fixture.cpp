@@ -52,9 +52,16 @@ pid_t Pty::Fork() {
 
 Pty::~Pty() {
   stop_.store(true);
-  reader_.join();
+  if (reader_.joinable()) reader_.join();
   close(slave_);
+  if (master_ >= 0) close(master_);
+}
+
+void Pty::Hangup() {
+  stop_.store(true);
+  reader_.join();
   close(master_);
+  master_ = -1;
 }
 
 void Pty::Type(const std::string& bytes) {

@@ -25,6 +25,8 @@ class Pty {
   // Types bytes as the terminal's keyboard would.
   void Type(const std::string& bytes);
   void SetSize(int cols, int rows);
+  // The terminal goes away: its master side is closed (what the driver wrote is kept).
+  void Hangup();
   termios Settings() const;
   // fork() with the reader thread stopped: a child of a threaded process must not inherit a
   // lock (the heap's, say) held by another thread. The child must not use this Pty's output.

@@ -19,6 +19,7 @@
 
 #include "display/terminal/terminal.h"
 #include "pty_fixture.h"
+#include "support/temp_tree.h"
 #include "vt_model.h"
 
 namespace {
@@ -165,6 +166,41 @@ TEST_F(TerminalDriverTest, BadTerminalTypeFailsWithAReasonAndTouchesNothing) {
   EXPECT_EQ(pty_.Output(), "mark");
 }
 
+TEST_F(TerminalDriverTest, AResetSequenceTooLongToHoldIsRefusedWithItsOwnReason) {
+  // A terminal type whose leaving of the alternate screen is 4.5 KiB long: more than the
+  // restore can hold for a signal handler.
+  test_support::TempTree tree;
+  std::string rmcup = "\\E[?1049l";
+  for (int i = 0; i < 1500; ++i) rmcup += "\\E[m";
+  tree.File("long.src", "talvero-longreset|reset too long to hold,\n\tuse=xterm-256color, rmcup=" +
+                            rmcup + ",\n");
+  const std::string tic =
+      "tic -x -o '" + tree.Path("db") + "' '" + tree.Path("long.src") + "' 2>/dev/null";
+  if (std::system(tic.c_str()) != 0) GTEST_SKIP() << "no terminfo compiler (tic)";
+  setenv("TERMINFO", tree.Path("db").c_str(), 1);
+  setenv("TERM", "talvero-longreset", 1);
+  const termios before = pty_.Settings();
+  auto d = plat::MakeTerminalDriverOn(pty_.path());
+  std::string why;
+  const bool opened = d->Open(why);
+  unsetenv("TERMINFO");
+  ASSERT_FALSE(opened);
+  EXPECT_NE(why.find("reset sequence is too long"), std::string::npos) << why;
+  EXPECT_EQ(why.find("already in use"), std::string::npos) << why;
+  EXPECT_TRUE(SameSettings(pty_.Settings(), before));
+  // Nothing was written: a mark written now is all the terminal got.
+  const int slave = open(pty_.path().c_str(), O_WRONLY | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(write(slave, "mark", 4), 4);
+  close(slave);
+  ASSERT_TRUE(pty_.WaitOutput("mark"));
+  EXPECT_EQ(pty_.Output(), "mark");
+  // And the terminal is not held: a terminal type that fits opens at once.
+  setenv("TERM", kTerm, 1);
+  ASSERT_TRUE(d->Open(why)) << why;
+  d->Close();
+}
+
 TEST_F(TerminalDriverTest, WithoutAControllingTerminalOpenFails) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -202,6 +238,60 @@ TEST_F(TerminalDriverTest, TypedBytesArriveAsEvents) {
   EXPECT_EQ(evs[2].kind, InputEvent::Kind::Mouse);
   EXPECT_EQ(evs[2].button, 2);
   EXPECT_EQ(evs[3].vk, VK_ESC) << "a lone Esc is answered after the short delay";
+  d->Close();
+}
+
+TEST_F(TerminalDriverTest, AMouseReportPastTheTerminalIsOnItsLastCell) {
+  auto d = plat::MakeTerminalDriverOn(pty_.path());
+  std::string why;
+  ASSERT_TRUE(d->Open(why)) << why;
+  struct Step {
+    int cols, rows;  // the terminal's size before the report
+    const char* report;
+    int col, row;
+  } steps[] = {
+      {100, 30, "\x1b[<0;300000000;1M", 99, 0},
+      {100, 30, "\x1b[<32;7;300000000M", 6, 29},
+      {50, 10, "\x1b[<0;300000000;300000000m", 49, 9},  // the new size, after a resize
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.report);
+    if (st.cols != d->Cols()) {
+      pty_.SetSize(st.cols, st.rows);
+      raise(SIGWINCH);
+      const auto resize = Collect(*d, 1);
+      ASSERT_EQ(resize.size(), 1u);
+      ASSERT_EQ(resize[0].kind, InputEvent::Kind::Resize);
+    }
+    pty_.Type(st.report);
+    const auto evs = Collect(*d, 1);
+    ASSERT_EQ(evs.size(), 1u);
+    EXPECT_EQ(evs[0].kind, InputEvent::Kind::Mouse);
+    EXPECT_EQ(evs[0].col, st.col);
+    EXPECT_EQ(evs[0].row, st.row);
+  }
+  d->Close();
+}
+
+TEST_F(TerminalDriverTest, AVanishedTerminalIsReportedOnceAndNotWaitedForAgain) {
+  auto d = plat::MakeTerminalDriverOn(pty_.path());
+  std::string why;
+  ASSERT_TRUE(d->Open(why)) << why;
+  pty_.Type("q");
+  ASSERT_EQ(Collect(*d, 1).size(), 1u);
+  pty_.Hangup();
+  const auto evs = Collect(*d, 1);
+  ASSERT_EQ(evs.size(), 1u);
+  EXPECT_EQ(evs[0].kind, InputEvent::Kind::Gone);
+  // Nothing more comes, and the wait is a wait again (a dead terminal is not polled): only
+  // Wake ends it.
+  std::vector<InputEvent> more;
+  d->Wake();
+  d->WaitInput(60000, more);
+  EXPECT_TRUE(more.empty());
+  plat::Surface s(100, 30);
+  plat::DrawText(s, 0, 0, "nobody sees this", plat::Role::Window, 20);
+  d->Present(s);  // a write to a terminal that is gone fails quietly
   d->Close();
 }
 

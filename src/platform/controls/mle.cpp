@@ -20,7 +20,9 @@
 
 #include "controls/controls.h"
 #include "controls/mle_line.h"
+#include "display/utf8.h"
 #include "internal/platform.h"
+#include "message/private_messages.h"
 
 namespace plat {
 
@@ -123,6 +125,21 @@ bool EditKey(HWND hwnd, MleData* d, USHORT fs, USHORT vk, char32_t ch) {
   return mine;
 }
 
+// Pasted text, as one edit (one undo step). Line ends are dropped: the field holds one line.
+void OnPaste(HWND hwnd) {
+  const std::string text = TakePastedText(hwnd);
+  MleData* d = Synced(hwnd);
+  if (!d || text.empty() || ReadOnly(hwnd)) return;
+  const bool undo = UndoOn(hwnd);
+  const std::string before = d->line.text();
+  for (size_t pos = 0; pos < text.size();) {
+    const utf8::Unit u = utf8::Decode(text, pos);
+    d->line.Paste(u.cp, undo);
+    pos += u.len;
+  }
+  if (d->line.text() != before) Changed(hwnd, d);
+}
+
 MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   const USHORT fs = CHARMSG_FS(mp1);
   const USHORT vk = CHARMSG_VKEY(mp1);
@@ -194,6 +211,9 @@ MRESULT EXPENTRY MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       SetControlData(hwnd, std::make_unique<MleData>());
       Synced(hwnd);
       return MRFROMLONG(FALSE);
+    case kMsgPaste:
+      OnPaste(hwnd);
+      return MRFROMLONG(0);
     case WM_CHAR:
       return OnChar(hwnd, mp1, mp2);
     case WM_PAINT:

@@ -35,8 +35,15 @@ using Clock = std::chrono::steady_clock;
 // While changes keep coming the screen follows at this pace (50 frames per second); the first
 // change after a quiet spell is shown at once.
 constexpr auto kFrameInterval = std::chrono::milliseconds(20);
-// How long the display thread sleeps when nothing happens.
-constexpr int kIdleWaitMs = 250;
+// For a short while after a key or a mouse event, frames follow changes at a quicker pace, so
+// that the answer to the input is shown as soon as it is painted, not at the next steady frame,
+// also while something else (a fill) keeps the screen changing. Still coalesced: at most one
+// frame per interval.
+constexpr auto kInputFrameInterval = std::chrono::milliseconds(2);
+constexpr auto kInputAnswerTime = std::chrono::milliseconds(50);
+// When nothing happens the display thread sleeps until it is woken (a change, a sound, a key,
+// a signal): no periodic wake-up.
+constexpr int kWaitForever = -1;
 // Hang guard for a caller waiting for its sound to be played.
 constexpr auto kSoundWait = std::chrono::seconds(2);
 
@@ -66,6 +73,8 @@ struct Service {
   int rows PLAT_GUARDED_BY(DisplayMutex()) = 25;
   uint64_t dirtyGen PLAT_GUARDED_BY(DisplayMutex()) = 1;  // bumped by every MarkDirty
   uint64_t presentedGen PLAT_GUARDED_BY(DisplayMutex()) = 0;
+  Clock::time_point inputAt PLAT_GUARDED_BY(DisplayMutex());  // the last key or mouse event
+  bool woken PLAT_GUARDED_BY(DisplayMutex()) = false;  // Wake() called since the thread last woke
   std::deque<Sound> sounds PLAT_GUARDED_BY(DisplayMutex());
   uint64_t soundSeq PLAT_GUARDED_BY(DisplayMutex()) = 0;
   uint64_t playedSeq PLAT_GUARDED_BY(DisplayMutex()) = 0;
@@ -95,29 +104,61 @@ void PlaySounds(DisplayDriver& driver) {
   s.changed.notify_all();
 }
 
+// Under the service lock: whether the screen is answering input (see kInputAnswerTime).
+bool AnsweringInput(const Service& s, Clock::time_point now) PLAT_REQUIRES(DisplayMutex()) {
+  return now - s.inputAt < kInputAnswerTime;
+}
+
+// Under the service lock: the least time between two frames now.
+Clock::duration FrameInterval(const Service& s, Clock::time_point now)
+    PLAT_REQUIRES(DisplayMutex()) {
+  return AnsweringInput(s, now) ? Clock::duration(kInputFrameInterval)
+                                : Clock::duration(kFrameInterval);
+}
+
+// Under the service lock: wakes the display thread once (until it has woken).
+void WakeOnce(Service& s) PLAT_REQUIRES(DisplayMutex()) {
+  if (s.woken || !s.running || !s.driver) return;
+  s.woken = true;
+  s.driver->Wake();
+}
+
 // How long the next wait for input may last: not past the next frame while changes wait.
 int NextTimeout(Clock::time_point lastPresent) {
   Service& s = DisplayState();
   const MutexLock lock(DisplayMutex());
   if (!s.sounds.empty()) return 0;
-  if (s.dirtyGen == s.presentedGen) return kIdleWaitMs;
-  const auto due = lastPresent + kFrameInterval - Clock::now();
+  if (s.dirtyGen == s.presentedGen) return kWaitForever;
+  const auto now = Clock::now();
+  const auto due = lastPresent + FrameInterval(s, now) - now;
   return static_cast<int>(
       std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(due).count()));
+}
+
+// The display thread has woken: a change from now on must wake it again.
+void NoteWoken(bool hadInput) {
+  Service& s = DisplayState();
+  const MutexLock lock(DisplayMutex());
+  s.woken = false;
+  if (hadInput) s.inputAt = Clock::now();
 }
 
 void PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
   Service& s = DisplayState();
   uint64_t gen = 0;
+  const auto now = Clock::now();
+  Clock::duration interval{};
   {
     const MutexLock lock(DisplayMutex());
     if (s.dirtyGen == s.presentedGen) return;
+    interval = FrameInterval(s, now);
+    if (now - lastPresent < interval) return;
     gen = s.dirtyGen;
   }
-  const auto now = Clock::now();
-  if (now - lastPresent < kFrameInterval) return;
   driver.Present(Compose());
-  lastPresent = now;
+  // While frames follow one another they keep their cadence (a wake-up that comes a little late
+  // does not push every later frame back); after a pause the next one starts it anew.
+  lastPresent = now - lastPresent < 2 * interval ? lastPresent + interval : now;
   const MutexLock lock(DisplayMutex());
   s.presentedGen = std::max(s.presentedGen, gen);
   s.changed.notify_all();
@@ -135,6 +176,9 @@ void DisplayLoop(DisplayDriver* driver) {
     }
     events.clear();
     driver->WaitInput(NextTimeout(lastPresent), events);
+    NoteWoken(std::any_of(events.begin(), events.end(), [](const InputEvent& ev) {
+      return ev.kind == InputEvent::Kind::Key || ev.kind == InputEvent::Kind::Mouse;
+    }));
     for (const InputEvent& ev : events) {
       if (ev.kind == InputEvent::Kind::Resize) SetSize(ev.cols, ev.rows);
       DeliverInput(ev);
@@ -197,11 +241,12 @@ bool Start() {
     return false;
   }
   const MutexLock lock(DisplayMutex());
-  s.cols = std::max(driver->Cols(), 1);
-  s.rows = std::max(driver->Rows(), 1);
+  s.cols = std::clamp(driver->Cols(), 1, kMaxScreenCols);
+  s.rows = std::clamp(driver->Rows(), 1, kMaxScreenRows);
   s.driver = std::move(driver);
   s.running = true;
   s.stopping = false;
+  s.woken = false;  // a wake-up the last display thread did not live to see
   ++s.dirtyGen;  // the first frame is shown at once
   s.thread = std::thread(DisplayLoop, s.driver.get());
   s.threadId = s.thread.get_id();
@@ -255,8 +300,8 @@ void SetSize(int cols, int rows) {
   Service& s = DisplayState();
   {
     const MutexLock lock(DisplayMutex());
-    const int c = std::max(cols, 1);
-    const int r = std::max(rows, 1);
+    const int c = std::clamp(cols, 1, kMaxScreenCols);
+    const int r = std::clamp(rows, 1, kMaxScreenRows);
     if (c == s.cols && r == s.rows) return;
     s.cols = c;
     s.rows = r;
@@ -269,8 +314,9 @@ void MarkDirty() {
   const MutexLock lock(DisplayMutex());
   const bool wasClean = s.dirtyGen == s.presentedGen;
   ++s.dirtyGen;
-  // Only the first change after a frame needs to wake the thread; it paces the rest itself.
-  if (wasClean && s.running && s.driver) s.driver->Wake();
+  // Only the first change after a frame needs to wake the thread, which paces the rest itself;
+  // while input is answered, a change may be that answer, which goes out at once.
+  if (wasClean || AnsweringInput(s, Clock::now())) WakeOnce(s);
 }
 
 Surface Compose() {

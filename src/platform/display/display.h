@@ -23,6 +23,7 @@ bool Start();
 void Stop();
 bool Running();
 
+// The desktop's size in cells: the terminal's, at most kMaxScreenCols x kMaxScreenRows.
 int Cols();
 int Rows();
 // The screen's size changed (a Resize input event): Cols()/Rows() answer the new size from now on

@@ -11,8 +11,13 @@
 
 namespace plat {
 
+// The most characters a paste brings: as many as an edit field holds unless told otherwise.
+// What a paste holds beyond them is dropped as it arrives.
+inline constexpr size_t kMaxPasteChars = 4096;
+
 struct InputEvent {
-  enum class Kind { Key, Mouse, Resize } kind = Kind::Key;
+  // Gone: the terminal went away (hung up, its window closed); nothing more comes from it.
+  enum class Kind { Key, Mouse, Resize, Paste, Gone } kind = Kind::Key;
   // Key: a virtual key (VK_) or a character, with KC_SHIFT / KC_CTRL / KC_ALT / KC_PASTED.
   USHORT vk = 0;
   char32_t ch = 0;
@@ -27,6 +32,9 @@ struct InputEvent {
   // Resize: the new screen size in cells.
   int cols = 0;
   int rows = 0;
+  // Paste: the text as UTF-8 (a byte that was not UTF-8 is U+FFFD), at most kMaxPasteChars
+  // characters, line ends and tabs included.
+  std::string text;
 };
 
 class DisplayDriver {
@@ -40,7 +48,8 @@ class DisplayDriver {
   virtual int Rows() const = 0;
   // Shows the composed screen; writes only what changed since the last call.
   virtual void Present(const Surface& screen) = 0;
-  // Waits up to timeoutMs for input and appends what arrived. Returns early after Wake().
+  // Waits up to timeoutMs (without a limit when negative) for input and appends what arrived.
+  // Returns early after Wake().
   virtual void WaitInput(int timeoutMs, std::vector<InputEvent>& out) = 0;
   // Interrupts WaitInput from another thread (the screen changed). Thread-safe.
   virtual void Wake() = 0;

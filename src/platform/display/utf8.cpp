@@ -77,6 +77,12 @@ size_t Count(std::string_view text) {
   return n;
 }
 
+size_t Prefix(std::string_view text, size_t units) {
+  size_t pos = 0;
+  for (; pos < text.size() && units > 0; --units) pos += Decode(text, pos).len;
+  return pos;
+}
+
 bool IsValid(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     const Unit u = Decode(text, pos);

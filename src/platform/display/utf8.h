@@ -29,6 +29,8 @@ size_t Next(std::string_view text, size_t pos);
 
 // Number of units (characters, each invalid byte counting as one).
 size_t Count(std::string_view text);
+// Bytes of the first `units` units of the text (all of it when it has fewer).
+size_t Prefix(std::string_view text, size_t units);
 
 // True when every unit of the text is valid: well-formed UTF-8 throughout.
 bool IsValid(std::string_view text);

@@ -50,22 +50,39 @@ bool FailpointHit(const char* name);
 // window that is gone.
 std::string WindowText(HWND hwnd);
 
+// ---------------------------------------------------------------- input
+// The most input messages a queue holds. More than a person types ahead in any pause of the
+// program, and a bound on what a flood of input (a stuck key, a hostile writer to the terminal)
+// can cost while the window's thread is busy: what comes beyond it is dropped.
+constexpr size_t kMaxQueuedInput = 1024;
+// The text pasted for this edit field (kMsgPaste), taken once; empty when none waits for it.
+std::string TakePastedText(HWND hwnd);
+
 // ---------------------------------------------------------------- for tests
 // How many sends from other threads wait in the queue of this window's thread (0 for a window
 // that is gone): a test waits on it instead of sleeping until a send "has been queued".
 int WaitingSends(HWND hwnd);
+// How many input messages wait in the queue of this window's thread (0 for a window that is
+// gone).
+int WaitingInput(HWND hwnd);
 
 // ---------------------------------------------------------------- geometry
 // The API works in pixels, origin lower left, y up; the screen in cells, row 0 at the top. One
 // character cell is 8 x 16 pixels. The functions below are the only conversions between the two.
 constexpr int kCellW = 8;
 constexpr int kCellH = 16;
+// The largest screen the desktop uses: a mouse message carries its position as two 16-bit
+// pixel coordinates, so every cell's pixels (its centre included) must stay below 32,768. A
+// larger terminal shows the desktop in its top-left 4,095 x 2,047 cells.
+constexpr int kMaxScreenCols = 0x7FFF / kCellW;  // 4,095
+constexpr int kMaxScreenRows = 0x7FFF / kCellH;  // 2,047
 // The conversions within a box `rows` cells tall: a window, or the whole screen for desktop
 // pixels. A pixel point becomes the cell holding it (floor division, so a point left of or below
 // the box lies in a negative column or a row past the box's last); a cell becomes its lower-left
-// pixel corner. A pixel rectangle covers the cells from the one holding its lower-left corner,
-// cx / 8 columns and cy / 16 rows (none for a size of 0 or less); a cell rectangle gives its
-// lower-left corner and its size.
+// pixel corner (a cell so far off that its pixels do not fit a LONG takes the nearest LONG). A
+// pixel rectangle covers the cells from the one holding its lower-left corner, cx / 8 columns and
+// cy / 16 rows (none for a size of 0 or less); a cell rectangle gives its lower-left corner and its
+// size.
 void PixelToCellIn(int rows, LONG x, LONG y, int* col, int* row);
 void CellToPixelIn(int rows, int col, int row, LONG* x, LONG* y);
 CellRect PixelRectToCells(int rows, LONG x, LONG y, LONG cx, LONG cy);

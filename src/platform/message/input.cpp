@@ -4,8 +4,15 @@
 // (4, 8) pixels, relative to the receiving window, so it maps back to that very cell. Mouse
 // messages go to the capture window; else, while a button is held, to the window that got the
 // press (so a quick drag reaches it even before it takes the capture); else to the window
-// under the pointer.
+// under the pointer. A paste goes to the edit field with the keys as one piece of text (and
+// nowhere else). When the terminal goes away, every window is asked to close.
+#include <algorithm>
+
+#include "controls/msgbox.h"
 #include "display/display.h"
+#include "display/utf8.h"
+#include "internal/guarded.h"
+#include "message/private_messages.h"
 #include "window/core.h"
 
 namespace plat::core {
@@ -20,22 +27,56 @@ void QueueInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
   q->PostInput(MakeQmsg(hwnd, msg, mp1, mp2, ptl));
 }
 
-void DeliverKey(const InputEvent& ev) {
-  HWND target = NULLHANDLE;
-  {
-    auto d = DesktopState().Lock();
-    for (HWND h : {d->capture, d->focus, d->active}) {
-      if (FindReal(*d, h)) {
-        target = h;
-        break;
-      }
-    }
+// The window keys go to: the capture window, else the focus window, else the active one.
+HWND KeyTarget() {
+  auto d = DesktopState().Lock();
+  for (HWND h : {d->capture, d->focus, d->active}) {
+    if (FindReal(*d, h)) return h;
   }
+  return NULLHANDLE;
+}
+
+void DeliverKey(const InputEvent& ev) {
+  const HWND target = KeyTarget();
   if (target == NULLHANDLE) return;
   USHORT fs = ev.kc;
   if (ev.vk != 0) fs |= KC_VIRTUALKEY;
   if (ev.ch != 0) fs |= KC_CHAR;
   QueueInput(target, WM_CHAR, MPFROM2SHORT(fs, ev.vk), MPFROMLONG(ev.ch), POINTL{0, 0});
+}
+
+// Pasted text waiting for the edit field it was pasted into: one piece, of kMaxPasteChars
+// characters at most however many pastes come before the field takes it.
+struct PendingPaste {
+  HWND hwnd = NULLHANDLE;
+  std::string text;
+};
+
+Guarded<PendingPaste>& PasteState() { return NeverDestroyed<Guarded<PendingPaste>>(); }
+
+// A paste goes to the edit field that has the keys, as one message; any other window has no
+// use for text, and it is dropped.
+void DeliverPaste(const InputEvent& ev) {
+  const HWND target = KeyTarget();
+  if (target == NULLHANDLE) return;
+  {
+    auto d = DesktopState().Lock();
+    const Window* w = FindReal(*d, target);
+    if (!w || w->className != WC_MLE) return;
+  }
+  bool post = false;
+  {
+    auto p = PasteState().Lock();
+    if (p->hwnd != target) *p = PendingPaste{target, {}};
+    post = p->text.empty();  // else the field has been told already
+    const size_t room = kMaxPasteChars - std::min(utf8::Count(p->text), kMaxPasteChars);
+    p->text.append(ev.text, 0, utf8::Prefix(ev.text, room));
+    post = post && !p->text.empty();
+  }
+  if (!post) return;
+  // Queued as input, so that it comes in its place among the keys typed before and after it.
+  const std::shared_ptr<Queue> q = QueueOf(target);
+  if (!q || !q->PostInput(MakeQmsg(target, kMsgPaste))) TakePastedText(target);  // dropped
 }
 
 ULONG ButtonMessage(const InputEvent& ev) {
@@ -58,8 +99,13 @@ void ActivateUnder(HWND hwnd) {
   if (top != NULLHANDLE) Activate(top);
 }
 
-void DeliverMouse(const InputEvent& ev) {
+void DeliverMouse(const InputEvent& raw) {
   const ScreenSize s = CurrentScreen();
+  // Whatever a driver reports, the pointer is on the screen: its pixels then fit a mouse
+  // message's 16-bit coordinates.
+  InputEvent ev = raw;
+  ev.col = std::clamp(ev.col, 0, std::max(s.cols - 1, 0));
+  ev.row = std::clamp(ev.row, 0, std::max(s.rows - 1, 0));
   POINTL desk{};
   CellToPixelIn(s.rows, ev.col, ev.row, &desk.x, &desk.y);
   desk.x += kInCellX;
@@ -139,10 +185,35 @@ void DeliverResize(const InputEvent& ev) {
   display::MarkDirty();
 }
 
+// The terminal is gone: every window closes as Alt+F4 would close it, the open message boxes
+// first (as Esc would answer them), so that the program ends by its own close path.
+void DeliverGone() {
+  std::vector<HWND> targets;
+  for (const MessageBoxInfo& box : OpenMessageBoxes()) targets.push_back(box.hwnd);
+  {
+    auto d = DesktopState().Lock();
+    for (HWND top : d->desktop.children) {
+      const Window* w = FindReal(*d, top);
+      if (w && !w->overlay && (w->classStyle & CS_FRAME)) targets.push_back(top);
+    }
+  }
+  for (HWND hwnd : targets) {
+    if (std::shared_ptr<Queue> q = QueueOf(hwnd)) q->Post(MakeQmsg(hwnd, WM_CLOSE));
+  }
+}
+
 }  // namespace
 }  // namespace plat::core
 
 namespace plat {
+
+std::string TakePastedText(HWND hwnd) {
+  auto p = core::PasteState().Lock();
+  if (p->hwnd != hwnd) return {};
+  std::string text = std::move(p->text);
+  *p = core::PendingPaste{};
+  return text;
+}
 
 void DeliverInput(const InputEvent& ev) {
   switch (ev.kind) {
@@ -154,6 +225,12 @@ void DeliverInput(const InputEvent& ev) {
       break;
     case InputEvent::Kind::Resize:
       core::DeliverResize(ev);
+      break;
+    case InputEvent::Kind::Paste:
+      core::DeliverPaste(ev);
+      break;
+    case InputEvent::Kind::Gone:
+      core::DeliverGone();
       break;
   }
 }

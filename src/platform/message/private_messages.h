@@ -20,6 +20,9 @@ constexpr ULONG kLastPrivateMsg = 0x0CFF;
 constexpr ULONG kMsgPassFocus = 0x0C40;
 // Posted to the open window list when the frames it shows changed.
 constexpr ULONG kMsgListRefresh = 0x0C41;
+// Queued as input for the edit field with the focus when text was pasted: it takes the text with
+// TakePastedText.
+constexpr ULONG kMsgPaste = 0x0C42;
 // WinPopupMenu's request, sent to the menu so that it runs on the menu's own thread; mp1 points
 // to the request.
 constexpr ULONG kMsgPopup = 0x0CF0;
@@ -29,8 +32,8 @@ constexpr ULONG kMsgPopup = 0x0CF0;
 
 namespace private_msg {
 
-constexpr std::array<ULONG, 5> kAll = {WM_MOUSEWHEEL, WM_TERMSIZE, kMsgPassFocus, kMsgListRefresh,
-                                       kMsgPopup};
+constexpr std::array<ULONG, 6> kAll = {WM_MOUSEWHEEL,   WM_TERMSIZE, kMsgPassFocus,
+                                       kMsgListRefresh, kMsgPaste,   kMsgPopup};
 
 constexpr bool AllInRangeAndDistinct() {
   for (size_t i = 0; i < kAll.size(); ++i) {

@@ -74,7 +74,22 @@ bool Queue::Append(std::deque<QMSG> Queue::*list, const QMSG& m) {
 
 bool Queue::Post(const QMSG& m) { return Append(&Queue::posted_, m); }
 
-bool Queue::PostInput(const QMSG& m) { return Append(&Queue::input_, m); }
+bool Queue::PostInput(const QMSG& m) {
+  {
+    const MutexLock lock(mutex_);
+    if (!alive_) return false;
+    // Only where the pointer is now matters: a move waiting behind another is that one, later.
+    if (m.msg == WM_MOUSEMOVE && !input_.empty() && input_.back().msg == WM_MOUSEMOVE &&
+        input_.back().hwnd == m.hwnd) {
+      input_.back() = m;
+      return true;
+    }
+    if (input_.size() >= kMaxQueuedInput) return false;
+    input_.push_back(m);
+  }
+  bell_.Ring();
+  return true;
+}
 
 void Queue::RepostQuit(const QMSG& quit) {
   // Only the owner takes it, and the owner is running: no one to ring for.
@@ -162,6 +177,11 @@ int Queue::SentCount() {
   if (pushed == ClosedMark()) return n;
   for (const SendPacket* p = pushed; p != nullptr; p = p->next) ++n;
   return n;
+}
+
+int Queue::InputCount() {
+  const MutexLock lock(sig_.mutex);
+  return static_cast<int>(input_.size());
 }
 
 void Queue::EraseInvalid(HWND hwnd) {

@@ -187,4 +187,9 @@ int WaitingSends(HWND hwnd) {
   return q ? q->SentCount() : 0;
 }
 
+int WaitingInput(HWND hwnd) {
+  const std::shared_ptr<Queue> q = QueueOf(hwnd);
+  return q ? q->InputCount() : 0;
+}
+
 }  // namespace plat

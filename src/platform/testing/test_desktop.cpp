@@ -246,11 +246,11 @@ void TestDesktop::Type(std::string_view utf8) {
 }
 
 void TestDesktop::Paste(std::string_view utf8) {
-  for (size_t pos = 0; pos < utf8.size();) {
-    const utf8::Unit u = utf8::Decode(utf8, pos);
-    DeliverInput(CharEvent(u.cp, KC_PASTED));
-    pos += u.len;
-  }
+  // As the terminal's decoder hands a paste on: one piece, kMaxPasteChars characters at most.
+  InputEvent ev;
+  ev.kind = InputEvent::Kind::Paste;
+  ev.text = utf8.substr(0, utf8::Prefix(utf8, kMaxPasteChars));
+  DeliverInput(ev);
 }
 
 void TestDesktop::Click(int col, int row, int button, USHORT kc) {
@@ -286,6 +286,12 @@ void TestDesktop::Resize(int cols, int rows) {
   ev.kind = InputEvent::Kind::Resize;
   ev.cols = cols;
   ev.rows = rows;
+  DeliverInput(ev);
+}
+
+void TestDesktop::Hangup() {
+  InputEvent ev;
+  ev.kind = InputEvent::Kind::Gone;
   DeliverInput(ev);
 }
 

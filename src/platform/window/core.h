@@ -143,9 +143,11 @@ class Queue {
   Doorbell& Bell() { return bell_; }
 
   // Each of these takes the queue lock itself.
-  bool PushSent(SendPacket* p);   // false when the queue is gone
-  bool Post(const QMSG& m);       // a posted message; false when the queue is gone
-  bool PostInput(const QMSG& m);  // an input message; false when the queue is gone
+  bool PushSent(SendPacket* p);  // false when the queue is gone
+  bool Post(const QMSG& m);      // a posted message; false when the queue is gone
+  // An input message; false when the queue is gone or holds kMaxQueuedInput already. A mouse
+  // move right behind another to the same window takes its place.
+  bool PostInput(const QMSG& m);
   // Puts back a WM_QUIT that a modal loop took, ahead of everything else, for the loop around it.
   void RepostQuit(const QMSG& quit);
   void Invalidate(HWND hwnd);
@@ -159,7 +161,8 @@ class Queue {
   SendPacket* Close();
   // Closed, or the owner waits with nothing sent, posted, queued as input or invalid.
   bool Idle();
-  int SentCount();  // the sends waiting to be served
+  int SentCount();   // the sends waiting to be served
+  int InputCount();  // the input messages waiting
 
   // On the owner's thread. The next message the filter lets through, serving sends meanwhile
   // (WinGetMsg's order); `stop`, when given, is asked after each send served.
@@ -169,7 +172,7 @@ class Queue {
   void AwaitReply(const SendPacket& p);
 
  private:
-  // Takes the lock, then adds to the list named (posted_ or input_) and rings.
+  // Takes the lock, then adds to the list named and rings (posted_; input_ has its own rules).
   bool Append(std::deque<QMSG> Queue::*list, const QMSG& m);
   // Under the queue lock.
   SendPacket* PopSent() PLAT_REQUIRES(mutex_);  // the first waiting send, or nullptr

@@ -1,6 +1,7 @@
 // Geometry: where windows lie in desktop pixels and in screen cells, and the conversions between
 // the API's pixels (origin lower left, y up) and the screen's cells (row 0 at the top).
 #include <algorithm>
+#include <cstdint>
 
 #include "display/display.h"
 #include "window/core.h"
@@ -9,6 +10,12 @@ namespace plat::core {
 namespace {
 
 LONG FloorDiv(LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// A pixel count that does not fit a LONG is the nearest that does: cells far off any screen
+// (a hostile position, say) never wrap around to the other side.
+LONG Saturated(int64_t pixels) {
+  return static_cast<LONG>(std::clamp<int64_t>(pixels, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -51,8 +58,8 @@ void PixelToCellIn(int rows, LONG x, LONG y, int* col, int* row) {
 }
 
 void CellToPixelIn(int rows, int col, int row, LONG* x, LONG* y) {
-  if (x) *x = static_cast<LONG>(col) * kCellW;
-  if (y) *y = static_cast<LONG>(rows - 1 - row) * kCellH;
+  if (x) *x = Saturated(int64_t{col} * kCellW);
+  if (y) *y = Saturated((int64_t{rows} - 1 - row) * kCellH);
 }
 
 CellRect PixelRectToCells(int rows, LONG x, LONG y, LONG cx, LONG cy) {
@@ -67,8 +74,8 @@ CellRect PixelRectToCells(int rows, LONG x, LONG y, LONG cx, LONG cy) {
 
 void CellRectToPixels(int rows, const CellRect& r, LONG* x, LONG* y, LONG* cx, LONG* cy) {
   CellToPixelIn(rows, r.col, r.row + r.rows - 1, x, y);
-  if (cx) *cx = static_cast<LONG>(r.cols) * kCellW;
-  if (cy) *cy = static_cast<LONG>(r.rows) * kCellH;
+  if (cx) *cx = Saturated(int64_t{r.cols} * kCellW);
+  if (cy) *cy = Saturated(int64_t{r.rows} * kCellH);
 }
 
 int ScreenCols() { return display::Cols(); }

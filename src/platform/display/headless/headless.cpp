@@ -37,8 +37,11 @@ class HeadlessDriver : public DisplayDriver {
 
   void WaitInput(int timeoutMs, std::vector<InputEvent>&) override {
     std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),
-                   [this] { return woken_; });
+    if (timeoutMs < 0) {
+      wake_.wait(lock, [this] { return woken_; });
+    } else {
+      wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return woken_; });
+    }
     woken_ = false;
   }
 

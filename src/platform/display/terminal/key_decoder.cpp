@@ -1,8 +1,10 @@
 #include "display/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "display/utf8.h"
+#include "internal/platform.h"
 
 namespace plat::term {
 
@@ -210,7 +212,13 @@ std::map<std::string, KeySpec> BuildKeyTable(
   return table;
 }
 
-InputDecoder::InputDecoder(std::map<std::string, KeySpec> table) : table_(std::move(table)) {}
+InputDecoder::InputDecoder(std::map<std::string, KeySpec> table)
+    : table_(std::move(table)), cols_(kMaxScreenCols), rows_(kMaxScreenRows) {}
+
+void InputDecoder::SetScreen(int cols, int rows) {
+  cols_ = std::max(cols, 1);
+  rows_ = std::max(rows, 1);
+}
 
 void InputDecoder::Feed(std::string_view bytes, int64_t nowMs, std::vector<InputEvent>& out) {
   buf_.append(bytes);
@@ -219,7 +227,10 @@ void InputDecoder::Feed(std::string_view bytes, int64_t nowMs, std::vector<Input
 
 int64_t InputDecoder::Deadline() const { return heldSince_ < 0 ? -1 : heldSince_ + kEscDelayMs; }
 
-void InputDecoder::Expire(int64_t nowMs, std::vector<InputEvent>& out) { Decode(nowMs, true, out); }
+void InputDecoder::Expire(int64_t nowMs, std::vector<InputEvent>& out) {
+  discarding_ = false;  // the junk's sender has paused: what comes next is typed anew
+  Decode(nowMs, true, out);
+}
 
 void InputDecoder::Decode(int64_t nowMs, bool final, std::vector<InputEvent>& out) {
   size_t pos = 0;
@@ -227,15 +238,34 @@ void InputDecoder::Decode(int64_t nowMs, bool final, std::vector<InputEvent>& ou
     if (DecodeOne(pos, final, nowMs, out) == Step::NeedMore) break;
   }
   buf_.erase(0, pos);
-  if (buf_.empty()) {
+  if (buf_.empty() && !discarding_) {
     heldSince_ = -1;
   } else if (heldSince_ < 0 || pos > 0) {
     heldSince_ = nowMs;
   }
 }
 
+void InputDecoder::Discard(size_t& pos) {
+  for (; pos < buf_.size(); ++pos) {
+    const auto c = static_cast<unsigned char>(buf_[pos]);
+    if (c >= 0x40 && c <= 0x7E) {  // its final byte: the junk ends with it
+      ++pos;
+      discarding_ = false;
+      return;
+    }
+    if (c < 0x20 || c > 0x3F) {  // not part of a sequence: decoded as usual
+      discarding_ = false;
+      return;
+    }
+  }
+}
+
 InputDecoder::Step InputDecoder::DecodeOne(size_t& pos, bool final, int64_t nowMs,
                                            std::vector<InputEvent>& out) {
+  if (discarding_) {
+    Discard(pos);
+    return Step::Done;
+  }
   if (pasting_) return DecodePaste(pos, final, out);
   const auto b = static_cast<unsigned char>(buf_[pos]);
   if (b == 0x1B) return DecodeEscape(pos, final, nowMs, out);
@@ -270,6 +300,11 @@ InputDecoder::Step InputDecoder::DecodePaste(size_t& pos, bool final,
   if (rest.substr(0, kPasteEnd.size()) == kPasteEnd) {
     pasting_ = false;
     pos += kPasteEnd.size();
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::Paste;
+    ev.text.swap(paste_);
+    pasteChars_ = 0;
+    if (!ev.text.empty()) out.push_back(std::move(ev));
     return Step::Done;
   }
   if (!final && rest[0] == kEsc && rest.size() < kPasteEnd.size() &&
@@ -282,8 +317,10 @@ InputDecoder::Step InputDecoder::DecodePaste(size_t& pos, bool final,
     pos = start;
     return Step::NeedMore;
   }
-  const USHORT vk = cp == U'\r' || cp == U'\n' ? VK_NEWLINE : cp == U'\t' ? VK_TAB : 0;
-  out.push_back(Key(vk, cp, KC_PASTED));
+  if (pasteChars_ < kMaxPasteChars) {
+    utf8::Append(paste_, cp);
+    ++pasteChars_;
+  }
   return Step::Done;
 }
 
@@ -302,6 +339,7 @@ InputDecoder::Step InputDecoder::SequenceLength(size_t pos, size_t& len) const {
     return Step::Done;
   }
   for (; i < buf_.size(); ++i) {
+    if (i - pos >= kLongestSequence) return Step::TooLong;
     const auto c = static_cast<unsigned char>(buf_[i]);
     if (c >= 0x40 && c <= 0x7E) {
       len = i - pos + 1;
@@ -326,6 +364,8 @@ void InputDecoder::Interpret(std::string_view seq, int64_t nowMs, std::vector<In
   KeySpec k;
   if (csi && !params.empty() && params[0] == '<') {
     if (auto ev = ParseSgrMouse(params.substr(1), final)) {
+      ev->col = std::min(ev->col, cols_ - 1);  // never negative: reports count from 1
+      ev->row = std::min(ev->row, rows_ - 1);
       clicks_.Stamp(*ev, nowMs);
       out.push_back(*ev);
     }
@@ -333,6 +373,8 @@ void InputDecoder::Interpret(std::string_view seq, int64_t nowMs, std::vector<In
   }
   if (csi && params == "200" && final == '~') {
     pasting_ = true;
+    paste_.clear();
+    pasteChars_ = 0;
     return;
   }
   if (csi && seq.size() == 4 && seq[2] == '[') {
@@ -356,7 +398,13 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t& pos, bool final, int64_t n
   const auto next = static_cast<unsigned char>(buf_[pos + 1]);
   if (next == '[' || next == 'O') {
     size_t len = 0;
-    if (SequenceLength(pos, len) == Step::NeedMore) {
+    const Step step = SequenceLength(pos, len);
+    if (step == Step::TooLong) {
+      discarding_ = true;  // none of its bytes become keys
+      pos += 2;
+      return Step::Done;
+    }
+    if (step == Step::NeedMore) {
       if (!final) return Step::NeedMore;
       len = 0;  // cut off: take the Esc alone and the rest as typed
     }

@@ -35,7 +35,6 @@ constexpr int kSynchronousSignals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV,
 constexpr int kAlwaysHandled[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
                                   SIGBUS,  SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr size_t kMaxFatal = std::size(kEndingSignals) + 64;
-constexpr size_t kResetMax = 4096;  // padding included: NULs at the terminal's speed
 
 // The restore record (see restore.h). Written by the display thread before `armed` is set and
 // after it is cleared; read by handlers only while it is set.

@@ -29,14 +29,18 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace plat::term {
 
+// The longest reset string the record holds, padding included (NULs at the terminal's speed).
+inline constexpr size_t kResetMax = 4096;
+
 struct RestoreSetup {
   int ttyFd = -1;
   termios saved{};
-  std::string_view resetBytes;  // copied; at most 4 KiB
+  std::string_view resetBytes;  // copied; at most kResetMax bytes
   bool holdStderr = false;
   int notifyFd = -1;  // written 'w' on SIGWINCH, 'c' when the process continues after a stop
 };

@@ -107,6 +107,7 @@ class TerminalDriver : public DisplayDriver {
 
  private:
   bool OpenDevice(std::string& why);
+  void Abandon();
   void TakeTerminal();
   void Bell();
   void ReadTerminal(int64_t now, std::vector<InputEvent>& out);
@@ -177,11 +178,20 @@ bool TerminalDriver::Open(std::string& why) {
     cols_ = 80;
     rows_ = 24;
   }
+  decoder_.SetScreen(cols_, rows_);
   std::string reset(kModesOff);
   reset += caps_.reset;
   reset += caps_.showCursor;
   reset += caps_.keypadOff;
   reset += caps_.exitAltScreen;
+  if (reset.size() > kResetMax) {
+    // Nothing written yet: the terminal is as it was found.
+    why = "the terminal's reset sequence is too long (" + std::to_string(reset.size()) +
+          " bytes with its padding, at most " + std::to_string(kResetMax) + ")";
+    Abandon();
+    ReleaseTermCaps();  // a later Open loads them again
+    return false;
+  }
   RestoreSetup setup;
   setup.ttyFd = fd_;
   setup.saved = saved_;
@@ -190,10 +200,7 @@ bool TerminalDriver::Open(std::string& why) {
   setup.notifyFd = notifyWrite_.load();
   if (!ArmRestore(setup)) {
     why = "the terminal is already in use by this program";
-    close(notifyRead_);
-    close(notifyWrite_.exchange(-1));
-    close(fd_);
-    fd_ = notifyRead_ = -1;
+    Abandon();
     return false;
   }
   open_ = true;
@@ -215,6 +222,14 @@ void TerminalDriver::TakeTerminal() {
   init += kModesOn;
   WriteAll(fd_, init);
   writer_->Invalidate();
+}
+
+// A failed Open: closes the descriptors it had opened.
+void TerminalDriver::Abandon() {
+  close(notifyRead_);
+  close(notifyWrite_.exchange(-1));
+  close(fd_);
+  fd_ = notifyRead_ = -1;
 }
 
 void TerminalDriver::Close() {
@@ -261,6 +276,7 @@ void TerminalDriver::CheckSize(std::vector<InputEvent>& out) {
   if (!QuerySize(cols, rows) || (cols == cols_ && rows == rows_)) return;
   cols_ = cols;
   rows_ = rows;
+  decoder_.SetScreen(cols, rows);
   writer_->Invalidate();
   InputEvent ev;
   ev.kind = InputEvent::Kind::Resize;
@@ -300,7 +316,12 @@ void TerminalDriver::ReadTerminal(int64_t now, std::vector<InputEvent>& out) {
   char buf[4096];
   const ssize_t n = read(fd_, buf, sizeof buf);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-    ttyGone_ = true;  // hung up: nothing more will come, and polling it would spin
+    // Hung up: nothing more will come, and polling it would spin. Told once, so that the
+    // windows close (also when SIGHUP is ignored and nothing else would end the program).
+    ttyGone_ = true;
+    InputEvent gone;
+    gone.kind = InputEvent::Kind::Gone;
+    out.push_back(gone);
     return;
   }
   if (n < 0) return;
@@ -321,10 +342,12 @@ void TerminalDriver::ReadTerminal(int64_t now, std::vector<InputEvent>& out) {
 void TerminalDriver::WaitInput(int timeoutMs, std::vector<InputEvent>& out) {
   if (!open_) return;
   int64_t now = NowMs();
-  int wait = timeoutMs < 0 ? 0 : timeoutMs;
+  int wait = timeoutMs;  // negative: until something comes
   const int64_t deadline = decoder_.Deadline();
-  if (deadline >= 0)
-    wait = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(wait, deadline - now)));
+  if (deadline >= 0) {
+    const int64_t untilDue = std::max<int64_t>(0, deadline - now);
+    wait = static_cast<int>(wait < 0 ? untilDue : std::min<int64_t>(wait, untilDue));
+  }
   pollfd pfd[2] = {{notifyRead_, POLLIN, 0}, {ttyGone_ ? -1 : fd_, POLLIN, 0}};
   const int r = poll(pfd, 2, wait);
   now = NowMs();

@@ -67,6 +67,8 @@ class TestDesktop {
   void Drag(int col0, int row0, int col1, int row1, int button = 1);
   void Wheel(int col, int row, int notches);  // + up, - down
   void Resize(int cols, int rows);
+  // The terminal goes away (hung up, its window closed), as the terminal driver reports it.
+  void Hangup();
 
   // The screen as the user sees it.
   Surface Screen();
