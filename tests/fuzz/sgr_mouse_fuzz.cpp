@@ -3,9 +3,11 @@
 // The input's last byte is the report's final byte ('M' or 'm' in a real one), the bytes before
 // it what stands between "CSI <" and it. Checked:
 //   - a report that gives an event gives one the desktop can take: a cell on the screen's side
-//     of 0 whose pixels (the desktop's LONG, col * kCellW and row * kCellH) do not wrap, a button
-//     the kind of report has, one notch of the wheel;
-//   - the key decoder, given the same report whole, gives the same event (or none).
+//     of 0, a button the kind of report has, one notch of the wheel;
+//   - the key decoder, given the same report whole, gives the same event (or none), its cell
+//     clamped to the largest screen (the decoder is told no size here), whose pixels (the
+//     desktop's LONG, col * kCellW and row * kCellH) do not wrap.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -29,7 +31,6 @@ bool FitsInPixels(int cell, int cellSize) {
 void CheckEvent(const InputEvent& ev, char final) {
   FUZZ_CHECK(ev.kind == InputEvent::Kind::Mouse);
   FUZZ_CHECK(ev.col >= 0 && ev.row >= 0);
-  FUZZ_CHECK(FitsInPixels(ev.col, plat::kCellW) && FitsInPixels(ev.row, plat::kCellH));
   FUZZ_CHECK((ev.kc & ~(KC_SHIFT | KC_ALT | KC_CTRL)) == 0);
   switch (ev.mouse) {
     case InputEvent::MouseKind::Down:
@@ -74,7 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder.Feed("\x1b[<" + std::string(params) + final, 0, out);
     FUZZ_CHECK(decoder.Deadline() == -1);
     FUZZ_CHECK(out.size() == (ev ? 1u : 0u));
-    if (ev) FUZZ_CHECK(fuzz::SameEvent(out[0], *ev));
+    if (ev) {
+      InputEvent clamped = *ev;
+      clamped.col = std::min(clamped.col, plat::kMaxScreenCols - 1);
+      clamped.row = std::min(clamped.row, plat::kMaxScreenRows - 1);
+      FUZZ_CHECK(fuzz::SameEvent(out[0], clamped));
+      FUZZ_CHECK(FitsInPixels(out[0].col, plat::kCellW) && FitsInPixels(out[0].row, plat::kCellH));
+    }
   }
   return 0;
 }

@@ -180,7 +180,7 @@ int Queue::SentCount() {
 }
 
 int Queue::InputCount() {
-  const MutexLock lock(sig_.mutex);
+  const MutexLock lock(mutex_);
   return static_cast<int>(input_.size());
 }
 
