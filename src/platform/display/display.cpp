@@ -247,7 +247,7 @@ bool Start() {
   s.running = true;
   s.stopping = false;
   s.woken = false;  // a wake-up the last display thread did not live to see
-  ++s.dirtyGen;  // the first frame is shown at once
+  ++s.dirtyGen;     // the first frame is shown at once
   s.thread = std::thread(DisplayLoop, s.driver.get());
   s.threadId = s.thread.get_id();
   return true;
