@@ -83,7 +83,9 @@ TEST_F(Rename, ByF2TheNewNameIsOnDiskAndInBothWindowsThatShowTheRecord) {
     t.File("X/old.txt");
     t.File("X/other");
   });
-  auto& [t, dir, run, w1] = p;
+  TempTree& t = p.tree;
+  ProgramRun& run = p.run;
+  DirWindow& w1 = p.w;
   ASSERT_NE(w1.hwndFrame, NULLHANDLE);
   DirWindow w2 = run.OpenChild(w1, "X");
   ASSERT_NE(w2.hwndFrame, NULLHANDLE);
@@ -117,7 +119,9 @@ TEST_F(Rename, ByF2TheNewNameIsOnDiskAndInBothWindowsThatShowTheRecord) {
 // container lets the user edit.
 TEST_F(Rename, ByAltClickInTheFileNameColumnOfTheDetailsView) {
   RunOnTree p([](const TempTree& t) { t.SizedFile("old.txt", 4321); });
-  auto& [t, dir, run, w] = p;
+  TempTree& t = p.tree;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   p.run.Command(w, IDM_VIEW_DETAIL);
 
@@ -143,7 +147,9 @@ TEST_F(Rename, ByAltClickInTheFileNameColumnOfTheDetailsView) {
 
 TEST_F(Rename, EscRenamesNothing) {
   RunOnTree p([](const TempTree& t) { t.File("old.txt"); });
-  auto& [t, dir, run, w] = p;
+  TempTree& t = p.tree;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   CountCalls("DosMove");
   ASSERT_TRUE(EditByF2(run, w, "old.txt"));
@@ -161,7 +167,9 @@ TEST_F(Rename, EscRenamesNothing) {
 // The container makes its edit field without undo; the edit of a name offers it.
 TEST_F(Rename, UndoWorksInTheNameField) {
   RunOnTree p([](const TempTree& t) { t.File("old.txt"); });
-  auto& [t, dir, run, w] = p;
+  TempTree& t = p.tree;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   ASSERT_TRUE(EditByF2(run, w, "old.txt"));
   EXPECT_EQ(WinQueryWindowULong(EditField(w), QWL_STYLE) & MLS_DISABLEUNDO, 0u);
@@ -198,7 +206,10 @@ TEST_F(Rename, DosMoveDecidesAndItsRefusalIsReportedWithBothPaths) {
     t.File("old.txt");
     t.File("taken.txt");
   });
-  auto& [t, dir, run, w] = p;
+  TempTree& t = p.tree;
+  const std::string& dir = p.dir;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   std::string current = "old.txt";
   PCNRITEM pci = ChildNamed(w.hwndCnr, nullptr, current);
@@ -232,7 +243,9 @@ TEST_F(Rename, ANameWithASeparatorIsRefusedAndNothingMoves) {
     t.File("old.txt");
     t.Dir("sub");
   });
-  auto& [t, dir, run, w] = p;
+  TempTree& t = p.tree;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   PCNRITEM pci = ChildNamed(w.hwndCnr, nullptr, "old.txt");
   for (const std::string typed : {"sub/old.txt", "sub\\old.txt", "a/b", "/", "\\", "..\\up.txt"}) {
@@ -291,7 +304,9 @@ TEST_F(Rename, PathsLongerThan260CharactersAreRefused) {
 // no field nor one longer than the 260 characters the name buffer holds.
 TEST_F(Rename, AnEditTextThatCannotBeReadWholeRenamesNothing) {
   RunOnTree p([](const TempTree& t) { t.File("old.txt"); });
-  auto& [t, dir, run, w] = p;
+  TempTree& t = p.tree;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   PCNRITEM pci = ChildNamed(w.hwndCnr, nullptr, "old.txt");
   CountCalls("DosMove");
@@ -316,7 +331,9 @@ TEST_F(Rename, AnEditTextThatCannotBeReadWholeRenamesNothing) {
 // rename. The same notifications for the "File Name" column rename.
 TEST_F(Rename, EditsOfTheSizeDateAndTimeColumnsRenameNothing) {
   RunOnTree p([](const TempTree& t) { t.File("old.txt"); });
-  auto& [t, dir, run, w] = p;
+  TempTree& t = p.tree;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   p.run.Command(w, IDM_VIEW_DETAIL);
   PCNRITEM pci = ChildNamed(w.hwndCnr, nullptr, "old.txt");
@@ -406,7 +423,10 @@ TEST_F(Rename, APathWithoutAllItsParentsIsNeverMoved) {
     t.File("A/B/old.txt");
     t.File("old.txt");  // what the path without A and B would name
   });
-  auto& [t, dir, run, w] = p;
+  TempTree& t = p.tree;
+  const std::string& dir = p.dir;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   PCNRITEM a = ChildNamed(w.hwndCnr, nullptr, "A");
   PCNRITEM b = ChildNamed(w.hwndCnr, a, "B");
@@ -510,7 +530,10 @@ TEST_F(Rename, TheEditFieldTakesNoMoreThanTheDrivesLongestName) {
 // renames take its new name.
 TEST_F(Rename, ARenamedDirectoryGivesItsNewNameToWindowsAndRenamesBelowIt) {
   RunOnTree p([](const TempTree& t) { t.File("dir-one/sub/leaf1"); });
-  auto& [t, dir, run, w] = p;
+  TempTree& t = p.tree;
+  const std::string& dir = p.dir;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   PCNRITEM d = ChildNamed(w.hwndCnr, nullptr, "dir-one");
   ASSERT_TRUE(RenameByKeys(run, w, "dir-one", "dir-two"));

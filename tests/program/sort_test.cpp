@@ -90,7 +90,7 @@ TEST_F(Sort, ByNameThenByDirectoryOrderGivesBackTheListing) {
     }
     for (const char* name : {"Sub/y", "Sub/X", "Sub/Y2"}) t.File(name);
   });
-  auto& [t, dir, run, w] = p;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   PCNRITEM sub = ChildNamed(w.hwndCnr, nullptr, "Sub");
   const std::vector<std::string> listing = ChildNames(w.hwndCnr, nullptr);
@@ -126,7 +126,7 @@ TEST_F(Sort, ByDateAndTimeKeepsTheOrderOfTheSameMoment) {
     }
     Touch(t, "", {2020, 1, 1, 0, 0, 0});  // "." and ".." come after the files
   });
-  auto& [t, dir, run, w] = p;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   ASSERT_EQ(ChildNames(w.hwndCnr, nullptr),
             (std::vector<std::string>{".", "..", "december", "earlier", "eve", "later", "may",
@@ -149,7 +149,8 @@ TEST_F(Sort, ByDateAndTimeKeepsTheOrderOfTheSameMoment) {
 
 TEST_F(Sort, OnlyTheThreeSortCommandsSortAnything) {
   RunOnTree p([](const TempTree& t) { t.Files("", 3); });
-  auto& [t, dir, run, w] = p;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   CountCalls("CM_SORTRECORD");
   for (ULONG id : {ULONG(0), ULONG(IDM_SORT_SUB), ULONG(1204), ULONG(IDM_CREATE_NEWWIN),
