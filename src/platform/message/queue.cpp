@@ -2,6 +2,7 @@
 // and the windows waiting to be painted. Every public member here takes the queue's own lock.
 #include <algorithm>
 
+#include "message/message_counts.h"
 #include "window/core.h"
 
 namespace plat::core {
@@ -43,7 +44,10 @@ bool Queue::Append(std::deque<QMSG> Queue::*list, const QMSG& m) {
   return true;
 }
 
-bool Queue::Post(const QMSG& m) { return Append(&Queue::posted_, m); }
+bool Queue::Post(const QMSG& m) {
+  CountPost();
+  return Append(&Queue::posted_, m);
+}
 
 bool Queue::PostInput(const QMSG& m) { return Append(&Queue::input_, m); }
 
