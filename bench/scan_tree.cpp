@@ -47,6 +47,8 @@ namespace {
 constexpr const char* kEnvDir = "TALVERO_SCAN_BENCH_DIR";
 constexpr const char* kEnvShare = "TALVERO_SCAN_BENCH_SHARE";
 constexpr const char* kEnvFd = "TALVERO_SCAN_BENCH_FD";
+// For profiling by hand: makes the medium tree below this new directory (as "tree") and ends.
+constexpr const char* kEnvMake = "TALVERO_SCAN_BENCH_MAKE";
 
 // What one phase of the run cost.
 struct Phase {
@@ -89,7 +91,7 @@ std::string ProgramPath(const std::string& host) {
 // as the scan's CPU time.
 template <class Pred>
 void WaitSlowly(Pred pred) {
-  while (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 HWND FrameTitled(plat::testing::TestDesktop& desk, const std::string& title) {
@@ -328,6 +330,11 @@ BENCHMARK(BM_Scan)
 
 int main(int argc, char** argv) {
   if (const char* dir = getenv(kEnvDir)) return ScanChildMain(dir);
+  if (const char* holder = getenv(kEnvMake)) {
+    if (mkdir(holder, 0755) != 0) return 1;
+    bench_trees::MakeMedium(std::string(holder) + "/tree");
+    return 0;
+  }
   SelfPath();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

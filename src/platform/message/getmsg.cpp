@@ -33,6 +33,7 @@ Queue* OwnQueue(HAB hab) {
 bool Queue::TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out) {
   const auto now = Clock::now();
   for (auto it = invalid_.begin(); it != invalid_.end(); ++it) {
+    if (it->since > now) continue;  // may wait for its time
     if (overdueOnly && now - it->since < kPaintStarveLimit) continue;
     if (!f.Matches(it->hwnd, WM_PAINT)) continue;
     *out = MakeQmsg(it->hwnd, WM_PAINT);
@@ -40,6 +41,16 @@ bool Queue::TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* o
     return true;
   }
   return false;
+}
+
+Clock::duration Queue::PaintWait() {
+  // Filtered-out windows that are due are looked at again when the first of them is overdue.
+  Clock::duration wait = kPaintStarveLimit;
+  const auto now = Clock::now();
+  for (const InvalidEntry& e : invalid_) {
+    if (e.since > now) wait = std::min<Clock::duration>(wait, e.since - now);
+  }
+  return wait;
 }
 
 // The heart of WinGetMsg, WinPeekMsg and the modal loops.
@@ -63,8 +74,8 @@ Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
     if (invalid_.empty()) {
       lock.Wait(sig_.cv);
     } else {
-      // Only filtered-out windows wait: look again when the first of them is overdue.
-      lock.WaitFor(sig_.cv, kPaintStarveLimit);
+      // Only windows this loop may not take yet wait: look again when the first may be taken.
+      lock.WaitFor(sig_.cv, PaintWait());
     }
     waiting_ = false;
   }

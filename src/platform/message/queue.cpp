@@ -57,14 +57,21 @@ void Queue::RepostQuit(const QMSG& quit) {
   posted_.push_front(quit);
 }
 
-void Queue::Invalidate(HWND hwnd) {
+void Queue::Invalidate(HWND hwnd) { InvalidateFrom(hwnd, Clock::now()); }
+
+void Queue::InvalidateFrom(HWND hwnd, Clock::time_point due) {
   {
     const MutexLock lock(sig_.mutex);
     if (!alive_) return;
-    for (const InvalidEntry& e : invalid_) {
-      if (e.hwnd == hwnd) return;  // keeps the time it first became invalid
+    auto it = std::find_if(invalid_.begin(), invalid_.end(),
+                           [&](const InvalidEntry& e) { return e.hwnd == hwnd; });
+    if (it == invalid_.end()) {
+      invalid_.push_back(InvalidEntry{hwnd, due});
+    } else if (due < it->since) {
+      it->since = due;  // sooner than it waited for
+    } else {
+      return;  // keeps the time it first became invalid
     }
-    invalid_.push_back(InvalidEntry{hwnd, Clock::now()});
   }
   sig_.cv.notify_one();
 }

@@ -76,7 +76,7 @@ struct SendPacket {
 // ---------------------------------------------------------------- message queues
 struct InvalidEntry {
   HWND hwnd;
-  Clock::time_point since;
+  Clock::time_point since;  // painted from then on: now, or later for a paint that may wait
 };
 
 // What a message loop lets through: one window (every window when 0) and a range of messages
@@ -111,7 +111,8 @@ enum class Got { Message, Nothing, Stopped };
 //   in at most one queue's list. A packet taken out is completed by whoever took it.
 // - Once closed (alive_ false) the queue refuses sends and posts and holds nothing.
 // - waiting_ is true only while the owner sleeps in Next with nothing it may take.
-// - invalid_ names each window once, in the order the windows became invalid.
+// - invalid_ names each window once, in the order the windows became invalid; an entry whose
+//   time lies ahead is not painted before it.
 //
 // Next is defined in getmsg.cpp and AwaitReply in send.cpp, beside the rules they follow; every
 // other member in queue.cpp.
@@ -136,6 +137,8 @@ class Queue {
   // Puts back a WM_QUIT that a modal loop took, ahead of everything else, for the loop around it.
   void RepostQuit(const QMSG& quit);
   void Invalidate(HWND hwnd);
+  // Invalidates the window for a paint no earlier than `due`; an earlier invalidation stands.
+  void InvalidateFrom(HWND hwnd, Clock::time_point due);
   void Validate(HWND hwnd);
   bool IsInvalid(HWND hwnd);
   // Takes out every waiting send to hwnd (all of them when hwnd is 0).
@@ -163,6 +166,8 @@ class Queue {
   void EraseInvalid(HWND hwnd) PLAT_REQUIRES(sig_.mutex);
   bool TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out)
       PLAT_REQUIRES(sig_.mutex);
+  // How long the owner may sleep while windows wait to be painted that it may not take yet.
+  Clock::duration PaintWait() PLAT_REQUIRES(sig_.mutex);
 
   Waiter sig_;  // the queue lock, and the condition the owner waits on
   bool alive_ PLAT_GUARDED_BY(sig_.mutex) = true;
