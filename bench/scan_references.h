@@ -57,6 +57,7 @@ Usage RunChild(Body body, int* status = nullptr) {
 struct WalkCounts {
   long cDirs = 0;     // directories read
   long cEntries = 0;  // names listed, "." and ".." included
+  long cBatches = 0;  // the program's batches of up to 100 entries
 };
 
 class Walker {
@@ -76,6 +77,7 @@ class Walker {
   void Read(int fd, size_t cchPath) {
     ++counts_->cDirs;
     std::vector<std::string> subdirs;
+    const long cBefore = counts_->cEntries;
     for (long got; (got = getdents64(fd, names_.get(), kRoom)) > 0;) {
       for (long at = 0; at < got;) {
         const auto& d = *reinterpret_cast<const dirent64*>(names_.get() + at);
@@ -89,6 +91,7 @@ class Walker {
         }
       }
     }
+    counts_->cBatches += (counts_->cEntries - cBefore + 99) / 100;
     if (pause_) {
       const timespec ts{0, 5 * 1000 * 1000};
       nanosleep(&ts, nullptr);

@@ -11,7 +11,9 @@
 //   - wall times, and the share of the scan's wall time that its pauses take.
 //   - per directory read: cross-thread sends and posts (counted by the platform), context
 //     switches (getrusage of the scanning process), and, when perf can count system calls, futex
-//     calls and all system calls of the scanning process.
+//     calls and all system calls of the scanning process; and from a third run, traced by
+//     `perf trace -s`, the population thread's own futex calls per batch of up to 100 entries and
+//     per directory, and its system calls per directory.
 //   - the shared fill: records per second, CPU per record, sends and context switches per level.
 //   - the CPU the idle desktop uses per second once both windows are filled.
 //
@@ -189,6 +191,41 @@ bool PerfCountsSyscalls() {
   return can;
 }
 
+// The system calls of the population thread (the one that reads directories) from the summary
+// of `perf trace -s`: a line "comm (tid), N events, ..." opens each thread's table, whose rows are
+// "syscall calls errors total min avg max stddev".
+struct ThreadCalls {
+  bool known = false;
+  double futex = 0, all = 0;
+};
+
+ThreadCalls ReadTraceSummary(const std::string& file) {
+  ThreadCalls best, current;
+  double getdents = 0, bestGetdents = 0;
+  auto endThread = [&] {
+    if (getdents > bestGetdents) best = current, bestGetdents = getdents;
+    current = {};
+    getdents = 0;
+  };
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" events, ") != std::string::npos) {
+      endThread();
+      current.known = true;
+      continue;
+    }
+    std::stringstream ss(line);
+    std::string name;
+    double calls = 0;
+    if (!(ss >> name >> calls)) continue;
+    current.all += calls;
+    if (name == "futex") current.futex = calls;
+    if (name == "getdents64") getdents = calls;
+  }
+  endThread();
+  return best;
+}
+
 // perf stat -x, lines: value,unit,event,...
 SyscallCounts ReadPerf(const std::string& file) {
   SyscallCounts c;
@@ -212,9 +249,13 @@ std::string SelfPath() {
   return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
 }
 
-// This program run again as the scanning child, under perf when `perfFile` is given.
-ScanResult ScanInChild(const std::string& hostDir, bool share, const std::string& perfFile,
-                       scan_refs::Usage* usage) {
+// How perf runs the scanning child: not at all, counting system calls, or tracing them for a
+// summary per thread.
+enum class Perf { None, Stat, Trace };
+
+// This program run again as the scanning child, under perf as asked, its output to `perfFile`.
+ScanResult ScanInChild(const std::string& hostDir, bool share, Perf perf,
+                       const std::string& perfFile, scan_refs::Usage* usage) {
   int fds[2];
   if (pipe(fds) != 0) abort();
   const std::string self = SelfPath();
@@ -223,9 +264,11 @@ ScanResult ScanInChild(const std::string& hostDir, bool share, const std::string
     setenv(kEnvDir, hostDir.c_str(), 1);
     setenv(kEnvShare, share ? "1" : "0", 1);
     setenv(kEnvFd, std::to_string(fds[1]).c_str(), 1);
-    if (!perfFile.empty()) {
+    if (perf == Perf::Stat) {
       execlp("perf", "perf", "stat", "-x,", "-o", perfFile.c_str(), "-e",
              "raw_syscalls:sys_enter,syscalls:sys_enter_futex", self.c_str(), (char*)nullptr);
+    } else if (perf == Perf::Trace) {
+      execlp("perf", "perf", "trace", "-s", "-o", perfFile.c_str(), self.c_str(), (char*)nullptr);
     } else {
       execl(self.c_str(), self.c_str(), (char*)nullptr);
     }
@@ -273,10 +316,19 @@ void BM_Scan(benchmark::State& state) {
     const std::string perfFile = holder + ".perf";
     const bool perf = PerfCountsSyscalls();
     scan_refs::Usage scanUsage, shareUsage;  // of the child processes, perf's start included
-    const ScanResult scan = ScanInChild(holder, false, perf ? perfFile : "", &scanUsage);
+    const ScanResult scan =
+        ScanInChild(holder, false, perf ? Perf::Stat : Perf::None, perfFile, &scanUsage);
     const SyscallCounts sys = perf ? ReadPerf(perfFile) : SyscallCounts{};
     unlink(perfFile.c_str());
-    const ScanResult share = ScanInChild(holder, true, "", &shareUsage);
+    const ScanResult share = ScanInChild(holder, true, Perf::None, "", &shareUsage);
+    // Traced, the scan is slower; only its counts of the population thread's calls are kept.
+    ThreadCalls population;
+    if (perf) {
+      scan_refs::Usage traced;
+      ScanInChild(holder, false, Perf::Trace, perfFile, &traced);
+      population = ReadTraceSummary(perfFile);
+      unlink(perfFile.c_str());
+    }
 
     const double cEntries = static_cast<double>(walked.cEntries);
     const double cDirs = static_cast<double>(walked.cDirs);
@@ -303,6 +355,12 @@ void BM_Scan(benchmark::State& state) {
       // perf counts the whole child: the desktop's start and end too, a small part of the whole.
       c["scan_futex_per_dir"] = sys.futex / cDirs;
       c["scan_syscalls_per_dir"] = sys.all / cDirs;
+    }
+    if (population.known) {
+      const double cBatches = static_cast<double>(walked.cBatches);
+      c["population_futex_per_batch"] = population.futex / cBatches;
+      c["population_futex_per_dir"] = population.futex / cDirs;
+      c["population_syscalls_per_dir"] = population.all / cDirs;
     }
     const double cShared = cEntries - 3;  // all but the window directory's ".", ".." and "tree"
     const double cLevels = cDirs - 1;
