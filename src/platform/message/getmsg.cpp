@@ -72,10 +72,13 @@ Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
     if (!wait) return Got::Nothing;
     waiting_ = true;
     if (invalid_.empty()) {
+      wakeBy_ = Clock::time_point::max();
       lock.Wait(sig_.cv);
     } else {
       // Only windows this loop may not take yet wait: look again when the first may be taken.
-      lock.WaitFor(sig_.cv, PaintWait());
+      const Clock::duration limit = PaintWait();
+      wakeBy_ = Clock::now() + limit;
+      lock.WaitFor(sig_.cv, limit);
     }
     waiting_ = false;
   }

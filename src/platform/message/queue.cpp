@@ -49,6 +49,23 @@ bool Queue::Post(const QMSG& m) {
   return Append(&Queue::posted_, m);
 }
 
+bool Queue::PostNotice(const QMSG& m, Clock::duration within) {
+  bool wake = false;
+  {
+    const MutexLock lock(sig_.mutex);
+    if (!alive_) return false;
+    const bool waits = std::any_of(posted_.begin(), posted_.end(), [&](const QMSG& p) {
+      return p.hwnd == m.hwnd && p.msg == m.msg && p.mp1 == m.mp1 && p.mp2 == m.mp2;
+    });
+    if (waits) return true;
+    CountPost();
+    posted_.push_back(m);
+    wake = waiting_ && wakeBy_ - Clock::now() > within;
+  }
+  if (wake) sig_.cv.notify_one();
+  return true;
+}
+
 bool Queue::PostInput(const QMSG& m) { return Append(&Queue::input_, m); }
 
 void Queue::RepostQuit(const QMSG& quit) {

@@ -110,7 +110,9 @@ enum class Got { Message, Nothing, Stopped };
 // - sentHead_ and sentTail_ are both null or both set, sentTail_->next is null, and a packet is
 //   in at most one queue's list. A packet taken out is completed by whoever took it.
 // - Once closed (alive_ false) the queue refuses sends and posts and holds nothing.
-// - waiting_ is true only while the owner sleeps in Next with nothing it may take.
+// - waiting_ is true only while the owner sleeps in Next with nothing it may take; wakeBy_ is
+//   then the latest time it wakes by itself (Clock::time_point::max() when it waits for a
+//   signal only).
 // - invalid_ names each window once, in the order the windows became invalid; an entry whose
 //   time lies ahead is not painted before it.
 //
@@ -131,8 +133,12 @@ class Queue {
   Waiter* ReplyWaiter() { return &sig_; }
 
   // Each of these takes the queue lock itself.
-  bool PushSent(SendPacket* p);   // false when the queue is gone
-  bool Post(const QMSG& m);       // a posted message; false when the queue is gone
+  bool PushSent(SendPacket* p);  // false when the queue is gone
+  bool Post(const QMSG& m);      // a posted message; false when the queue is gone
+  // A posted notice that says only that something changed (its parameters carry nothing): one
+  // waiting is enough, so a second is dropped; and it wakes the owner only when the owner would
+  // otherwise sleep longer than `within` (it is taken at the owner's next wake).
+  bool PostNotice(const QMSG& m, Clock::duration within);
   bool PostInput(const QMSG& m);  // an input message; false when the queue is gone
   // Puts back a WM_QUIT that a modal loop took, ahead of everything else, for the loop around it.
   void RepostQuit(const QMSG& quit);
@@ -172,6 +178,7 @@ class Queue {
   Waiter sig_;  // the queue lock, and the condition the owner waits on
   bool alive_ PLAT_GUARDED_BY(sig_.mutex) = true;
   bool waiting_ PLAT_GUARDED_BY(sig_.mutex) = false;
+  Clock::time_point wakeBy_ PLAT_GUARDED_BY(sig_.mutex);
   SendPacket* sentHead_ PLAT_GUARDED_BY(sig_.mutex) = nullptr;
   SendPacket* sentTail_ PLAT_GUARDED_BY(sig_.mutex) = nullptr;
   std::deque<QMSG> posted_ PLAT_GUARDED_BY(sig_.mutex);
