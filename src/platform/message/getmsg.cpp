@@ -43,12 +43,17 @@ bool Queue::TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* o
   return false;
 }
 
+// A paint that waits for its time does not wake its thread by itself while other messages keep
+// coming: the thread sleeps until one frame past that time at most, and takes the paint at its
+// first wake after the time.
+constexpr auto kLatePaintSlack = std::chrono::milliseconds(20);
+
 Clock::duration Queue::PaintWait() {
   // Filtered-out windows that are due are looked at again when the first of them is overdue.
   Clock::duration wait = kPaintStarveLimit;
   const auto now = Clock::now();
   for (const InvalidEntry& e : invalid_) {
-    if (e.since > now) wait = std::min<Clock::duration>(wait, e.since - now);
+    if (e.since > now) wait = std::min<Clock::duration>(wait, e.since - now + kLatePaintSlack);
   }
   return wait;
 }
