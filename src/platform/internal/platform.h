@@ -2,6 +2,7 @@
 // the public API. The program never includes this.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
