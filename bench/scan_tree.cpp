@@ -1,17 +1,25 @@
-// Whole-tree scan and shared fill of a generated tree of about 100,000 entries in 10,000
-// directories, on the headless desktop.
+// The whole-tree scan of the program on the headless desktop, beside reference scanners on the
+// same tree in the same run (bench_trees.h gives the trees, scan_references.h the references).
 //
-// Scan: CPU time (user + sys of the whole process) per entry, beside `find DIR -printf
-// '%s %T@ %y\n'` on the same tree in the same run (goal: within 2x of find's). The scan pauses
-// 5 ms after every directory by design; that is reported as its share of the wall time and is
-// not counted against the CPU figure.
+// The window's directory holds one directory, "tree", which holds the generated tree, so that a
+// second window opened on "tree" shares the whole tree (the shared fill).
 //
-// Shared fill: a second window opened on the directory that holds the whole tree; records per
-// second, and the share of its time spent in cross-thread sends (everything the fill thread does
-// apart from its pauses is a send to the user-interface thread).
+// Reported per tree (medium, wide, deep):
+//   - CPU (user + sys, all threads) per listed entry of the program's scan, of the bare walker
+//     back to back and pausing 5 ms per directory, of find (pruned the same way) and du -s; the
+//     scan's ratio to the pausing walker (the fair floor), to the walker back to back and to find.
+//   - wall times, and the share of the scan's wall time that its pauses take.
+//   - per directory read: cross-thread sends and posts (counted by the platform), context
+//     switches (getrusage of the scanning process), and, when perf can count system calls, futex
+//     calls and all system calls of the scanning process; and from a third run, traced by
+//     `perf trace -s`, the population thread's own futex calls per batch of up to 100 entries and
+//     per directory, and its system calls per directory.
+//   - the shared fill: records per second, CPU per record, sends and context switches per level.
+//   - the CPU the idle desktop uses per second once both windows are filled.
 //
-// Also reported: the CPU the idle desktop uses per second with the windows open, and the scan's
-// CPU per entry with that share taken out (the scan's own cost beside the display's).
+// Each scan runs in a child process of its own (this program run again, told what to do through
+// its environment), so that its counts are its own; the first runs under `perf stat` when perf
+// can count system calls here.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -22,84 +30,57 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_trees.h"
+#include "message_counts.h"
+#include "scan_references.h"
 #include "talvero.h"
 #include "test_desktop.h"
 
 namespace {
 
-constexpr int kTopDirs = 100;
-constexpr int kSubDirs = 99;
-constexpr int kFilesPerLeaf = 9;
+// ---------------------------------------------------------------- the scan, in a child process
 
-struct Tree {
-  std::string root;
-  long cEntries = 0;  // every record the scan makes, "." and ".." included
-  long cDirs = 0;     // directories read
+constexpr const char* kEnvDir = "TALVERO_SCAN_BENCH_DIR";
+constexpr const char* kEnvShare = "TALVERO_SCAN_BENCH_SHARE";
+constexpr const char* kEnvFd = "TALVERO_SCAN_BENCH_FD";
+// For profiling by hand: makes the medium tree below this new directory (as "tree") and ends.
+constexpr const char* kEnvMake = "TALVERO_SCAN_BENCH_MAKE";
+
+// What one phase of the run cost.
+struct Phase {
+  double cpu = 0, wall = 0;
+  long ctx = 0;
+  uint64_t sends = 0, posts = 0;
 };
 
-Tree MakeTree() {
-  const char* base = getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/talvero-bench-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) abort();
-  Tree t;
-  t.root = buf.data();
-  std::string all = t.root + "/all";
-  std::filesystem::create_directory(all);
-  t.cEntries = 3;  // ".", ".." and "all" in the window's directory
-  t.cDirs = 2;
-  for (int i = 0; i < kTopDirs; i++) {
-    std::string top = all + "/d" + std::to_string(i);
-    std::filesystem::create_directory(top);
-    t.cEntries += 1 + 2;
-    t.cDirs++;
-    for (int j = 0; j < kSubDirs; j++) {
-      std::string sub = top + "/s" + std::to_string(j);
-      std::filesystem::create_directory(sub);
-      t.cEntries += 1 + 2;
-      t.cDirs++;
-      for (int k = 0; k < kFilesPerLeaf; k++) {
-        int fd =
-            open((sub + "/file" + std::to_string(k) + ".dat").c_str(), O_CREAT | O_WRONLY, 0644);
-        if (fd >= 0) close(fd);
-        t.cEntries++;
-      }
-    }
-  }
-  t.cEntries += 2;  // "all"'s own "." and ".."
-  return t;
-}
+struct ScanResult {
+  Phase scan, share;
+  double idleCpuPerS = 0;
+};
 
-double CpuSeconds(int who) {
+struct Sample {
+  double cpu, wall;
+  long ctx;
+  plat::testing::MessageCounts counts;
+};
+
+Sample Take() {
   rusage ru{};
-  getrusage(who, &ru);
-  return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
-         ru.ru_stime.tv_usec / 1e6;
+  getrusage(RUSAGE_SELF, &ru);
+  return Sample{scan_refs::Seconds(ru.ru_utime) + scan_refs::Seconds(ru.ru_stime), scan_refs::Now(),
+                ru.ru_nvcsw + ru.ru_nivcsw, plat::testing::CountedMessages()};
 }
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// CPU seconds of one `find` over the tree, its output thrown away.
-double FindCpuSeconds(const std::string& root) {
-  double before = CpuSeconds(RUSAGE_CHILDREN);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open("/dev/null", O_WRONLY);
-    dup2(fd, 1);
-    execlp("find", "find", root.c_str(), "-printf", "%s %T@ %y\n", (char*)nullptr);
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return CpuSeconds(RUSAGE_CHILDREN) - before;
+Phase Between(const Sample& a, const Sample& b) {
+  return Phase{b.cpu - a.cpu, b.wall - a.wall, b.ctx - a.ctx,
+               b.counts.crossThreadSends - a.counts.crossThreadSends,
+               b.counts.posts - a.counts.posts};
 }
 
 std::string ProgramPath(const std::string& host) {
@@ -108,12 +89,6 @@ std::string ProgramPath(const std::string& host) {
   return s;
 }
 
-struct Found {
-  HWND hwndFrame = NULLHANDLE;
-  HWND hwndClient = NULLHANDLE;
-  HWND hwndCnr = NULLHANDLE;
-};
-
 // Waits without loading the processor: the desktop's own wait polls fast, which would be counted
 // as the scan's CPU time.
 template <class Pred>
@@ -121,88 +96,307 @@ void WaitSlowly(Pred pred) {
   while (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-Found WindowTitled(plat::testing::TestDesktop& desk, const std::string& title) {
-  Found f;
+HWND FrameTitled(plat::testing::TestDesktop& desk, const std::string& title) {
   for (const auto& tw : desk.TopLevelWindows()) {
-    if (tw.title != title) continue;
-    f.hwndFrame = tw.hwnd;
-    f.hwndClient = WinWindowFromID(tw.hwnd, FID_CLIENT);
-    f.hwndCnr = WinWindowFromID(f.hwndClient, CNR_DIRECTORY);
+    if (tw.title == title) return tw.hwnd;
   }
-  return f;
+  return NULLHANDLE;
 }
 
-void BM_ScanAndSharedFill(benchmark::State& state) {
-  Tree tree = MakeTree();
-  const std::string dir = ProgramPath(tree.root);
-  for (auto _ : state) {
-    plat::testing::TestDesktop desk;
-    double cpu0 = CpuSeconds(RUSAGE_SELF), wall0 = Now();
-    desk.StartMain(TalveroMain, {"talvero", dir});
-    const std::string filled = "TALVERO [" + dir + "]";
-    WaitSlowly([&] { return WindowTitled(desk, filled).hwndFrame != NULLHANDLE; });
-    double cpuScan = CpuSeconds(RUSAGE_SELF) - cpu0, wallScan = Now() - wall0;
-
-    double cpuFind = FindCpuSeconds(tree.root);
-    Found w1 = WindowTitled(desk, filled);
-
-    // The shared fill: Enter on "all", which holds the whole tree.
-    PCNRITEM pciAll = nullptr;
-    std::thread([&] {
-      HAB hab = WinInitialize(0);
-      HMQ hmq = WinCreateMsgQueue(hab, 0);
-      pciAll = (PCNRITEM)PVOIDFROMMR(
-          WinSendMsg(w1.hwndCnr, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER)));
-      while (pciAll != nullptr && strcmp((const char*)pciAll->szFileName, "all") != 0) {
-        pciAll = (PCNRITEM)PVOIDFROMMR(WinSendMsg(w1.hwndCnr, CM_QUERYRECORD, MPFROMP(pciAll),
-                                                  MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)));
-      }
-      WinDestroyMsgQueue(hmq);
-      WinTerminate(hab);
-    }).join();
-    NOTIFYRECORDENTER nre{w1.hwndCnr, TRUE, (PRECORDCORE)pciAll};
-    double wall1 = Now();
-    WinPostMsg(w1.hwndClient, WM_CONTROL, MPFROM2SHORT(CNR_DIRECTORY, CN_ENTER), MPFROMP(&nre));
-    const std::string filled2 = "TALVERO [" + dir + "\\all]";
-    WaitSlowly([&] { return WindowTitled(desk, filled2).hwndFrame != NULLHANDLE; });
-    double wallShare = Now() - wall1;
-    long cShared = tree.cEntries - 3;
-    long cLevels = tree.cDirs - 1;
-
-    // What the desktop costs doing nothing (the display's own work), so that the scan's CPU can
-    // be shown with and without it.
-    double cpuIdle0 = CpuSeconds(RUSAGE_SELF), wallIdle0 = Now();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    double idleCpuPerS = (CpuSeconds(RUSAGE_SELF) - cpuIdle0) / (Now() - wallIdle0);
-
-    double pauseScan = tree.cDirs * 0.005, pauseShare = cLevels * 0.005;
-    state.counters["idle_cpu_ms_per_s"] = idleCpuPerS * 1e3;
-    state.counters["scan_net_cpu_us_per_entry"] =
-        (cpuScan - idleCpuPerS * wallScan) * 1e6 / tree.cEntries;
-    state.counters["entries"] = (double)tree.cEntries;
-    state.counters["scan_cpu_us_per_entry"] = cpuScan * 1e6 / tree.cEntries;
-    state.counters["find_cpu_us_per_entry"] = cpuFind * 1e6 / tree.cEntries;
-    state.counters["scan_vs_find"] = cpuFind > 0 ? cpuScan / cpuFind : 0;
-    state.counters["scan_wall_s"] = wallScan;
-    state.counters["scan_pause_share"] = pauseScan / wallScan;
-    state.counters["share_records_per_s"] = cShared / wallShare;
-    state.counters["share_wall_s"] = wallShare;
-    state.counters["share_send_share"] =
-        wallShare > pauseShare ? (wallShare - pauseShare) / wallShare : 0;
-
-    for (const auto& tw : desk.TopLevelWindows()) {
-      HWND hwndClient = WinWindowFromID(tw.hwnd, FID_CLIENT);
-      if (hwndClient != NULLHANDLE) WinPostMsg(hwndClient, WM_CLOSE, MPVOID, MPVOID);
+// The record named `name` at the top of `hwndCnr`, asked from a thread of our own.
+PCNRITEM TopRecordNamed(HWND hwndCnr, const char* name) {
+  PCNRITEM found = nullptr;
+  std::thread([&] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    PCNRITEM pci = (PCNRITEM)PVOIDFROMMR(
+        WinSendMsg(hwndCnr, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER)));
+    while (pci != nullptr && strcmp((const char*)pci->szFileName, name) != 0) {
+      pci = (PCNRITEM)PVOIDFROMMR(
+          WinSendMsg(hwndCnr, CM_QUERYRECORD, MPFROMP(pci), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)));
     }
-    int status = 0;
-    desk.Join(&status, 600 * 1000);
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(tree.root, ec);
+    found = pci;
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  }).join();
+  return found;
 }
 
-BENCHMARK(BM_ScanAndSharedFill)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+ScanResult RunScan(const std::string& hostDir, bool share) {
+  ScanResult r;
+  plat::testing::TestDesktop desk;
+  const std::string dir = ProgramPath(hostDir);
+  const Sample s0 = Take();
+  desk.StartMain(TalveroMain, {"talvero", dir});
+  const std::string filled = "TALVERO [" + dir + "]";
+  WaitSlowly([&] { return FrameTitled(desk, filled) != NULLHANDLE; });
+  r.scan = Between(s0, Take());
+
+  if (share) {
+    const HWND hwndClient = WinWindowFromID(FrameTitled(desk, filled), FID_CLIENT);
+    const HWND hwndCnr = WinWindowFromID(hwndClient, CNR_DIRECTORY);
+    NOTIFYRECORDENTER nre{hwndCnr, TRUE, (PRECORDCORE)TopRecordNamed(hwndCnr, "tree")};
+    const Sample s2 = Take();
+    WinPostMsg(hwndClient, WM_CONTROL, MPFROM2SHORT(CNR_DIRECTORY, CN_ENTER), MPFROMP(&nre));
+    const std::string filled2 = "TALVERO [" + dir + "\\tree]";
+    WaitSlowly([&] { return FrameTitled(desk, filled2) != NULLHANDLE; });
+    r.share = Between(s2, Take());
+
+    const Sample i0 = Take();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const Sample i1 = Take();
+    r.idleCpuPerS = (i1.cpu - i0.cpu) / (i1.wall - i0.wall);
+  }
+
+  for (const auto& tw : desk.TopLevelWindows()) {
+    const HWND hwndClient = WinWindowFromID(tw.hwnd, FID_CLIENT);
+    if (hwndClient != NULLHANDLE) WinPostMsg(hwndClient, WM_CLOSE, MPVOID, MPVOID);
+  }
+  int status = 0;
+  desk.Join(&status, 600 * 1000);
+  return r;
+}
+
+// The child's part: scan, write the result to the pipe, and end.
+int ScanChildMain(const char* dir) {
+  const char* fdText = getenv(kEnvFd);
+  const char* shareText = getenv(kEnvShare);
+  const ScanResult r = RunScan(dir, shareText != nullptr && shareText[0] == '1');
+  const int fd = fdText ? atoi(fdText) : -1;
+  return write(fd, &r, sizeof r) == static_cast<ssize_t>(sizeof r) ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- perf
+
+struct SyscallCounts {
+  bool known = false;
+  double futex = 0, all = 0;
+};
+
+bool PerfCountsSyscalls() {
+  static const bool can = [] {
+    int st = 0;
+    scan_refs::RunChild(
+        [] {
+          const int devnull = open("/dev/null", O_WRONLY);
+          dup2(devnull, 1);
+          dup2(devnull, 2);
+          execlp("perf", "perf", "stat", "-x,", "-e",
+                 "raw_syscalls:sys_enter,syscalls:sys_enter_futex", "true", (char*)nullptr);
+          return 127;
+        },
+        &st);
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+  }();
+  return can;
+}
+
+// The system calls of the population thread (the one that reads directories) from the summary
+// of `perf trace -s`: a line "comm (tid), N events, ..." opens each thread's table, whose rows are
+// "syscall calls errors total min avg max stddev".
+struct ThreadCalls {
+  bool known = false;
+  double futex = 0, all = 0;
+};
+
+ThreadCalls ReadTraceSummary(const std::string& file) {
+  ThreadCalls best, current;
+  double getdents = 0, bestGetdents = 0;
+  auto endThread = [&] {
+    if (getdents > bestGetdents) best = current, bestGetdents = getdents;
+    current = {};
+    getdents = 0;
+  };
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" events, ") != std::string::npos) {
+      endThread();
+      current.known = true;
+      continue;
+    }
+    std::stringstream ss(line);
+    std::string name;
+    double calls = 0;
+    if (!(ss >> name >> calls)) continue;
+    current.all += calls;
+    if (name == "futex") current.futex = calls;
+    if (name == "getdents64") getdents = calls;
+  }
+  endThread();
+  return best;
+}
+
+// perf stat -x, lines: value,unit,event,...
+SyscallCounts ReadPerf(const std::string& file) {
+  SyscallCounts c;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    std::stringstream ss(line);
+    std::string value, unit, event;
+    std::getline(ss, value, ',');
+    std::getline(ss, unit, ',');
+    std::getline(ss, event, ',');
+    if (event == "syscalls:sys_enter_futex") c.futex = atof(value.c_str()), c.known = true;
+    if (event == "raw_syscalls:sys_enter") c.all = atof(value.c_str());
+  }
+  return c;
+}
+
+// This program's file, by a descriptor held open from the start: a rebuild while the benchmark
+// runs does not change what the children run, and perf, which runs them, finds it by this name.
+std::string SelfPath() {
+  static const int fd = open("/proc/self/exe", O_RDONLY);
+  return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+}
+
+// How perf runs the scanning child: not at all, counting system calls, or tracing them for a
+// summary per thread.
+enum class Perf { None, Stat, Trace };
+
+// This program run again as the scanning child, under perf as asked, its output to `perfFile`.
+ScanResult ScanInChild(const std::string& hostDir, bool share, Perf perf,
+                       const std::string& perfFile, scan_refs::Usage* usage) {
+  int fds[2];
+  if (pipe(fds) != 0) abort();
+  const std::string self = SelfPath();
+  *usage = scan_refs::RunChild([&] {
+    close(fds[0]);
+    setenv(kEnvDir, hostDir.c_str(), 1);
+    setenv(kEnvShare, share ? "1" : "0", 1);
+    setenv(kEnvFd, std::to_string(fds[1]).c_str(), 1);
+    if (perf == Perf::Stat) {
+      execlp("perf", "perf", "stat", "-x,", "-o", perfFile.c_str(), "-e",
+             "raw_syscalls:sys_enter,syscalls:sys_enter_futex", self.c_str(), (char*)nullptr);
+    } else if (perf == Perf::Trace) {
+      execlp("perf", "perf", "trace", "-s", "-o", perfFile.c_str(), self.c_str(), (char*)nullptr);
+    } else {
+      execl(self.c_str(), self.c_str(), (char*)nullptr);
+    }
+    return 127;
+  });
+  close(fds[1]);
+  ScanResult r;
+  if (read(fds[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) r = {};
+  close(fds[0]);
+  return r;
+}
+
+// ---------------------------------------------------------------- the benchmark
+
+enum class Shape { Medium, Wide, Deep };
+
+bench_trees::MadeTree Make(Shape shape, const std::string& root) {
+  switch (shape) {
+    case Shape::Medium:
+      return bench_trees::MakeMedium(root);
+    case Shape::Wide:
+      return bench_trees::MakeWide(root);
+    case Shape::Deep:
+      return bench_trees::MakeDeep(root);
+  }
+  return {};
+}
+
+void BM_Scan(benchmark::State& state) {
+  const Shape shape = static_cast<Shape>(state.range(0));
+  const std::string holder = bench_trees::MakeTempRoot("scan");
+  const bench_trees::MadeTree tree = Make(shape, holder + "/tree");
+  // Settle the tree on disk and in the caches before anything is measured.
+  sync();
+  scan_refs::WalkCounts warm;
+  scan_refs::RunWalker(holder, false, &warm);
+
+  for (auto _ : state) {
+    scan_refs::WalkCounts walked, walkedPausing;
+    const scan_refs::Usage walker = scan_refs::RunWalker(holder, false, &walked);
+    const scan_refs::Usage pausing = scan_refs::RunWalker(holder, true, &walkedPausing);
+    const scan_refs::Usage find = scan_refs::RunFind(holder);
+    const scan_refs::Usage du = scan_refs::RunDu(holder);
+
+    const std::string perfFile = holder + ".perf";
+    const bool perf = PerfCountsSyscalls();
+    scan_refs::Usage scanUsage, shareUsage;  // of the child processes, perf's start included
+    const ScanResult scan =
+        ScanInChild(holder, false, perf ? Perf::Stat : Perf::None, perfFile, &scanUsage);
+    const SyscallCounts sys = perf ? ReadPerf(perfFile) : SyscallCounts{};
+    unlink(perfFile.c_str());
+    const ScanResult share = ScanInChild(holder, true, Perf::None, "", &shareUsage);
+    // Traced, the scan is slower; only its counts of the population thread's calls are kept.
+    ThreadCalls population;
+    if (perf) {
+      scan_refs::Usage traced;
+      ScanInChild(holder, false, Perf::Trace, perfFile, &traced);
+      population = ReadTraceSummary(perfFile);
+      unlink(perfFile.c_str());
+    }
+
+    const double cEntries = static_cast<double>(walked.cEntries);
+    const double cDirs = static_cast<double>(walked.cDirs);
+    const double perEntry = 1e6 / cEntries;
+    auto& c = state.counters;
+    c["entries"] = cEntries;
+    c["dirs"] = cDirs;
+    c["scan_cpu_us_per_entry"] = scan.scan.cpu * perEntry;
+    c["pausing_walker_cpu_us_per_entry"] = pausing.cpuSeconds * perEntry;
+    c["walker_cpu_us_per_entry"] = walker.cpuSeconds * perEntry;
+    c["find_cpu_us_per_entry"] = find.cpuSeconds * perEntry;
+    c["du_cpu_us_per_entry"] = du.cpuSeconds * perEntry;
+    c["scan_vs_pausing_walker"] = scan.scan.cpu / pausing.cpuSeconds;
+    c["scan_vs_walker"] = scan.scan.cpu / walker.cpuSeconds;
+    c["scan_vs_find"] = scan.scan.cpu / find.cpuSeconds;
+    c["scan_wall_s"] = scan.scan.wall;
+    c["scan_pause_share"] = cDirs * 0.005 / scan.scan.wall;
+    c["pausing_walker_wall_s"] = pausing.wallSeconds;
+    c["scan_sends_per_dir"] = static_cast<double>(scan.scan.sends) / cDirs;
+    c["scan_posts_per_dir"] = static_cast<double>(scan.scan.posts) / cDirs;
+    c["scan_ctx_switches_per_dir"] = static_cast<double>(scan.scan.ctx) / cDirs;
+    c["pausing_walker_ctx_switches_per_dir"] = static_cast<double>(pausing.contextSwitches) / cDirs;
+    if (sys.known) {
+      // perf counts the whole child: the desktop's start and end too, a small part of the whole.
+      c["scan_futex_per_dir"] = sys.futex / cDirs;
+      c["scan_syscalls_per_dir"] = sys.all / cDirs;
+    }
+    if (population.known) {
+      const double cBatches = static_cast<double>(walked.cBatches);
+      c["population_futex_per_batch"] = population.futex / cBatches;
+      c["population_futex_per_dir"] = population.futex / cDirs;
+      c["population_syscalls_per_dir"] = population.all / cDirs;
+    }
+    const double cShared = cEntries - 3;  // all but the window directory's ".", ".." and "tree"
+    const double cLevels = cDirs - 1;
+    c["share_records_per_s"] = cShared / share.share.wall;
+    c["share_cpu_us_per_record"] = share.share.cpu * 1e6 / cShared;
+    c["share_sends_per_record"] = static_cast<double>(share.share.sends) / cShared;
+    c["share_ctx_switches_per_level"] = static_cast<double>(share.share.ctx) / cLevels;
+    c["share_pause_share"] = cLevels * 0.005 / share.share.wall;
+    c["idle_cpu_ms_per_s"] = share.idleCpuPerS * 1e3;
+    if (walkedPausing.cEntries != walked.cEntries) state.SkipWithError("the tree changed");
+  }
+  bench_trees::RemoveTree(holder);
+}
+
+BENCHMARK(BM_Scan)
+    ->ArgName("tree")
+    ->Arg(static_cast<int>(Shape::Medium))
+    ->Arg(static_cast<int>(Shape::Wide))
+    ->Arg(static_cast<int>(Shape::Deep))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const char* dir = getenv(kEnvDir)) return ScanChildMain(dir);
+  if (const char* holder = getenv(kEnvMake)) {
+    if (mkdir(holder, 0755) != 0) return 1;
+    bench_trees::MakeMedium(std::string(holder) + "/tree");
+    return 0;
+  }
+  SelfPath();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

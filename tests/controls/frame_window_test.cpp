@@ -2,6 +2,7 @@
 // F6 cycling (a resized screen: frame_resize_test.cpp).
 #include "controls/frame.h"
 #include "frame_fixture.h"
+#include "support/peer.h"
 
 namespace frame_test {
 namespace {
@@ -37,6 +38,41 @@ TEST_F(FrameDesktop, TitleChangesAndHostileTitlesReachTheScreenOnlyAsPlaceholder
   const std::string text = desk.ScreenText();
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
   EXPECT_EQ(text.find('\x07'), std::string::npos);
+}
+
+// Another thread sets the title again and again, as a scan does for each directory: each text is
+// the window's at once, and the frame draws at most once per frame of the display however fast
+// they come, ending with the last one.
+TEST_F(FrameDesktop, ATitleChangedManyTimesWithinAFrameIsDrawnOncePerFrame) {
+  TestFrame a = MakeFrame("first");
+  ASSERT_TRUE(desk.WaitIdle());
+  auto paints = [&] {
+    unsigned n = 0;
+    OnUi([&] { n = plat::frame::Data(a.frame)->paints; });
+    return n;
+  };
+  const unsigned before = paints();
+  const auto start = std::chrono::steady_clock::now();
+  const int wrongReads = test_support::OnPeer([&] {
+    int wrong = 0;
+    for (int i = 0; i < 200; ++i) {
+      const std::string title = "TALVERO: Processing dir" + std::to_string(i) + "...";
+      WinSetWindowText(a.frame, title.c_str());
+      // As the scan's next send does: the frame's thread takes the new title's notice at once.
+      WinSendMsg(a.frame, WM_NULL, MPVOID, MPVOID);
+      char read[64] = "";
+      WinQueryWindowText(a.frame, sizeof read, read);
+      if (title != read) ++wrong;
+    }
+    return wrong;
+  });
+  ASSERT_TRUE(desk.WaitIdle());
+  const auto frames = (std::chrono::steady_clock::now() - start) / plat::frame::kTitlePace;
+  EXPECT_EQ(wrongReads, 0);
+  EXPECT_TRUE(desk.ScreenContains("TALVERO: Processing dir199...")) << desk.ScreenText();
+  const unsigned drawn = paints() - before;
+  EXPECT_GE(drawn, 1u);
+  EXPECT_LE(drawn, static_cast<unsigned>(frames) + 2) << "over " << frames << " frames";
 }
 
 TEST_F(FrameDesktop, ALongTitleIsCutWithAMarkAndKeepsItsPathsEnd) {

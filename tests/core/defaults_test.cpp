@@ -96,6 +96,47 @@ TEST_F(Defaults, ATitleSetFromAnotherThreadIsThereAtOnceAndTheWindowIsTold) {
   EXPECT_TRUE(onOwner);
 }
 
+// Titles set while the window's thread is busy: it is told once, when it gets to its queue, and
+// then reads the last of them; a title set once it is idle again is told too.
+TEST_F(Defaults, TitlesSetWhileTheWindowsThreadIsBusyAreToldOnce) {
+  UiThread ui;
+  const HWND w = ui.MakeWindow("old");
+  ASSERT_TRUE(desk.WaitIdle());
+  std::atomic<int> told{0};
+  std::mutex readMutex;  // guards lastRead
+  std::string lastRead;
+  SetHook([&](HWND hwnd, ULONG msg, MPARAM, MPARAM, MRESULT*) {
+    if (msg == WM_SETWINDOWPARAMS) {
+      char buf[64] = {};
+      WinQueryWindowText(hwnd, sizeof buf, buf);
+      const std::lock_guard<std::mutex> lock(readMutex);
+      lastRead = buf;
+      ++told;
+    }
+    return false;
+  });
+  std::promise<void> set;
+  std::shared_future<void> done = set.get_future().share();
+  std::thread setter([&] {
+    for (const char* title : {"one", "two", "three"}) EXPECT_TRUE(WinSetWindowText(w, title));
+    set.set_value();
+  });
+  ui.Run([&] { done.wait(); });  // the window's thread is busy until all three are set
+  setter.join();
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(told, 1);
+  auto read = [&] {
+    const std::lock_guard<std::mutex> lock(readMutex);
+    return lastRead;
+  };
+  EXPECT_EQ(read(), "three");
+
+  OnPeer([&](HAB) { EXPECT_TRUE(WinSetWindowText(w, "four")); });
+  ASSERT_TRUE(desk.WaitFor([&] { return told == 2; }));
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(read(), "four");
+}
+
 TEST_F(Defaults, AnArmedFailpointFailsTheCallWithItsError) {
   UiThread ui;
   struct Case {

@@ -80,5 +80,49 @@ TEST_F(Paint, UpdateWindowPaintsAtOnceAndIdlenessWaitsForPainting) {
   EXPECT_EQ(order, want);
 }
 
+// A paint that may wait for its time (a title changed again within one frame) is not handed out
+// before it, an invalidation due sooner stands whatever comes after it, and a window waiting so
+// keeps its thread from counting as idle.
+TEST_F(Paint, APaintThatMayWaitIsTakenAtItsTimeOrAtASoonerOnesTime) {
+  enum class When { Now, Past, Later };
+  struct Case {
+    const char* name;
+    std::vector<When> invalidations;
+    bool paintableNow;
+  };
+  const Case cases[] = {
+      {"later", {When::Later}, false},
+      {"past", {When::Past}, true},
+      {"later, then now", {When::Later, When::Now}, true},
+      {"now, then later", {When::Now, When::Later}, true},
+      {"later twice", {When::Later, When::Later}, false},
+  };
+  UiThread ui;
+  const HWND w = ui.MakeWindow("w");
+  ASSERT_TRUE(desk.WaitIdle());
+  for (const Case& c : cases) {
+    TheLog().Take();
+    const bool paintable = ui.Get<bool>([&] {
+      const auto now = std::chrono::steady_clock::now();
+      for (When when : c.invalidations) {
+        if (when == When::Now) WinInvalidateRect(w, nullptr, FALSE);
+        if (when == When::Past) plat::InvalidateFrom(w, now - std::chrono::seconds(1));
+        if (when == When::Later) plat::InvalidateFrom(w, now + std::chrono::hours(1));
+      }
+      QMSG qmsg{};
+      return WinPeekMsg(ui.hab(), &qmsg, w, WM_PAINT, WM_PAINT, PM_NOREMOVE) != FALSE;
+    });
+    EXPECT_EQ(paintable, c.paintableNow) << c.name;
+    if (!c.paintableNow) {
+      // Waiting for its time, the window keeps the desktop busy and stays unpainted.
+      EXPECT_FALSE(desk.WaitIdle(100)) << c.name;
+      EXPECT_FALSE(TheLog().Has("w:paint")) << c.name;
+      ui.Run([&] { WinInvalidateRect(w, nullptr, FALSE); });
+    }
+    ASSERT_TRUE(desk.WaitIdle()) << c.name;
+    EXPECT_TRUE(TheLog().Has("w:paint")) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace core_test

@@ -7,6 +7,7 @@
 // its one mutex.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ struct FrameData : ControlData {
   HWND lastFocus = NULLHANDLE;  // the window inside that had the focus when the frame was left
   HWND sysMenu = NULLHANDLE;    // WC_MENU window, made on first use
   Track track;
+  std::chrono::steady_clock::time_point lastPaint;  // when PaintFrame last drew the frame
+  unsigned paints = 0;                              // how often it drew it (for tests)
 };
 
 FrameData* Data(HWND frame);
@@ -121,6 +124,12 @@ void SetOpenWindowList(HWND list);
 
 // ---------------------------------------------------------------- painting (frame_paint.cpp)
 void PaintFrame(HWND frame);
+// A title that changes many times within one frame of the display (kTitlePace, the display's
+// pace while changes keep coming) is drawn once in it: the first change after a quiet spell at
+// once, a later one when the pace has passed since the frame was last drawn. The text itself is
+// the window's at once (WinQueryWindowText).
+constexpr auto kTitlePace = std::chrono::milliseconds(20);
+void InvalidateForNewTitle(HWND frame);
 
 // ---------------------------------------------------------------- client and focus
 // (frame_focus.cpp)

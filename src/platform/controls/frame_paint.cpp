@@ -62,12 +62,19 @@ void DrawTitleBar(Surface& s, const Layout& l, const FrameData& d, const std::st
 
 }  // namespace
 
+void InvalidateForNewTitle(HWND frame) {
+  const FrameData* d = Data(frame);
+  InvalidateFrom(frame, d ? d->lastPaint + kTitlePace : std::chrono::steady_clock::now());
+}
+
 void PaintFrame(HWND frame) {
   FrameData* d = Data(frame);
   const bool active = WinQueryActiveWindow(HWND_DESKTOP) == frame;
   const std::string title = WindowText(frame);
   PaintScope paint(frame);
   if (!paint.ok() || !d) return;
+  d->lastPaint = std::chrono::steady_clock::now();
+  ++d->paints;
   Surface& s = paint.surface();
   s.Fill(Cell{U' ', Role::Window, kAttrNone});
   const Layout l = ComputeLayout(d->flags, d->state, s.cols(), s.rows());

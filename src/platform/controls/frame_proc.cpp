@@ -181,7 +181,7 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       OnPassFocus(hwnd);
       return MRFROMLONG(0);
     case WM_SETWINDOWPARAMS:
-      WinInvalidateRect(hwnd, nullptr, FALSE);  // a new title
+      InvalidateForNewTitle(hwnd);
       WindowListChanged();
       break;
     case WM_CHAR:

@@ -2,6 +2,7 @@
 // the public API. The program never includes this.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,6 +123,10 @@ class PaintScope {
   std::shared_ptr<SurfaceBox> box_;
   std::optional<SurfaceBox::Locked> surface_;  // holds the surface lock while the scope paints
 };
+
+// Invalidates the window alone for a paint no earlier than `due`: a change that may wait for the
+// next frame. An invalidation due sooner stands; a `due` already past is now.
+void InvalidateFrom(HWND hwnd, std::chrono::steady_clock::time_point due);
 
 // A window drawn above every ordinary window and not clipped by its parent (menus, message
 // boxes, the window list). Set right after creation, before the window is shown.

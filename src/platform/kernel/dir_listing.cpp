@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "kernel/dir_chain.h"
 #include "kernel/errors.h"
 #include "kernel/paths.h"
 #include "kernel/wildcard.h"
@@ -24,14 +25,6 @@ constexpr size_t kNamesRoom = 32 * 1024;
 thread_local std::unique_ptr<char[]> t_namesRoom;
 
 unsigned char FoldCase(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-struct FdCloser {
-  explicit FdCloser(int f) : fd(f) {}
-  ~FdCloser() { close(fd); }
-  FdCloser(const FdCloser&) = delete;
-  FdCloser& operator=(const FdCloser&) = delete;
-  const int fd;
-};
 
 // The root's identity, looked up once: the process never changes its root.
 struct RootId {
@@ -131,9 +124,9 @@ APIRET ReadDirectory(const std::string& hostDir, std::string_view pattern, ULONG
                      std::vector<FindEntry>* out) {
   out->clear();
   // O_DIRECTORY refuses anything else before it is opened, so a FIFO never blocks us here.
-  const int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return OpenError(errno);
-  const FdCloser dir(fd);
+  const OpenedDir dir = OpenDirForListing(hostDir);
+  if (dir.fd() < 0) return OpenError(dir.error());
+  const int fd = dir.fd();
   struct stat self {};
   if (fstat(fd, &self) != 0) return OpenError(errno);
   if (!t_namesRoom) t_namesRoom = std::make_unique<char[]>(kNamesRoom);

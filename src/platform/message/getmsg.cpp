@@ -33,6 +33,7 @@ Queue* OwnQueue(HAB hab) {
 bool Queue::TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out) {
   const auto now = Clock::now();
   for (auto it = invalid_.begin(); it != invalid_.end(); ++it) {
+    if (it->since > now) continue;  // may wait for its time
     if (overdueOnly && now - it->since < kPaintStarveLimit) continue;
     if (!f.Matches(it->hwnd, WM_PAINT)) continue;
     *out = MakeQmsg(it->hwnd, WM_PAINT);
@@ -40,6 +41,21 @@ bool Queue::TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* o
     return true;
   }
   return false;
+}
+
+// A paint that waits for its time does not wake its thread by itself while other messages keep
+// coming: the thread sleeps until one frame past that time at most, and takes the paint at its
+// first wake after the time.
+constexpr auto kLatePaintSlack = std::chrono::milliseconds(20);
+
+Clock::duration Queue::PaintWait() {
+  // Filtered-out windows that are due are looked at again when the first of them is overdue.
+  Clock::duration wait = kPaintStarveLimit;
+  const auto now = Clock::now();
+  for (const InvalidEntry& e : invalid_) {
+    if (e.since > now) wait = std::min<Clock::duration>(wait, e.since - now + kLatePaintSlack);
+  }
+  return wait;
 }
 
 // The heart of WinGetMsg, WinPeekMsg and the modal loops.
@@ -62,12 +78,14 @@ Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
     if (TakePaint(f, remove, false, out)) return Got::Message;
     if (!wait) return Got::Nothing;
     waiting_ = true;
-    // Only filtered-out windows wait when some are invalid: look again when the first of them is
-    // overdue.
+    // Only windows this loop may not take yet wait when some are invalid: look again when the
+    // first may be taken.
     const bool paintsWait = !invalid_.empty();
+    const Clock::duration limit = paintsWait ? PaintWait() : Clock::duration::zero();
+    wakeBy_ = paintsWait ? Clock::now() + limit : Clock::time_point::max();
     lock.Unlock();
     if (paintsWait) {
-      bell_.WaitFor(seen, Doorbell::kIdleSpin, kPaintStarveLimit);
+      bell_.WaitFor(seen, Doorbell::kIdleSpin, limit);
     } else {
       bell_.Wait(seen, Doorbell::kIdleSpin);
     }

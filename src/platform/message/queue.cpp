@@ -2,6 +2,7 @@
 // and the windows waiting to be painted. Every public member here takes the queue's own lock.
 #include <algorithm>
 
+#include "message/message_counts.h"
 #include "window/core.h"
 
 namespace plat::core {
@@ -72,7 +73,27 @@ bool Queue::Append(std::deque<QMSG> Queue::*list, const QMSG& m) {
   return true;
 }
 
-bool Queue::Post(const QMSG& m) { return Append(&Queue::posted_, m); }
+bool Queue::Post(const QMSG& m) {
+  CountPost();
+  return Append(&Queue::posted_, m);
+}
+
+bool Queue::PostNotice(const QMSG& m, Clock::duration within) {
+  bool wake = false;
+  {
+    const MutexLock lock(mutex_);
+    if (!alive_) return false;
+    const bool waits = std::any_of(posted_.begin(), posted_.end(), [&](const QMSG& p) {
+      return p.hwnd == m.hwnd && p.msg == m.msg && p.mp1 == m.mp1 && p.mp2 == m.mp2;
+    });
+    if (waits) return true;
+    CountPost();
+    posted_.push_back(m);
+    wake = waiting_ && wakeBy_ - Clock::now() > within;
+  }
+  if (wake) bell_.Ring();
+  return true;
+}
 
 bool Queue::PostInput(const QMSG& m) {
   {
@@ -97,14 +118,21 @@ void Queue::RepostQuit(const QMSG& quit) {
   posted_.push_front(quit);
 }
 
-void Queue::Invalidate(HWND hwnd) {
+void Queue::Invalidate(HWND hwnd) { InvalidateFrom(hwnd, Clock::now()); }
+
+void Queue::InvalidateFrom(HWND hwnd, Clock::time_point due) {
   {
     const MutexLock lock(mutex_);
     if (!alive_) return;
-    for (const InvalidEntry& e : invalid_) {
-      if (e.hwnd == hwnd) return;  // keeps the time it first became invalid
+    auto it = std::find_if(invalid_.begin(), invalid_.end(),
+                           [&](const InvalidEntry& e) { return e.hwnd == hwnd; });
+    if (it == invalid_.end()) {
+      invalid_.push_back(InvalidEntry{hwnd, due});
+    } else if (due < it->since) {
+      it->since = due;  // sooner than it waited for
+    } else {
+      return;  // keeps the time it first became invalid
     }
-    invalid_.push_back(InvalidEntry{hwnd, Clock::now()});
   }
   bell_.Ring();
 }

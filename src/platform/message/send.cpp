@@ -9,6 +9,7 @@
 // whose window is destroyed, or whose queue goes, is completed with an error instead, so a send
 // never hangs.
 #include "kernel/failpoint.h"
+#include "message/message_counts.h"
 #include "window/core.h"
 
 namespace plat::core {
@@ -111,6 +112,7 @@ MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, M
   p.bell = ctx.queue ? &ctx.queue->Bell() : &ctx.bell;
   p.errorSink = ctx.sink ? ctx.sink : ctx.OwnSink();
   p.senderQueue = ctx.queue ? ctx.queue->hmq : NULLHANDLE;
+  CountCrossThreadSend();
   if (!target->PushSent(&p)) return Fail(PMERR_THREAD_ENDED, MRESULT{nullptr});
   AwaitReply(ctx, p);
   if (p.error != 0) return Fail(p.error, MRESULT{nullptr});

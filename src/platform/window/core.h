@@ -82,7 +82,7 @@ struct SendPacket {
 // ---------------------------------------------------------------- message queues
 struct InvalidEntry {
   HWND hwnd;
-  Clock::time_point since;
+  Clock::time_point since;  // painted from then on: now, or later for a paint that may wait
 };
 
 // What a message loop lets through: one window (every window when 0) and a range of messages
@@ -123,8 +123,11 @@ enum class Got { Message, Nothing, Stopped };
 // - sentHead_ and sentTail_ are both null or both set, sentTail_->next is null, and a packet is
 //   in at most one queue's list. A packet taken out is completed by whoever took it.
 // - Once closed (alive_ false) the queue refuses sends and posts and holds nothing.
-// - waiting_ is true only while the owner sleeps in Next with nothing it may take.
-// - invalid_ names each window once, in the order the windows became invalid.
+// - waiting_ is true only while the owner sleeps in Next with nothing it may take; wakeBy_ is
+//   then the latest time it wakes by itself (Clock::time_point::max() when it waits for a
+//   signal only).
+// - invalid_ names each window once, in the order the windows became invalid; an entry whose
+//   time lies ahead is not painted before it.
 //
 // Next is defined in getmsg.cpp and AwaitReply in send.cpp, beside the rules they follow; every
 // other member in queue.cpp.
@@ -145,12 +148,18 @@ class Queue {
   // Each of these takes the queue lock itself.
   bool PushSent(SendPacket* p);  // false when the queue is gone
   bool Post(const QMSG& m);      // a posted message; false when the queue is gone
+  // A posted notice that says only that something changed (its parameters carry nothing): one
+  // waiting is enough, so a second is dropped; and it wakes the owner only when the owner would
+  // otherwise sleep longer than `within` (it is taken at the owner's next wake).
+  bool PostNotice(const QMSG& m, Clock::duration within);
   // An input message; false when the queue is gone or holds kMaxQueuedInput already. A mouse
   // move right behind another to the same window takes its place.
   bool PostInput(const QMSG& m);
   // Puts back a WM_QUIT that a modal loop took, ahead of everything else, for the loop around it.
   void RepostQuit(const QMSG& quit);
   void Invalidate(HWND hwnd);
+  // Invalidates the window for a paint no earlier than `due`; an earlier invalidation stands.
+  void InvalidateFrom(HWND hwnd, Clock::time_point due);
   void Validate(HWND hwnd);
   bool IsInvalid(HWND hwnd);
   // Takes out every waiting send to hwnd (all of them when hwnd is 0).
@@ -183,12 +192,15 @@ class Queue {
   void EraseInvalid(HWND hwnd) PLAT_REQUIRES(mutex_);
   bool TakePaint(const MsgFilter& f, bool remove, bool overdueOnly, QMSG* out)
       PLAT_REQUIRES(mutex_);
+  // How long the owner may sleep while windows wait to be painted that it may not take yet.
+  Clock::duration PaintWait() PLAT_REQUIRES(mutex_);
 
   // The lock and what it guards on cache lines of their own: away from the reference count
   // beside the queue (which every sender changes) and from what senders push and ring.
   alignas(kCacheLine) Mutex mutex_;  // the queue lock
   bool alive_ PLAT_GUARDED_BY(mutex_) = true;
   bool waiting_ PLAT_GUARDED_BY(mutex_) = false;
+  Clock::time_point wakeBy_ PLAT_GUARDED_BY(mutex_);  // while waiting_: when it wakes unrung
   SendPacket* sentHead_ PLAT_GUARDED_BY(mutex_) = nullptr;
   SendPacket* sentTail_ PLAT_GUARDED_BY(mutex_) = nullptr;
   std::deque<QMSG> posted_ PLAT_GUARDED_BY(mutex_);

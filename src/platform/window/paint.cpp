@@ -30,6 +30,10 @@ namespace plat {
 
 using namespace core;
 
+void InvalidateFrom(HWND hwnd, Clock::time_point due) {
+  if (std::shared_ptr<Queue> q = QueueOf(hwnd)) q->InvalidateFrom(hwnd, due);
+}
+
 PaintScope::PaintScope(HWND hwnd) : hwnd_(hwnd) {
   const ScreenSize s = CurrentScreen();
   CellRect r;

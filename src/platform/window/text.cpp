@@ -1,7 +1,10 @@
 // Window texts (a frame's title) and class names. The text is kept by the core under the desktop
 // lock, so a thread may set the title of another thread's frame without a send; the window is
 // then told WM_SETWINDOWPARAMS (mp1 and mp2 0: "your text changed"), sent when it is the calling
-// thread's, posted otherwise, so it repaints its title on its own thread.
+// thread's, posted otherwise, so it repaints its title on its own thread. The posted notice is
+// one at a time (a second before the first is taken adds nothing) and rides on the window
+// thread's next wake when that comes within a frame: a scan that sets a title per directory does
+// not wake the user-interface thread for it apart from its sends.
 #include <cstring>
 
 #include "kernel/failpoint.h"
@@ -19,6 +22,20 @@ LONG CopyOut(const std::string& s, LONG cchMax, PCH out) {
   return static_cast<LONG>(n);
 }
 
+// How long a text's notice may wait for its window's thread to wake anyway: a frame of the
+// display, which draws a title no sooner.
+constexpr auto kTextNoticeWithin = std::chrono::milliseconds(20);
+
+void NotifyTextChanged(HWND hwnd) {
+  const std::shared_ptr<Queue> target = QueueOf(hwnd);
+  if (!target) return;
+  if (target->owner == std::this_thread::get_id()) {
+    CallProc(hwnd, WM_SETWINDOWPARAMS, MPVOID, MPVOID);
+    return;
+  }
+  target->PostNotice(MakeQmsg(hwnd, WM_SETWINDOWPARAMS), kTextNoticeWithin);
+}
+
 }  // namespace
 
 }  // namespace plat::core
@@ -33,7 +50,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
     if (!w) return FALSE;
     w->text = pszText ? pszText : "";
   }
-  Notify(hwnd, WM_SETWINDOWPARAMS, MPVOID, MPVOID);
+  NotifyTextChanged(hwnd);
   return TRUE;
 }
 
