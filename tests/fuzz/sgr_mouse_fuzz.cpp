@@ -4,7 +4,8 @@
 // it what stands between "CSI <" and it. Checked:
 //   - a report that gives an event gives one the desktop can take: a cell on the screen's side
 //     of 0, a button the kind of report has, one notch of the wheel;
-//   - the key decoder, given the same report whole, gives the same event (or none), its cell
+//   - the key decoder, given the same report whole, gives the same event (or none, also for a
+//     report longer than the longest sequence it holds), its cell
 //     clamped to the largest screen (the decoder is told no size here), whose pixels (the
 //     desktop's LONG, col * kCellW and row * kCellH) do not wrap.
 #include <algorithm>
@@ -72,10 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (IsReportBody(params) && (final == 'M' || final == 'm')) {
     plat::term::InputDecoder decoder;
     std::vector<InputEvent> out;
-    decoder.Feed("\x1b[<" + std::string(params) + final, 0, out);
+    const std::string report = "\x1b[<" + std::string(params) + final;
+    decoder.Feed(report, 0, out);
     FUZZ_CHECK(decoder.Deadline() == -1);
-    FUZZ_CHECK(out.size() == (ev ? 1u : 0u));
-    if (ev) {
+    // The decoder drops a sequence longer than it holds, report or not.
+    const bool held = report.size() <= plat::term::kLongestSequence;
+    FUZZ_CHECK(out.size() == (ev && held ? 1u : 0u));
+    if (ev && held) {
       InputEvent clamped = *ev;
       clamped.col = std::min(clamped.col, plat::kMaxScreenCols - 1);
       clamped.row = std::min(clamped.row, plat::kMaxScreenRows - 1);
