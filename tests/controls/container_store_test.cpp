@@ -442,6 +442,24 @@ TEST(ContainerStore, EverySortStartsFromTheCurrentOrder) {
   }
 }
 
+// The names of the top level's records in item order.
+std::vector<std::string> TopNames(const Store& s) {
+  std::vector<std::string> v;
+  for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n))
+    v.push_back(s.RecordAt(n)->pszIcon);
+  return v;
+}
+
+// Sorts the top level by first letter and checks it against the same stable sort of `model`,
+// its names in item order, in both directions.
+void ExpectSortByFirstLetterKeepsTies(Store& s, std::vector<std::string> model) {
+  s.Sort(ByFirstLetter, nullptr);
+  std::stable_sort(model.begin(), model.end(),
+                   [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
+  EXPECT_EQ(TopNames(s), model);
+  EXPECT_EQ(Backwards(s, Store::kRoot).size(), model.size());
+}
+
 // A large top level whose links were scrambled by insertions in front and behind other records
 // and by removals (then the store reads the level through a copy of the links): a sort sees
 // the records in the level's order, so ties keep it, and the nodes freed by the removals and
@@ -452,12 +470,6 @@ TEST(ContainerStore, ALargeScrambledLevelSortsFromItsCurrentOrder) {
   ERRORID err = 0;
   std::mt19937 rng(17);
   std::vector<std::string> model;  // the level's names in item order
-  auto levelNames = [&] {
-    std::vector<std::string> v;
-    for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n))
-      v.push_back(s.RecordAt(n)->pszIcon);
-    return v;
-  };
   constexpr int kRecords = 6000;
   PRECORDCORE chain = Chain(std::string(kRecords, 'x'));
   auto recs = Vec(chain);
@@ -496,12 +508,53 @@ TEST(ContainerStore, ALargeScrambledLevelSortsFromItsCurrentOrder) {
     ASSERT_TRUE(s.Insert(recs[static_cast<size_t>(i)], 1, Store::kRoot, Where::First, 0, &err));
     model.insert(model.begin(), recs[static_cast<size_t>(i)]->pszIcon);
   }
-  ASSERT_EQ(levelNames(), model);
-  s.Sort(ByFirstLetter, nullptr);
-  std::stable_sort(model.begin(), model.end(),
-                   [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
-  EXPECT_EQ(levelNames(), model);
-  EXPECT_EQ(Backwards(s, Store::kRoot).size(), model.size());
+  ASSERT_EQ(TopNames(s), model);
+  ExpectSortByFirstLetterKeepsTies(s, model);
+  s.Clear(&out);
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+// A large top level read through the copy of the links, with nodes that are not part of it
+// spread through memory: children of its records, and nodes freed and not taken again. The
+// sort starts from the level's own nodes in their order, and the children stay where they
+// were.
+TEST(ContainerStore, ALargeLevelAmongChildrenAndFreedNodesSortsFromItsCurrentOrder) {
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  std::mt19937 rng(23);
+  std::vector<std::string> model;  // the level's names in item order
+  constexpr int kRecords = 9000;
+  auto recs = Vec(Chain(std::string(kRecords, 'x')));
+  std::vector<PRECORDCORE> parents;
+  for (int i = 0; i < kRecords; ++i) {
+    PRECORDCORE r = recs[static_cast<size_t>(i)];
+    r->preccNextRecord = nullptr;
+    std::snprintf(reinterpret_cast<Rec*>(r)->name, sizeof(Rec::name), "%c%05d",
+                  static_cast<char>('a' + rng() % 3), i);
+    const bool front = rng() % 2 == 0;
+    ASSERT_TRUE(s.Insert(r, 1, Store::kRoot, front ? Where::First : Where::End, 0, &err));
+    model.insert(front ? model.begin() : model.end(), r->pszIcon);
+    if (i % 5 == 0) {  // a few children each, whose nodes lie among the level's
+      ASSERT_TRUE(s.Insert(Chain("zyx"), 3, s.FindRecord(r), Where::End, 0, &err));
+      if (i % 4 != 1) parents.push_back(r);  // the others go below, children and all
+    }
+  }
+  std::vector<RecordHeader*> out;
+  for (int i = 1; i < kRecords; i += 4) {  // freed, and their nodes left free
+    PRECORDCORE r = recs[static_cast<size_t>(i)];
+    model.erase(std::find(model.begin(), model.end(), std::string(r->pszIcon)));
+    s.Remove(s.FindRecord(r), &out);
+  }
+  Release(out, true);
+  ASSERT_EQ(TopNames(s), model);
+  ExpectSortByFirstLetterKeepsTies(s, model);
+  for (PRECORDCORE p : parents) {
+    const uint32_t n = s.FindRecord(p);
+    ASSERT_NE(n, 0u);
+    EXPECT_EQ(Level(s, n), "xyz") << p->pszIcon;
+  }
   s.Clear(&out);
   Release(out, true);
   EXPECT_EQ(plat::cnr::LiveRecords(), base);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace plat::cnr {
 
@@ -242,47 +243,121 @@ void Store::Changed(bool topKept) {
   }
 }
 
+namespace {
+
+// The nodes of a list in order, from its first node `first`, where next[n] follows n (0 ends
+// the list) and `heads` are nodes of the list (`first` among them) that split it into pieces.
+// A walk along the list is a chain of loads each waiting for the one before; the pieces are
+// walked by several walkers at once, whose loads overlap, and then put together.
+std::vector<uint32_t> ListOrder(const uint32_t* next, uint32_t used, uint32_t first,
+                                const std::vector<uint32_t>& heads, size_t count) {
+  std::vector<bool> isHead(used);
+  std::unordered_map<uint32_t, size_t> pieceOf;
+  for (size_t i = 0; i < heads.size(); ++i) {
+    isHead[heads[i]] = true;
+    pieceOf[heads[i]] = i;
+  }
+  std::vector<std::vector<uint32_t>> pieces(heads.size());
+  std::vector<uint32_t> after(heads.size());  // the head of the piece that follows, or 0
+  constexpr size_t kWalkers = 16;
+  struct Walker {
+    size_t piece;
+    uint32_t at;
+  };
+  std::vector<Walker> walkers;
+  size_t started = 0;
+  while (started < heads.size() || !walkers.empty()) {
+    while (walkers.size() < kWalkers && started < heads.size()) {
+      walkers.push_back({started, heads[started]});
+      ++started;
+    }
+    for (size_t w = 0; w < walkers.size();) {
+      Walker& k = walkers[w];
+      pieces[k.piece].push_back(k.at);
+      const uint32_t n = next[k.at];
+      if (n == 0 || isHead[n]) {
+        after[k.piece] = n;
+        k = walkers.back();
+        walkers.pop_back();
+      } else {
+        k.at = n;
+        ++w;
+      }
+    }
+  }
+  std::vector<uint32_t> order;
+  order.reserve(count);
+  for (uint32_t h = first; h;) {
+    const size_t i = pieceOf.at(h);
+    order.insert(order.end(), pieces[i].begin(), pieces[i].end());
+    h = after[i];
+  }
+  return order;
+}
+
+}  // namespace
+
 void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
   out->clear();
   // A large level whose links jump through memory costs a cache miss per node when walked.
-  // Then the links of all nodes are first copied, in memory order, into an array a tenth of
-  // the nodes' size, the walk goes along that array (which the caches hold), and the records
-  // are fetched for the order found, each load independent of the one before.
+  // Then each node's link and record are first copied, in memory order, into two arrays a
+  // third of the nodes' size, and the walk goes along those (which the caches hold), split
+  // among walkers that start at nodes spread through memory.
   constexpr size_t kCopyLinksFrom = 4096;
+  constexpr uint32_t kHeadEvery = 512;  // nodes in memory between two walkers' starts
   if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4) {
     for (uint32_t c = at(parent).first; c; c = at(c).next) out->push_back(RecordOf(at(c).rec));
     return;
   }
-  std::vector<uint32_t> next(used_);
+  // Written in full before they are read: no need to clear them first.
+  auto next = std::make_unique_for_overwrite<uint32_t[]>(used_);
+  auto recs = std::make_unique_for_overwrite<RecordHeader*[]>(used_);
+  const uint32_t first = at(parent).first;
+  std::vector<uint32_t> heads{first};
   for (uint32_t chunk = 0; chunk < chunks_.size(); ++chunk) {
     const uint32_t base = chunk << kChunkBits;
     const uint32_t end = std::min<uint32_t>(used_, base + (1u << kChunkBits));
     const Node* nodes = chunks_[chunk].get();
-    for (uint32_t n = base; n < end; ++n) next[n] = nodes[n - base].next;
+    for (uint32_t n = base; n < end; ++n) {
+      const Node& node = nodes[n - base];
+      next[n] = node.next;
+      recs[n] = node.rec;
+    }
+    // Walkers start at nodes of this level only: one started at a free node or further down
+    // would walk a list that is not this one, for nothing.
+    for (uint32_t n = base + kHeadEvery / 2; n < end; n += kHeadEvery) {
+      const Node& node = nodes[n - base];
+      if (n != first && node.rec && node.parent == parent) heads.push_back(n);
+    }
   }
-  std::vector<uint32_t> order;
-  order.reserve(top_);
-  for (uint32_t c = at(parent).first; c; c = next[c]) order.push_back(c);
+  const std::vector<uint32_t> order = ListOrder(next.get(), used_, first, heads, top_);
   out->reserve(order.size());
-  for (uint32_t c : order) out->push_back(RecordOf(at(c).rec));
+  for (uint32_t c : order) out->push_back(RecordOf(recs[c]));
 }
 
-void Store::Relink(uint32_t parent, const std::vector<PRECORDCORE>& recs) {
-  // Each node is found again through its record's header. Headers and nodes lie all over
-  // memory in the new order: both are fetched ahead, the headers further, since a node's place
-  // is read from its header.
-  constexpr size_t kHeaderAhead = 16;
-  constexpr size_t kNodeAhead = 8;
+void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCNRSORT fn,
+                          PVOID storage) {
+  const auto less = [fn, storage](PRECORDCORE a, PRECORDCORE b) {
+    return static_cast<SHORT>(fn(a, b, storage)) < 0;
+  };
+  // As std::stable_sort does: each half sorted, then the halves merged through a copy of the
+  // first. The level is linked again during that merge, which has just read each record and so
+  // brought its header (holding the node's place) into the cache; a pass of its own after the
+  // sort would miss the cache at every header.
   const size_t count = recs.size();
+  const size_t half = (count + 1) / 2;
+  std::stable_sort(recs.begin(), recs.begin() + half, less);
+  std::stable_sort(recs.begin() + half, recs.end(), less);
+  std::vector<PRECORDCORE> left(recs.begin(), recs.begin() + half);
+  PRECORDCORE* out = recs.data();
+  const PRECORDCORE* l = left.data();
+  const PRECORDCORE* const lEnd = l + half;
+  const PRECORDCORE* r = recs.data() + half;
+  const PRECORDCORE* const rEnd = recs.data() + count;
   uint32_t first = 0;
   uint32_t prev = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kHeaderAhead < count) __builtin_prefetch(HeaderOf(recs[i + kHeaderAhead]));
-    if (i + kNodeAhead < count) {
-      const RecordHeader* h = HeaderOf(recs[i + kNodeAhead]);
-      if (h->cnr == id_) __builtin_prefetch(&at(h->node), 1);
-    }
-    const uint32_t n = NodeOf(recs[i]);
+  const auto link = [this, &first, &prev](PRECORDCORE rec) {
+    const uint32_t n = NodeOf(rec);
     if (prev) {
       at(prev).next = n;
     } else {
@@ -290,7 +365,19 @@ void Store::Relink(uint32_t parent, const std::vector<PRECORDCORE>& recs) {
     }
     at(n).prev = prev;
     prev = n;
+  };
+  while (l != lEnd && r != rEnd) {
+    // Ties go to the left half: the order of equal records stays as it was.
+    const PRECORDCORE rec = less(*r, *l) ? *r++ : *l++;
+    link(rec);
+    *out++ = rec;
   }
+  for (; l != lEnd; ++l) {
+    link(*l);
+    *out++ = *l;
+  }
+  // The rest of the right half is already in place.
+  for (; r != rEnd; ++r) link(*r);
   at(prev).next = 0;
   at(first).prev = prev;  // the first names the last
   at(parent).first = first;
@@ -302,10 +389,7 @@ void Store::SortLevel(uint32_t parent, PFNCNRSORT fn, PVOID storage) {
   std::vector<PRECORDCORE> level;
   std::vector<PRECORDCORE>& recs = top ? topOrder_ : level;
   if (!top || topVersion_ != version_) Gather(parent, &recs);
-  std::stable_sort(recs.begin(), recs.end(), [fn, storage](PRECORDCORE a, PRECORDCORE b) {
-    return static_cast<SHORT>(fn(a, b, storage)) < 0;
-  });
-  Relink(parent, recs);
+  SortAndRelink(parent, recs, fn, storage);
   if (top) {
     ++version_;
     topVersion_ = version_;  // the array is the new order

@@ -110,8 +110,9 @@ class Store {
   void Changed(bool topKept);
   // The records of one level in item order, for sorting.
   void Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const;
-  // Links the level's nodes in the order of `recs`.
-  void Relink(uint32_t parent, const std::vector<PRECORDCORE>& recs);
+  // Sorts `recs`, the records of one level in item order, stably with `fn`, and links the
+  // level's nodes in the new order.
+  void SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCNRSORT fn, PVOID storage);
 
   uint32_t id_;
   std::vector<std::unique_ptr<Node[]>> chunks_;
