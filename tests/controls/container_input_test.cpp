@@ -51,7 +51,7 @@ class ContainerInput : public CnrDesk {
   // On the UI thread: appends records r<from> .. r<to - 1>.
   void AddNumbered(int from, int to) {
     for (int i = from; i < to; ++i) {
-      char n[8];
+      char n[16];
       std::snprintf(n, sizeof n, "r%d", i);
       Add(n);
     }
