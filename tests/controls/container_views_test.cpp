@@ -118,6 +118,45 @@ TEST_F(ContainerViews, RecordsArrivingWhileShownGoToTheirPlaceInTheTree) {
             "\n");
 }
 
+// An insertion repaints the container only when it changes what the view shows: a fill inserts
+// a batch per directory, nearly all of them below records that no view draws.
+TEST_F(ContainerViews, AnInsertionRepaintsOnlyWhenItChangesWhatIsShown) {
+  Tree();
+  struct Case {
+    const char* what;
+    ULONG view;
+    bool docsExpanded;
+    Item* parent;  // null: the top level
+    bool repaints;
+  };
+  const Case cases[] = {
+      {"top level, name view", CV_NAME, false, nullptr, true},
+      {"below a top-level record, name view", CV_NAME, false, docs, false},
+      {"below a record of the tree", CV_TREE | CV_ICON, false, docs, true},
+      {"below a childless record of the tree", CV_TREE | CV_ICON, false, readme, true},
+      {"below a collapsed record's child", CV_TREE | CV_ICON, false, sub, false},
+      {"below an expanded record's child", CV_TREE | CV_ICON, true, sub, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool painted = false;
+    Ui([&] {
+      SetView(c.view);
+      WinSendMsg(cnr, c.docsExpanded ? CM_EXPANDTREE : CM_COLLAPSETREE, MPFROMP(docs), MPVOID);
+      WinUpdateWindow(cnr);  // what is shown now is drawn: only the insertion may ask again
+      Add("new", c.parent);
+      QMSG m{};
+      painted = WinPeekMsg(WinQueryAnchorBlock(cnr), &m, cnr, WM_PAINT, WM_PAINT, PM_NOREMOVE);
+    });
+    EXPECT_EQ(painted, c.repaints);
+  }
+  // The childless record that got a child shows its marker.
+  Ui([&] { WinSendMsg(cnr, CM_COLLAPSETREE, MPFROMP(docs), MPVOID); });
+  EXPECT_EQ(Screen(2),
+            "+ / docs\n"
+            "+ ? readme\n");
+}
+
 TEST_F(ContainerViews, OtherViewsShowTheTopLevelOnly) {
   Tree();
   Ui([&] { SetView(CV_NAME); });

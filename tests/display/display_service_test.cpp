@@ -83,8 +83,19 @@ class ScriptedDriver : public DisplayDriver {
   std::shared_ptr<Shared> shared_;
 };
 
+// A small silent screen that opens at once: what the waiting drivers below share.
+class SmallDriver : public DisplayDriver {
+ public:
+  bool Open(std::string&) override { return true; }
+  void Close() override {}
+  int Cols() const override { return 20; }
+  int Rows() const override { return 5; }
+  void Beep(ULONG, ULONG) override {}
+  void Alarm(ULONG) override {}
+};
+
 // A driver that waits until it is woken, and notes how long each wait was allowed to last.
-class WaitingDriver : public DisplayDriver {
+class WaitingDriver : public SmallDriver {
  public:
   struct Shared {
     std::mutex mutex;
@@ -94,10 +105,6 @@ class WaitingDriver : public DisplayDriver {
     bool woken = false;
   };
   explicit WaitingDriver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-  bool Open(std::string&) override { return true; }
-  void Close() override {}
-  int Cols() const override { return 20; }
-  int Rows() const override { return 5; }
   void Present(const Surface&) override {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->waitsBeforeLastFrame = shared_->timeouts.size();
@@ -116,8 +123,51 @@ class WaitingDriver : public DisplayDriver {
     shared_->woken = true;
     shared_->changed.notify_all();
   }
-  void Beep(ULONG, ULONG) override {}
-  void Alarm(ULONG) override {}
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+// A driver that counts its wake-ups and, once a frame is presented, holds the next wait that
+// has a time limit until the test lets it go (or a wake-up ends it): the test then acts while the
+// display thread is known to wait for its own time.
+class HoldingDriver : public SmallDriver {
+ public:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int wakes = 0;
+    bool armed = false;    // a frame was presented: hold the next timed wait
+    bool holding = false;  // the display thread is in that wait now
+    bool letGo = false;
+    bool woken = false;
+  };
+  explicit HoldingDriver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  void Present(const Surface&) override {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->armed = true;
+  }
+  void WaitInput(int timeoutMs, std::vector<InputEvent>&) override {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    Shared& sh = *shared_;
+    if (timeoutMs >= 0 && sh.armed) {
+      sh.armed = false;
+      sh.holding = true;
+      sh.changed.notify_all();
+      sh.changed.wait_for(lock, std::chrono::seconds(20), [&] { return sh.letGo || sh.woken; });
+      sh.holding = false;
+    } else {
+      const auto limit = std::chrono::milliseconds(timeoutMs < 0 ? 20000 : timeoutMs);
+      sh.changed.wait_for(lock, limit, [&] { return sh.woken; });
+    }
+    sh.woken = false;
+  }
+  void Wake() override {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    ++shared_->wakes;
+    shared_->woken = true;
+    shared_->changed.notify_all();
+  }
 
  private:
   std::shared_ptr<Shared> shared_;
@@ -227,6 +277,31 @@ TEST_F(DisplayService, WithNothingToShowTheDisplayThreadWaitsUntilWoken) {
                                          }))
         << "last wait allowed: " << shared->timeouts.back() << " ms";
   }
+}
+
+TEST_F(DisplayService, AChangeRightAfterAFrameWaitsForTheNextFrameWithoutAWakeUp) {
+  // Right after a frame the display thread wakes by itself at the next frame's time: a change
+  // meanwhile (the next title of a scan) is shown then, and rings no wake-up of its own.
+  auto shared = std::make_shared<HoldingDriver::Shared>();
+  SetDriverFactory([shared] { return std::make_unique<HoldingDriver>(shared); });
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(WaitPresented(10000));
+  int wakes = 0;
+  {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(10), [&] {
+      return shared->holding;
+    })) << "the wait after a frame has a time limit";
+    wakes = shared->wakes;
+  }
+  MarkDirty();
+  {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    EXPECT_EQ(shared->wakes, wakes);
+    shared->letGo = true;
+    shared->changed.notify_all();
+  }
+  EXPECT_TRUE(WaitPresented(10000)) << "the change is presented at the thread's own time";
 }
 
 TEST_F(DisplayService, ScreenKeepsFollowingAStreamOfChanges) {

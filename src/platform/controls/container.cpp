@@ -87,6 +87,15 @@ void NoteInserted(CnrData& d, uint32_t parent, Where where, const std::vector<ui
   }
 }
 
+// Whether records inserted below `parent` change what the window shows: a top-level record
+// always does; below it only the tree view draws anything, and only under a parent it shows (its
+// expander appears with the first child, its children while it is expanded). A scan inserts one
+// batch per directory, almost all of them below records no view shows: those cost no repaint.
+bool ShowsChildrenOf(const CnrData& d, uint32_t parent) {
+  if (parent == Store::kRoot) return true;
+  return CurrentView(d) == View::Tree && Shown(d, parent);
+}
+
 MRESULT InsertRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
   if (FailpointHit("CM_INSERTRECORD")) return nullptr;
   auto* first = static_cast<PRECORDCORE>(PVOIDFROMMP(mp1));
@@ -126,7 +135,7 @@ MRESULT InsertRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
   }
   NoteInserted(d, parent, where, added, before);
   KeepCursor(d);
-  if (ri->fInvalidateRecord) Redraw(d);
+  if (ri->fInvalidateRecord && ShowsChildrenOf(d, parent)) Redraw(d);
   return MRFROMLONG(static_cast<ULONG>(d.store.size()));
 }
 

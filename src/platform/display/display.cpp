@@ -75,6 +75,9 @@ struct Service {
   uint64_t presentedGen PLAT_GUARDED_BY(DisplayMutex()) = 0;
   Clock::time_point inputAt PLAT_GUARDED_BY(DisplayMutex());  // the last key or mouse event
   bool woken PLAT_GUARDED_BY(DisplayMutex()) = false;  // Wake() called since the thread last woke
+  // When the display thread's wait ends by itself; max while it waits without a limit, and then
+  // only a Wake() brings it back.
+  Clock::time_point selfWake PLAT_GUARDED_BY(DisplayMutex()) = Clock::time_point::max();
   std::deque<Sound> sounds PLAT_GUARDED_BY(DisplayMutex());
   uint64_t soundSeq PLAT_GUARDED_BY(DisplayMutex()) = 0;
   uint64_t playedSeq PLAT_GUARDED_BY(DisplayMutex()) = 0;
@@ -123,16 +126,21 @@ void WakeOnce(Service& s) PLAT_REQUIRES(DisplayMutex()) {
   s.driver->Wake();
 }
 
-// How long the next wait for input may last: not past the next frame while changes wait.
-int NextTimeout(Clock::time_point lastPresent) {
+// How long the next wait for input may last: not past the next frame while changes wait. Right
+// after a frame the thread also wakes by itself at the next frame's time, whether or not a change
+// has come: while the screen keeps changing (a title per directory of a scan), the change that
+// follows a frame then costs no wake-up of its own. Once a frame's time passes with nothing to
+// show, the thread waits without a limit.
+int NextTimeout(Clock::time_point lastPresent, bool afterFrame) {
   Service& s = DisplayState();
   const MutexLock lock(DisplayMutex());
+  s.selfWake = Clock::time_point::max();
   if (!s.sounds.empty()) return 0;
-  if (s.dirtyGen == s.presentedGen) return kWaitForever;
+  if (s.dirtyGen == s.presentedGen && !afterFrame) return kWaitForever;
   const auto now = Clock::now();
-  const auto due = lastPresent + FrameInterval(s, now) - now;
+  s.selfWake = lastPresent + FrameInterval(s, now);
   return static_cast<int>(
-      std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(due).count()));
+      std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(s.selfWake - now).count()));
 }
 
 // The display thread has woken: a change from now on must wake it again.
@@ -143,16 +151,17 @@ void NoteWoken(bool hadInput) {
   if (hadInput) s.inputAt = Clock::now();
 }
 
-void PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
+// True when it presented a frame.
+bool PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
   Service& s = DisplayState();
   uint64_t gen = 0;
   const auto now = Clock::now();
   Clock::duration interval{};
   {
     const MutexLock lock(DisplayMutex());
-    if (s.dirtyGen == s.presentedGen) return;
+    if (s.dirtyGen == s.presentedGen) return false;
     interval = FrameInterval(s, now);
-    if (now - lastPresent < interval) return;
+    if (now - lastPresent < interval) return false;
     gen = s.dirtyGen;
   }
   driver.Present(Compose());
@@ -162,6 +171,7 @@ void PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
   const MutexLock lock(DisplayMutex());
   s.presentedGen = std::max(s.presentedGen, gen);
   s.changed.notify_all();
+  return true;
 }
 
 void DisplayLoop(DisplayDriver* driver) {
@@ -169,13 +179,14 @@ void DisplayLoop(DisplayDriver* driver) {
   Service& s = DisplayState();
   Clock::time_point lastPresent = Clock::now() - kFrameInterval;
   std::vector<InputEvent> events;
+  bool afterFrame = false;
   for (;;) {
     {
       const MutexLock lock(DisplayMutex());
       if (s.stopping) break;
     }
     events.clear();
-    driver->WaitInput(NextTimeout(lastPresent), events);
+    driver->WaitInput(NextTimeout(lastPresent, afterFrame), events);
     NoteWoken(std::any_of(events.begin(), events.end(), [](const InputEvent& ev) {
       return ev.kind == InputEvent::Kind::Key || ev.kind == InputEvent::Kind::Mouse;
     }));
@@ -184,7 +195,7 @@ void DisplayLoop(DisplayDriver* driver) {
       DeliverInput(ev);
     }
     PlaySounds(*driver);
-    PresentIfDue(*driver, lastPresent);
+    afterFrame = PresentIfDue(*driver, lastPresent);
   }
   PlaySounds(*driver);  // nobody waits for a sound in vain
 }
@@ -247,7 +258,8 @@ bool Start() {
   s.running = true;
   s.stopping = false;
   s.woken = false;  // a wake-up the last display thread did not live to see
-  ++s.dirtyGen;     // the first frame is shown at once
+  s.selfWake = Clock::time_point::max();
+  ++s.dirtyGen;  // the first frame is shown at once
   s.thread = std::thread(DisplayLoop, s.driver.get());
   s.threadId = s.thread.get_id();
   return true;
@@ -314,9 +326,12 @@ void MarkDirty() {
   const MutexLock lock(DisplayMutex());
   const bool wasClean = s.dirtyGen == s.presentedGen;
   ++s.dirtyGen;
-  // Only the first change after a frame needs to wake the thread, which paces the rest itself;
-  // while input is answered, a change may be that answer, which goes out at once.
-  if (wasClean || AnsweringInput(s, Clock::now())) WakeOnce(s);
+  // Only the first change after a frame needs to wake the thread, which paces the rest itself,
+  // and only when the thread waits without a limit: one that wakes by itself at the next frame's
+  // time takes the change then. While input is answered, a change may be that answer, which goes
+  // out at once.
+  const bool waitsUnlimited = s.selfWake == Clock::time_point::max();
+  if ((wasClean && waitsUnlimited) || AnsweringInput(s, Clock::now())) WakeOnce(s);
 }
 
 Surface Compose() {
