@@ -115,13 +115,20 @@ TEST_F(Defaults, TitlesSetWhileTheWindowsThreadIsBusyAreToldOnce) {
     }
     return false;
   });
+  std::promise<void> busy;  // the window's thread has begun its job
+  std::shared_future<void> working = busy.get_future().share();
   std::promise<void> set;
   std::shared_future<void> done = set.get_future().share();
   std::thread setter([&] {
+    working.wait();
     for (const char* title : {"one", "two", "three"}) EXPECT_TRUE(WinSetWindowText(w, title));
     set.set_value();
   });
-  ui.Run([&] { done.wait(); });  // the window's thread is busy until all three are set
+  // The window's thread is busy from before the first title is set until all three are.
+  ui.Run([&] {
+    busy.set_value();
+    done.wait();
+  });
   setter.join();
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_EQ(told, 1);
