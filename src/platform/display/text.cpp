@@ -21,7 +21,6 @@
 // naturally, else the cluster itself (clusters.h), so that Thai tone marks and Indic vowel signs
 // show as the script writes them.
 #include <algorithm>
-#include <cstdio>
 
 #include "display/characters.h"
 #include "display/clusters.h"
@@ -35,13 +34,14 @@ namespace {
 
 // What one unit of text looks like: a character in the caller's role, or a placeholder text.
 struct Glyph {
-  char32_t ch = 0;     // set for an ordinary character
-  char text[16] = {};  // set for a placeholder
+  char32_t ch = 0;                      // set for an ordinary character
+  char text[kPlaceholderMax + 1] = {};  // set for a placeholder (NUL-terminated)
 };
 
-Glyph PlaceholderGlyph(const char* fmt, unsigned value) {
+// The placeholder of a code point, as PlaceholderText writes it ("<U+E05D>" for the escape).
+Glyph CodePointGlyph(char32_t cp) {
   Glyph g;
-  std::snprintf(g.text, sizeof g.text, fmt, value);
+  PlaceholderText(cp, true, g.text);
   return g;
 }
 
@@ -93,10 +93,10 @@ Glyph EscapedGlyph(std::string_view text, size_t& pos) {
     if (u.valid &&
         (u.cp == kBackslashStandIn || u.cp == kNameEscape || u.cp == kAbbreviationMark)) {
       pos += u.len;
-      return PlaceholderGlyph("<U+%04X>", static_cast<unsigned>(u.cp));
+      return CodePointGlyph(u.cp);
     }
   }
-  return PlaceholderGlyph("<U+%04X>", static_cast<unsigned>(kNameEscape));
+  return CodePointGlyph(kNameEscape);
 }
 
 // Reads the unit at text[pos], advancing pos past it (and past the marks drawn with it).
@@ -111,7 +111,7 @@ Glyph NextGlyph(std::string_view text, size_t& pos, const Look& look) {
     if (cp == U'\\') return Glyph{look.hostSeparators ? U'/' : U'\\'};
     if (cp == kBackslashStandIn) return Glyph{U'\\'};
     if (cp == kNameEscape) return EscapedGlyph(text, pos);
-    if (cp == kAbbreviationMark) return PlaceholderGlyph("%c", '~');
+    if (cp == kAbbreviationMark) return Glyph{0, "~"};
   }
   Glyph g;
   if (PlaceholderText(cp, u.valid, g.text) > 0) return g;
