@@ -9,7 +9,8 @@
 //     back to back and pausing 5 ms per directory, of find (pruned the same way) and du -s; the
 //     scan's ratio to the pausing walker (the fair floor), to the walker back to back and to find.
 //   - wall times, and the share of the scan's wall time that its pauses take.
-//   - per directory read: cross-thread sends and posts (counted by the platform), context
+//   - per directory read: cross-thread sends that went to the window's thread and back, those
+//     the container answered on the sending thread, and posts (counted by the platform), context
 //     switches (getrusage of the scanning process), and, when perf can count system calls, futex
 //     calls and all system calls of the scanning process; and from a third run, traced by
 //     `perf trace -s`, the population thread's own futex calls per batch of up to 100 entries and
@@ -56,7 +57,7 @@ constexpr const char* kEnvMake = "TALVERO_SCAN_BENCH_MAKE";
 struct Phase {
   double cpu = 0, wall = 0;
   long ctx = 0;
-  uint64_t sends = 0, posts = 0;
+  uint64_t sends = 0, inPlace = 0, posts = 0;
 };
 
 struct ScanResult {
@@ -78,8 +79,11 @@ Sample Take() {
 }
 
 Phase Between(const Sample& a, const Sample& b) {
-  return Phase{b.cpu - a.cpu, b.wall - a.wall, b.ctx - a.ctx,
+  return Phase{b.cpu - a.cpu,
+               b.wall - a.wall,
+               b.ctx - a.ctx,
                b.counts.crossThreadSends - a.counts.crossThreadSends,
+               b.counts.answeredInPlace - a.counts.answeredInPlace,
                b.counts.posts - a.counts.posts};
 }
 
@@ -348,6 +352,7 @@ void BM_Scan(benchmark::State& state) {
     c["scan_pause_share"] = cDirs * 0.005 / scan.scan.wall;
     c["pausing_walker_wall_s"] = pausing.wallSeconds;
     c["scan_sends_per_dir"] = static_cast<double>(scan.scan.sends) / cDirs;
+    c["scan_sends_in_place_per_dir"] = static_cast<double>(scan.scan.inPlace) / cDirs;
     c["scan_posts_per_dir"] = static_cast<double>(scan.scan.posts) / cDirs;
     c["scan_ctx_switches_per_dir"] = static_cast<double>(scan.scan.ctx) / cDirs;
     c["pausing_walker_ctx_switches_per_dir"] = static_cast<double>(pausing.contextSwitches) / cDirs;

@@ -1,12 +1,15 @@
 // The container's messages as the program relies on them: results and sentinels (0, -1, NULL),
 // errors, records shared by two containers (order, parents and emphasis kept apart; freed exactly
 // once), CNRINFO and the detail columns.
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "container_harness.h"
 #include "controls/container_record.h"
 #include "kernel/failpoint.h"
+#include "message_counts.h"
 #include "support/printers.h"
 
 namespace cnr_test {
@@ -506,6 +509,54 @@ TEST_F(ContainerMessages, AnotherThreadGetsItsAnswersAndErrorsInItsOwnAnchorBloc
   Ui([&] {
     PRECORDCORE s1[] = {reinterpret_cast<PRECORDCORE>(stranger)};
     EXPECT_TRUE(WinSendMsg(cnr, CM_FREERECORD, MPFROMP(s1), MPFROMLONG(1)));
+  });
+}
+
+// A population thread's record allocation is answered on its own thread: it neither waits for the
+// container's thread nor wakes it. Shown with the container's thread kept busy until the
+// allocation is back; the answer, its errors and the record layout are as from the procedure.
+TEST_F(ContainerMessages, AnAllocationFromAnotherThreadNeedsNoServingThread) {
+  std::promise<void> allocated;
+  struct Seen {
+    Item* rec = nullptr;
+    Item* none = reinterpret_cast<Item*>(1);
+    ERRORID noneError = 0;
+  } seen;
+  const plat::testing::MessageCounts before = plat::testing::CountedMessages();
+  std::future_status busyUi = std::future_status::deferred;
+  std::thread t([&] {
+    const HAB hab = WinInitialize(0);
+    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    seen.rec = static_cast<Item*>(PVOIDFROMMR(WinSendMsg(
+        cnr, CM_ALLOCRECORD, MPFROMLONG(sizeof(Item) - sizeof(MINIRECORDCORE)), MPFROMLONG(2))));
+    seen.none = static_cast<Item*>(
+        PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(4), MPFROMLONG(0))));
+    seen.noneError = WinGetLastError(hab);
+    allocated.set_value();
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  // The container's thread serves nothing until the allocations are back (or the guard runs out).
+  Ui([&] { busyUi = allocated.get_future().wait_for(std::chrono::seconds(10)); },
+     /*waitIdle=*/false);
+  t.join();
+  EXPECT_EQ(busyUi, std::future_status::ready)
+      << "the allocation waited for the container's thread";
+  ASSERT_NE(seen.rec, nullptr);
+  EXPECT_EQ(seen.rec->rc.cb, sizeof(MINIRECORDCORE));
+  ASSERT_NE(seen.rec->rc.preccNextRecord, nullptr);
+  EXPECT_EQ(seen.rec->rc.preccNextRecord->preccNextRecord, nullptr);
+  EXPECT_EQ(seen.none, nullptr);
+  EXPECT_EQ(seen.noneError & 0xFFFF, ULONG{PMERR_INVALID_PARAMETER});
+  const plat::testing::MessageCounts after = plat::testing::CountedMessages();
+  EXPECT_EQ(after.answeredInPlace - before.answeredInPlace, 2u);
+  EXPECT_EQ(after.crossThreadSends, before.crossThreadSends);
+  // The records are the container's like any others: inserted and freed on its thread.
+  Ui([&] {
+    RECORDINSERT ri{sizeof(RECORDINSERT), (PRECORDCORE)CMA_END, nullptr, TRUE, CMA_TOP, 2};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(seen.rec), MPFROMP(&ri))), 2);
+    EXPECT_EQ(PVOIDFROMMR(Query(cnr, nullptr, CMA_FIRST)), seen.rec);
+    WinSendMsg(cnr, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
   });
 }
 

@@ -115,4 +115,44 @@ TEST(Doorbell, NoRingIsLostBetweenThreads) {
   }
 }
 
+// A wait chooses its spin from what the waits of its kind found: after one that had to sleep
+// (a peer asleep, the next message far off) the next spins briefly, one that its spin saw rung
+// brings the full spin back, and a timed wait that ran out or a wait of the other kind changes
+// nothing.
+TEST(Doorbell, AWaitThatHadToSleepMakesTheNextOfItsKindSpinBriefly) {
+  using Waiting = Doorbell::Waiting;
+  Doorbell bell;
+  // Rings once the owner sleeps: the ring its spin cannot have seen.
+  auto ringWhenAsleep = [&bell] {
+    return std::async(std::launch::async, [&bell] {
+      const auto giveUp = std::chrono::steady_clock::now() + core_test::kGuard;
+      while (!bell.OwnerSleeps() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+      }
+      bell.Ring();
+    });
+  };
+  EXPECT_EQ(bell.SpinFor(Waiting::Reply), Doorbell::kReplySpin);
+  EXPECT_EQ(bell.SpinFor(Waiting::Idle), Doorbell::kIdleSpin);
+
+  auto ringer = ringWhenAsleep();
+  bell.Wait(bell.Read(), Waiting::Reply);
+  ringer.get();
+  EXPECT_EQ(bell.SpinFor(Waiting::Reply), Doorbell::kBriefSpin);
+  EXPECT_EQ(bell.SpinFor(Waiting::Idle), Doorbell::kIdleSpin) << "the kinds are told apart";
+
+  EXPECT_FALSE(bell.WaitFor(bell.Read(), Waiting::Reply, std::chrono::milliseconds(1)));
+  EXPECT_EQ(bell.SpinFor(Waiting::Reply), Doorbell::kBriefSpin) << "running out says nothing";
+
+  Doorbell::Ticket seen = bell.Read();
+  bell.Ring();
+  bell.Wait(seen, Waiting::Reply);  // seen at once, within any spin
+  EXPECT_EQ(bell.SpinFor(Waiting::Reply), Doorbell::kReplySpin);
+
+  ringer = ringWhenAsleep();
+  EXPECT_TRUE(bell.WaitFor(bell.Read(), Waiting::Idle, core_test::kGuard));
+  ringer.get();
+  EXPECT_EQ(bell.SpinFor(Waiting::Idle), Doorbell::kBriefSpin);
+}
+
 }  // namespace

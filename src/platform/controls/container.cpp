@@ -21,12 +21,14 @@ namespace {
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 
 // ---------------------------------------------------------------- allocation
-MRESULT AllocRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
+// Reads the window's style and the heap only, so any thread may run it (AnyThreadMessage): a
+// population thread's allocation does not wait for the container's thread.
+MRESULT AllocRecord(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   if (FailpointHit("CM_ALLOCRECORD")) return nullptr;
   const ULONG extra = LONGFROMMP(mp1);
   const ULONG count = LONGFROMMP(mp2);
   if (count == 0 || extra > 0x10000000UL) return Fail(PMERR_INVALID_PARAMETER);
-  PRECORDCORE first = AllocRecords(extra, count, (Style(d.hwnd) & CCS_MINIRECORDCORE) != 0);
+  PRECORDCORE first = AllocRecords(extra, count, (Style(hwnd) & CCS_MINIRECORDCORE) != 0);
   if (!first) return Fail(PMERR_NO_MEMORY);
   return MRFROMP(first);
 }
@@ -376,7 +378,7 @@ MRESULT RecordMessage(HWND hwnd, CnrData& d, ULONG msg, MPARAM mp1, MPARAM mp2, 
   *handled = true;
   switch (msg) {
     case CM_ALLOCRECORD:
-      return AllocRecord(d, mp1, mp2);
+      return AllocRecord(hwnd, mp1, mp2);
     case CM_FREERECORD:
       return FreeRecord(mp1, mp2);
     case CM_INSERTRECORD:
@@ -553,12 +555,19 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// The messages a send from another thread gets answered on its own thread.
+MRESULT AnyThreadMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled) {
+  *handled = msg == CM_ALLOCRECORD;
+  return *handled ? AllocRecord(hwnd, mp1, mp2) : nullptr;
+}
+
 }  // namespace plat::cnr
 
 namespace plat {
 
 void RegisterContainerClass() {
-  RegisterSystemClass(WC_CONTAINER, cnr::ContainerProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 0);
+  RegisterSystemClass(WC_CONTAINER, cnr::ContainerProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 0,
+                      cnr::AnyThreadMessage);
   OnQueueEnd(ReleaseRecordLeases);
 }
 

@@ -35,7 +35,10 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<u
 void Doorbell::Ring() {
   ringerCpu_.store(sched_getcpu(), std::memory_order_relaxed);
   rung_.fetch_add(1, std::memory_order_seq_cst);
-  if (sleeping_.load(std::memory_order_seq_cst) != 0) FutexWakeAll(&rung_);
+  if (sleeping_.load(std::memory_order_seq_cst) != 0 &&
+      sleeping_.exchange(0, std::memory_order_seq_cst) != 0) {
+    FutexWakeAll(&rung_);
+  }
 }
 
 bool Doorbell::Spin(Ticket seen, Clock::time_point spinEnd) {
@@ -78,9 +81,32 @@ bool Doorbell::Sleep(Ticket seen, bool timed, Clock::time_point deadline) {
 }
 
 bool Doorbell::WaitUntil(Ticket seen, std::chrono::nanoseconds spin, bool timed,
-                         Clock::time_point deadline) {
-  if (Spin(seen, std::min(Clock::now() + spin, deadline))) return true;
+                         Clock::time_point deadline, bool* rangInSpin) {
+  const bool rang = Spin(seen, std::min(Clock::now() + spin, deadline));
+  if (rangInSpin) *rangInSpin = rang;
+  if (rang) return true;
   return Sleep(seen, timed, deadline);
+}
+
+std::chrono::nanoseconds Doorbell::SpinFor(Waiting what) const {
+  if (missed_[static_cast<int>(what)]) return kBriefSpin;
+  return what == Waiting::Reply ? kReplySpin : kIdleSpin;
+}
+
+bool Doorbell::WaitChosen(Ticket seen, Waiting what, bool timed, Clock::time_point deadline) {
+  bool rangInSpin = false;
+  const bool rang = WaitUntil(seen, SpinFor(what), timed, deadline, &rangInSpin);
+  // A timed wait that simply ran out says nothing of how soon rings come.
+  if (rang) missed_[static_cast<int>(what)] = !rangInSpin;
+  return rang;
+}
+
+void Doorbell::Wait(Ticket seen, Waiting what) {
+  WaitChosen(seen, what, false, Clock::time_point::max());
+}
+
+bool Doorbell::WaitFor(Ticket seen, Waiting what, std::chrono::nanoseconds limit) {
+  return WaitChosen(seen, what, true, Clock::now() + limit);
 }
 
 void Doorbell::Wait(Ticket seen, std::chrono::nanoseconds spin) {

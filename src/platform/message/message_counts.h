@@ -8,9 +8,12 @@
 namespace plat::core {
 
 void CountCrossThreadSend();
+// A send to a window of another thread that its class answered on the sender's thread.
+void CountSendAnsweredInPlace();
 void CountPost();
 
 uint64_t CrossThreadSendCount();
+uint64_t SendsAnsweredInPlaceCount();
 uint64_t PostCount();
 
 }  // namespace plat::core

@@ -7,7 +7,8 @@
 // The target serves the packet inside WinGetMsg, WinPeekMsg or its own sends, with its errors
 // going to the sender's anchor block, and completes it without a lock (see SendPacket). A packet
 // whose window is destroyed, or whose queue goes, is completed with an error instead, so a send
-// never hangs.
+// never hangs. The few messages a class answers without its window's thread (AnyThreadProc: the
+// container's record allocation) are answered on the sender's thread.
 #include "kernel/failpoint.h"
 #include "message/message_counts.h"
 #include "window/core.h"
@@ -82,7 +83,7 @@ void Queue::AwaitReply(const SendPacket& p) {
       Serve(incoming);
       continue;
     }
-    bell_.Wait(seen, Doorbell::kReplySpin);
+    bell_.Wait(seen, Doorbell::Waiting::Reply);
   }
 }
 
@@ -97,7 +98,7 @@ void AwaitReply(ThreadCtx& ctx, const SendPacket& p) {
   for (;;) {
     const Doorbell::Ticket seen = ctx.bell.Read();
     if (Answered(p)) return;
-    ctx.bell.Wait(seen, Doorbell::kReplySpin);
+    ctx.bell.Wait(seen, Doorbell::Waiting::Reply);
   }
 }
 
@@ -124,12 +125,23 @@ MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, M
 MRESULT SendInternal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   std::shared_ptr<Queue> target;
   PFNWP proc = nullptr;
+  AnyThreadProc anyThread = nullptr;
   {
     auto d = DesktopState().Lock();
     Window* w = FindOrFail(*d, hwnd, Roots::Invalid);
     if (!w) return MRESULT{nullptr};
     target = w->queue;
     proc = w->proc;
+    anyThread = w->anyThread;
+  }
+  if (anyThread && target->owner != std::this_thread::get_id()) {
+    // What the class answers without its window's thread costs no trip there and back.
+    bool handled = false;
+    const MRESULT r = anyThread(hwnd, msg, mp1, mp2, &handled);
+    if (handled) {
+      CountSendAnsweredInPlace();
+      return r;
+    }
   }
   if (target->owner == std::this_thread::get_id()) {
     // A direct call made while serving another thread's send is this thread's own request; its

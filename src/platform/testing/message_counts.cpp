@@ -5,7 +5,8 @@
 namespace plat::testing {
 
 MessageCounts CountedMessages() {
-  return MessageCounts{core::CrossThreadSendCount(), core::PostCount()};
+  return MessageCounts{core::CrossThreadSendCount(), core::SendsAnsweredInPlaceCount(),
+                       core::PostCount()};
 }
 
 }  // namespace plat::testing

@@ -14,14 +14,15 @@ using ClassTable = std::map<std::string, WindowClass, std::less<>>;
 
 Guarded<ClassTable>& ClassState() { return NeverDestroyed<Guarded<ClassTable>>(); }
 
-BOOL Register(PCSZ name, PFNWP pfn, ULONG style, ULONG cb, bool system) {
+BOOL Register(PCSZ name, PFNWP pfn, ULONG style, ULONG cb, bool system,
+              AnyThreadProc anyThread = nullptr) {
   if (!name || !*name || !pfn) return Fail(PMERR_INVALID_PARAMETER, FALSE);
   auto classes = ClassState().Lock();
   auto it = classes->find(std::string_view(name));
   if (it != classes->end() && it->second.system && !system) {
     return Fail(PMERR_CLASS_EXISTS, FALSE);
   }
-  (*classes)[name] = WindowClass{name, pfn, style, cb, system};
+  (*classes)[name] = WindowClass{name, pfn, anyThread, style, cb, system};
   return TRUE;
 }
 
@@ -40,8 +41,9 @@ bool LookupClass(PCSZ name, WindowClass* out) {
 
 namespace plat {
 
-BOOL RegisterSystemClass(PCSZ pszClassName, PFNWP pfn, ULONG flStyle, ULONG cbWindowData) {
-  return core::Register(pszClassName, pfn, flStyle, cbWindowData, true);
+BOOL RegisterSystemClass(PCSZ pszClassName, PFNWP pfn, ULONG flStyle, ULONG cbWindowData,
+                         AnyThreadProc anyThread) {
+  return core::Register(pszClassName, pfn, flStyle, cbWindowData, true, anyThread);
 }
 
 }  // namespace plat

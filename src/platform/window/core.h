@@ -226,6 +226,9 @@ void FailSends(SendPacket* list, ERRORID error);
 struct WindowClass {
   std::string name;
   PFNWP proc = nullptr;
+  // The messages the class answers on whatever thread sends them (see AnyThreadProc); null for
+  // none.
+  AnyThreadProc anyThread = nullptr;
   ULONG style = 0;
   ULONG cbData = 0;
   bool system = false;
@@ -238,6 +241,9 @@ struct Window {
   HWND hwnd = NULLHANDLE;
   std::shared_ptr<Queue> queue;  // the owning thread's queue; fixed at creation
   PFNWP proc = nullptr;
+  // The class's answers on any thread, fixed at creation like `proc` (a window keeps its class's
+  // procedure for life: there is no subclassing).
+  AnyThreadProc anyThread = nullptr;
   std::string className;
   ULONG classStyle = 0;
   HWND parent = NULLHANDLE;

@@ -14,6 +14,7 @@ std::unique_ptr<Window> NewWindow(const WindowClass& wc, PCSZ pszName, ULONG flS
   auto w = std::make_unique<Window>();
   w->queue = Ctx().queue;
   w->proc = wc.proc;
+  w->anyThread = wc.anyThread;
   w->className = wc.name;
   w->classStyle = wc.style;
   w->style = flStyle & ~WS_VISIBLE;
