@@ -115,44 +115,37 @@ TEST(Doorbell, NoRingIsLostBetweenThreads) {
   }
 }
 
-// A wait chooses its spin from what the waits of its kind found: after one that had to sleep
-// (a peer asleep, the next message far off) the next spins briefly, one that its spin saw rung
-// brings the full spin back, and a timed wait that ran out or a wait of the other kind changes
-// nothing.
-TEST(Doorbell, AWaitThatHadToSleepMakesTheNextOfItsKindSpinBriefly) {
-  using Waiting = Doorbell::Waiting;
+// A ring says whether it had to wake the owner (a sender then spins only briefly for the reply),
+// and an owner's idle spin follows what its idle waits found: brief after two in a row that had to
+// sleep, full again once one is rung within its spin; a timed wait that ran out changes nothing.
+TEST(Doorbell, RingsTellASleepingOwnerAndIdleSpinsFollowWhatTheyFound) {
   Doorbell bell;
-  // Rings once the owner sleeps: the ring its spin cannot have seen.
+  // Rings once the owner sleeps: the ring its spin cannot have seen. Says what Ring said.
   auto ringWhenAsleep = [&bell] {
     return std::async(std::launch::async, [&bell] {
       const auto giveUp = std::chrono::steady_clock::now() + core_test::kGuard;
       while (!bell.OwnerSleeps() && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::yield();
       }
-      bell.Ring();
+      return bell.Ring();
     });
   };
-  EXPECT_EQ(bell.SpinFor(Waiting::Reply), Doorbell::kReplySpin);
-  EXPECT_EQ(bell.SpinFor(Waiting::Idle), Doorbell::kIdleSpin);
+  EXPECT_FALSE(bell.Ring()) << "nobody waits";
+  EXPECT_EQ(bell.IdleSpin(), Doorbell::kIdleSpin);
 
-  auto ringer = ringWhenAsleep();
-  bell.Wait(bell.Read(), Waiting::Reply);
-  ringer.get();
-  EXPECT_EQ(bell.SpinFor(Waiting::Reply), Doorbell::kBriefSpin);
-  EXPECT_EQ(bell.SpinFor(Waiting::Idle), Doorbell::kIdleSpin) << "the kinds are told apart";
+  for (int miss = 1; miss <= 2; ++miss) {
+    auto ringer = ringWhenAsleep();
+    bell.WaitIdle(bell.Read());
+    EXPECT_TRUE(ringer.get()) << "the owner slept: the ring woke it";
+    EXPECT_EQ(bell.IdleSpin(), miss < 2 ? Doorbell::kIdleSpin : Doorbell::kBriefSpin) << miss;
+  }
+  EXPECT_FALSE(bell.WaitIdleFor(bell.Read(), std::chrono::milliseconds(1)));
+  EXPECT_EQ(bell.IdleSpin(), Doorbell::kBriefSpin) << "running out says nothing";
 
-  EXPECT_FALSE(bell.WaitFor(bell.Read(), Waiting::Reply, std::chrono::milliseconds(1)));
-  EXPECT_EQ(bell.SpinFor(Waiting::Reply), Doorbell::kBriefSpin) << "running out says nothing";
-
-  Doorbell::Ticket seen = bell.Read();
-  bell.Ring();
-  bell.Wait(seen, Waiting::Reply);  // seen at once, within any spin
-  EXPECT_EQ(bell.SpinFor(Waiting::Reply), Doorbell::kReplySpin);
-
-  ringer = ringWhenAsleep();
-  EXPECT_TRUE(bell.WaitFor(bell.Read(), Waiting::Idle, core_test::kGuard));
-  ringer.get();
-  EXPECT_EQ(bell.SpinFor(Waiting::Idle), Doorbell::kBriefSpin);
+  const Doorbell::Ticket seen = bell.Read();
+  EXPECT_FALSE(bell.Ring());
+  bell.WaitIdle(seen);  // seen at once, within any spin
+  EXPECT_EQ(bell.IdleSpin(), Doorbell::kIdleSpin);
 }
 
 }  // namespace

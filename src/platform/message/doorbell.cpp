@@ -32,13 +32,12 @@ constexpr int kSpinsPerClockRead = 32;
 static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == 4,
               "the futex word must be a plain 32-bit integer");
 
-void Doorbell::Ring() {
+bool Doorbell::Ring() {
   ringerCpu_.store(sched_getcpu(), std::memory_order_relaxed);
   rung_.fetch_add(1, std::memory_order_seq_cst);
-  if (sleeping_.load(std::memory_order_seq_cst) != 0 &&
-      sleeping_.exchange(0, std::memory_order_seq_cst) != 0) {
-    FutexWakeAll(&rung_);
-  }
+  if (sleeping_.load(std::memory_order_seq_cst) == 0) return false;
+  FutexWakeAll(&rung_);
+  return true;
 }
 
 bool Doorbell::Spin(Ticket seen, Clock::time_point spinEnd) {
@@ -88,33 +87,30 @@ bool Doorbell::WaitUntil(Ticket seen, std::chrono::nanoseconds spin, bool timed,
   return Sleep(seen, timed, deadline);
 }
 
-std::chrono::nanoseconds Doorbell::SpinFor(Waiting what) const {
-  if (missed_[static_cast<int>(what)]) return kBriefSpin;
-  return what == Waiting::Reply ? kReplySpin : kIdleSpin;
-}
-
-bool Doorbell::WaitChosen(Ticket seen, Waiting what, bool timed, Clock::time_point deadline) {
-  bool rangInSpin = false;
-  const bool rang = WaitUntil(seen, SpinFor(what), timed, deadline, &rangInSpin);
-  // A timed wait that simply ran out says nothing of how soon rings come.
-  if (rang) missed_[static_cast<int>(what)] = !rangInSpin;
-  return rang;
-}
-
-void Doorbell::Wait(Ticket seen, Waiting what) {
-  WaitChosen(seen, what, false, Clock::time_point::max());
-}
-
-bool Doorbell::WaitFor(Ticket seen, Waiting what, std::chrono::nanoseconds limit) {
-  return WaitChosen(seen, what, true, Clock::now() + limit);
-}
-
 void Doorbell::Wait(Ticket seen, std::chrono::nanoseconds spin) {
   WaitUntil(seen, spin, false, Clock::time_point::max());
 }
 
 bool Doorbell::WaitFor(Ticket seen, std::chrono::nanoseconds spin, std::chrono::nanoseconds limit) {
   return WaitUntil(seen, spin, true, Clock::now() + limit);
+}
+
+std::chrono::nanoseconds Doorbell::IdleSpin() const {
+  return idleMisses_ >= 2 ? kBriefSpin : kIdleSpin;
+}
+
+bool Doorbell::WaitIdleUntil(Ticket seen, bool timed, Clock::time_point deadline) {
+  bool rangInSpin = false;
+  const bool rang = WaitUntil(seen, IdleSpin(), timed, deadline, &rangInSpin);
+  // A timed wait that simply ran out says nothing of how soon rings come.
+  if (rang) idleMisses_ = rangInSpin ? 0 : std::min(idleMisses_ + 1, 2);
+  return rang;
+}
+
+void Doorbell::WaitIdle(Ticket seen) { WaitIdleUntil(seen, false, Clock::time_point::max()); }
+
+bool Doorbell::WaitIdleFor(Ticket seen, std::chrono::nanoseconds limit) {
+  return WaitIdleUntil(seen, true, Clock::now() + limit);
 }
 
 }  // namespace plat::core

@@ -13,17 +13,16 @@
 //   ... change what the owner looks at ...; bell.Ring();   // any thread, after the change
 //
 // The wait spins for a while and then sleeps on a futex: a thread that has waited longer than its
-// spin costs no processor time. The caller gives the spin, or says what it waits for (a reply on
-// its way, or the next message of a loop with nothing to do) and the bell chooses: the full spin
-// of that kind while the owner's waits of that kind were rung within it, a brief one after one
-// was not. A spin that nobody answers costs more than the sleep it was to save (a peer that
-// sleeps takes tens of microseconds to wake on a virtual machine, the next directory of a scan
-// comes milliseconds later), while a burst of sends is answered within the brief spin and so
-// brings the full one back. How it spins adapts to where the threads run:
-// the bell keeps the processor of its last ringer, and an owner on that same processor yields it
-// (the ringer, or the peer it speaks for, may need it to answer), while one on another processor
-// spins with the processor's pause, which sees a ring soonest. A ring wakes the owner with a
-// system call only when it sleeps: ringing a running or spinning owner is one atomic add.
+// spin costs no processor time. A reply on its way gets a long spin (it covers the wake-up of a
+// peer that slept, which also ends a run of handoffs in which each side finds the other asleep).
+// A message loop with nothing to do spins briefly once two idle waits in a row found nothing
+// within their spins (the next directory of a scan comes milliseconds later: such a spin costs
+// more than the sleep it was to save), until one is answered within its spin again, as the waits
+// of a burst of sends are. How it spins adapts to where the threads run: the bell keeps the
+// processor of its last ringer, and an owner on that same processor yields it (the ringer, or the
+// peer it speaks for, may need it to answer), while one on another processor spins with the
+// processor's pause, which sees a ring soonest. A ring wakes the owner with a system call only
+// when it sleeps: ringing a running or spinning owner is one atomic add.
 #pragma once
 
 #include <atomic>
@@ -52,17 +51,16 @@ class Doorbell {
   // Nothing to do yet: spin briefly, for the next of a burst of messages (a send that follows the
   // reply to the one before), then sleep.
   static constexpr std::chrono::nanoseconds kIdleSpin{20'000};
-  // Either kind, after a wait of that kind that its spin did not see rung: long enough for a peer
-  // that is running to answer, far shorter than a sleep and a wake-up.
+  // For a message loop whose idle spins go unanswered: long enough for a peer that is running to
+  // send, far shorter than a sleep and a wake-up.
   static constexpr std::chrono::nanoseconds kBriefSpin{5'000};
-
-  enum class Waiting { Reply, Idle };
   Doorbell() = default;
   Doorbell(const Doorbell&) = delete;
   Doorbell& operator=(const Doorbell&) = delete;
 
-  // Any thread: announces a change made before the call.
-  void Ring();
+  // Any thread: announces a change made before the call. True when the owner slept (or was about
+  // to), so that the ring had to wake it.
+  bool Ring();
   // The owner: the ticket to wait with, read before looking at what to wait for.
   Ticket Read() const { return rung_.load(std::memory_order_acquire); }
   // The owner: returns once the bell rang after `seen` was read (possibly also spuriously),
@@ -70,12 +68,14 @@ class Doorbell {
   void Wait(Ticket seen, std::chrono::nanoseconds spin);
   // As Wait, but returns after `limit` at the latest; false when the time ran out unrung.
   bool WaitFor(Ticket seen, std::chrono::nanoseconds spin, std::chrono::nanoseconds limit);
-  // The same with the spin the bell chooses for what the owner waits for.
-  void Wait(Ticket seen, Waiting what);
-  bool WaitFor(Ticket seen, Waiting what, std::chrono::nanoseconds limit);
-  // The owner: the spin its next wait for `what` would take.
-  std::chrono::nanoseconds SpinFor(Waiting what) const;
-  // Any thread: whether the owner sleeps (or is about to) and no ring has woken it yet.
+  // The owner's message loop with nothing to do: Wait and WaitFor with the idle spin the bell
+  // chooses (IdleSpin).
+  void WaitIdle(Ticket seen);
+  bool WaitIdleFor(Ticket seen, std::chrono::nanoseconds limit);
+  // The owner: kIdleSpin, or kBriefSpin after two idle waits in a row that their spins did not
+  // see rung, until one is seen within its spin again.
+  std::chrono::nanoseconds IdleSpin() const;
+  // Any thread: whether the owner sleeps or is about to.
   bool OwnerSleeps() const { return sleeping_.load(std::memory_order_seq_cst) != 0; }
 
  private:
@@ -87,21 +87,20 @@ class Doorbell {
   // Spins for `spin`, then sleeps; *rangInSpin (when given) tells whether the spin saw the ring.
   bool WaitUntil(Ticket seen, std::chrono::nanoseconds spin, bool timed, Clock::time_point deadline,
                  bool* rangInSpin = nullptr);
-  bool WaitChosen(Ticket seen, Waiting what, bool timed, Clock::time_point deadline);
+  bool WaitIdleUntil(Ticket seen, bool timed, Clock::time_point deadline);
 
   // Atomic, any thread: counts the rings; the futex word the owner sleeps on.
   std::atomic<uint32_t> rung_{0};
-  // Atomic: set by the owner while it sleeps or is about to, cleared by the ringer that wakes it
-  // (so that further rings before the owner runs again make no system call) and by the owner.
-  // Paired with rung_ in sequentially consistent order, so that a ringer either sees it set or
-  // the owner sees the ring before it sleeps; a ringer clears it only after its ring counts, so
-  // the owner cannot go back to sleep on the ticket that ring ends.
+  // Atomic, written by the owner only: 1 while the owner sleeps or is about to. Paired with rung_
+  // in sequentially consistent order, so that a ringer either sees it set or the owner sees the
+  // ring before it sleeps. (A ringer must not clear it: a ringer delayed past the owner's wake
+  // would clear the flag of the owner's next sleep, and the ring after that would be lost.)
   std::atomic<uint32_t> sleeping_{0};
   // Atomic, any thread: the processor the last ringer ran on (a hint, read relaxed).
   std::atomic<int> ringerCpu_{-1};
-  // The owner's alone: whether its last wait of each kind (Waiting's order) slept, ringing
-  // unseen by its spin.
-  bool missed_[2] = {false, false};
+  // The owner's alone: how many idle waits in a row slept, rung unseen by their spins (counted up
+  // to 2).
+  int idleMisses_ = 0;
 };
 
 }  // namespace plat::core

@@ -85,9 +85,9 @@ Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
     wakeBy_ = paintsWait ? Clock::now() + limit : Clock::time_point::max();
     lock.Unlock();
     if (paintsWait) {
-      bell_.WaitFor(seen, Doorbell::Waiting::Idle, limit);
+      bell_.WaitIdleFor(seen, limit);
     } else {
-      bell_.Wait(seen, Doorbell::Waiting::Idle);
+      bell_.WaitIdle(seen);
     }
     lock.Lock();
     waiting_ = false;

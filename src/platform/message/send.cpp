@@ -83,7 +83,7 @@ void Queue::AwaitReply(const SendPacket& p) {
       Serve(incoming);
       continue;
     }
-    bell_.Wait(seen, Doorbell::Waiting::Reply);
+    bell_.Wait(seen, Doorbell::kReplySpin);
   }
 }
 
@@ -98,7 +98,7 @@ void AwaitReply(ThreadCtx& ctx, const SendPacket& p) {
   for (;;) {
     const Doorbell::Ticket seen = ctx.bell.Read();
     if (Answered(p)) return;
-    ctx.bell.Wait(seen, Doorbell::Waiting::Reply);
+    ctx.bell.Wait(seen, Doorbell::kReplySpin);
   }
 }
 
