@@ -1,5 +1,7 @@
 // A frame on the desktop: its title, its client, where the shell puts it, activation and focus,
 // F6 cycling (a resized screen: frame_resize_test.cpp).
+#include <optional>
+
 #include "controls/frame.h"
 #include "frame_fixture.h"
 #include "support/peer.h"
@@ -73,6 +75,36 @@ TEST_F(FrameDesktop, ATitleChangedManyTimesWithinAFrameIsDrawnOncePerFrame) {
   const unsigned drawn = paints() - before;
   EXPECT_GE(drawn, 1u);
   EXPECT_LE(drawn, static_cast<unsigned>(frames) + 2) << "over " << frames << " frames";
+}
+
+// When a new title is drawn, against the display's frames (20 ms apart): shortly before the next
+// frame, so that the frame shows it; before the one after when the title was drawn for the next
+// one already (never twice in one frame); at once after a quiet spell.
+TEST(TitleDue, ANewTitleIsDrawnOnceAndInTimeForEachFrameOfTheDisplay) {
+  using plat::frame::kTitleLead;
+  using plat::frame::kTitlePace;
+  using std::chrono::milliseconds;
+  const std::chrono::steady_clock::time_point t0{std::chrono::seconds(100)};
+  const struct Case {
+    const char* what;
+    milliseconds lastPaint;  // after t0
+    std::optional<milliseconds> nextFrame;
+    milliseconds due;
+  } cases[] = {
+      // The last frame went out at -5.
+      {"drawn before the last frame: due before the next", milliseconds(-8), milliseconds(15),
+       milliseconds(15) - kTitleLead},
+      {"drawn for the next frame already: due before the one after", milliseconds(-3),
+       milliseconds(15), milliseconds(15) + kTitlePace - kTitleLead},
+      {"after a quiet spell: due already", milliseconds(-500), milliseconds(-400),
+       milliseconds(-400) - kTitleLead},
+      {"no display: a pace after the last paint", milliseconds(0), std::nullopt, kTitlePace},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    if (c.nextFrame) next = t0 + *c.nextFrame;
+    EXPECT_EQ(plat::frame::TitleDue(t0 + c.lastPaint, next) - t0, c.due) << c.what;
+  }
 }
 
 TEST_F(FrameDesktop, ALongTitleIsCutWithAMarkAndKeepsItsPathsEnd) {

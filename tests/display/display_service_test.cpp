@@ -304,6 +304,50 @@ TEST_F(DisplayService, AChangeRightAfterAFrameWaitsForTheNextFrameWithoutAWakeUp
   EXPECT_TRUE(WaitPresented(10000)) << "the change is presented at the thread's own time";
 }
 
+// The wait right after a frame is timed only while that pays: once such a wait has found nothing
+// (a scan's title comes a little after the display's frame time), the thread waits after its next
+// frame without a limit, and the change that follows is shown at once when it comes; a change
+// that comes within a frame (a screen that changes every few milliseconds) brings the timed wait
+// back.
+TEST_F(DisplayService, TheWaitAfterAFrameIsTimedOnlyWhileThatPays) {
+  auto shared = std::make_shared<WaitingDriver::Shared>();
+  SetDriverFactory([shared] { return std::make_unique<WaitingDriver>(shared); });
+  ASSERT_TRUE(Start());
+  // The first wait after a frame of `round`; waits until the thread has begun the wait after it.
+  auto waitAfterFrame = [&](int round) {
+    SCOPED_TRACE(round);
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    EXPECT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(10), [&] {
+      return shared->timeouts.size() > shared->waitsBeforeLastFrame + 1 ||
+             (shared->timeouts.size() > shared->waitsBeforeLastFrame &&
+              shared->timeouts.back() < 0);
+    }));
+    return shared->timeouts.size() > shared->waitsBeforeLastFrame
+               ? shared->timeouts[shared->waitsBeforeLastFrame]
+               : 0;
+  };
+  ASSERT_TRUE(WaitPresented(10000));
+  EXPECT_GE(waitAfterFrame(0), 0) << "timed at first";
+  // That wait runs out with nothing changed: the thread then waits without a limit.
+  {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(10),
+                                         [&] { return shared->timeouts.back() < 0; }));
+  }
+  MarkDirty();
+  ASSERT_TRUE(WaitPresented(10000)) << "a change after a quiet spell is shown at once";
+  const auto presented = std::chrono::steady_clock::now();
+  EXPECT_LT(waitAfterFrame(1), 0) << "the timed wait found nothing last time";
+  MarkDirty();  // within the frame, unless this thread was held up
+  // Frames are 20 ms apart: a change marked within half of that came within the frame.
+  const bool withinFrame =
+      std::chrono::steady_clock::now() - presented < std::chrono::milliseconds(10);
+  ASSERT_TRUE(WaitPresented(10000));
+  if (withinFrame) {
+    EXPECT_GE(waitAfterFrame(2), 0) << "a change came within the frame";
+  }
+}
+
 TEST_F(DisplayService, ScreenKeepsFollowingAStreamOfChanges) {
   auto shared = std::make_shared<ScriptedDriver::Shared>();
   SetDriverFactory([shared] { return std::make_unique<ScriptedDriver>(shared); });

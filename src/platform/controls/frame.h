@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,10 +127,21 @@ void SetOpenWindowList(HWND list);
 void PaintFrame(HWND frame);
 // A title that changes many times within one frame of the display (kTitlePace, the display's
 // pace while changes keep coming) is drawn once in it: the first change after a quiet spell at
-// once, a later one when the pace has passed since the frame was last drawn. The text itself is
-// the window's at once (WinQueryWindowText).
+// once, a later one shortly before the display's next frame (kTitleLead before it; in the frame
+// after that when the title was already drawn for the next one), so that every frame of the
+// display shows the title's latest text. The text itself is the window's at once
+// (WinQueryWindowText).
 constexpr auto kTitlePace = std::chrono::milliseconds(20);
+// Room for the frame's thread to paint a title due before the display's frame: a paint that may
+// wait is taken at the thread's next wake after its time (a scan's next directory, some 5 ms
+// later).
+constexpr auto kTitleLead = std::chrono::milliseconds(8);
 void InvalidateForNewTitle(HWND frame);
+// When a new title may be drawn: the frame was last drawn at `lastPaint`, the display's next frame
+// is due at `nextFrame` (nothing without a display: then kTitlePace after the last paint).
+std::chrono::steady_clock::time_point TitleDue(
+    std::chrono::steady_clock::time_point lastPaint,
+    std::optional<std::chrono::steady_clock::time_point> nextFrame);
 
 // ---------------------------------------------------------------- client and focus
 // (frame_focus.cpp)

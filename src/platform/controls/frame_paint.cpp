@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controls/frame.h"
+#include "display/display.h"
 #include "display/text_fit.h"
 
 namespace plat::frame {
@@ -62,9 +63,19 @@ void DrawTitleBar(Surface& s, const Layout& l, const FrameData& d, const std::st
 
 }  // namespace
 
+std::chrono::steady_clock::time_point TitleDue(
+    std::chrono::steady_clock::time_point lastPaint,
+    std::optional<std::chrono::steady_clock::time_point> nextFrame) {
+  if (!nextFrame) return lastPaint + kTitlePace;
+  // Drawn already for the coming frame: the one after it shows the new text.
+  if (lastPaint >= *nextFrame - kTitlePace) return *nextFrame + kTitlePace - kTitleLead;
+  return *nextFrame - kTitleLead;
+}
+
 void InvalidateForNewTitle(HWND frame) {
   const FrameData* d = Data(frame);
-  InvalidateFrom(frame, d ? d->lastPaint + kTitlePace : std::chrono::steady_clock::now());
+  InvalidateFrom(frame, d ? TitleDue(d->lastPaint, display::NextFrameTime())
+                          : std::chrono::steady_clock::now());
 }
 
 void PaintFrame(HWND frame) {

@@ -74,6 +74,8 @@ struct Service {
   uint64_t dirtyGen PLAT_GUARDED_BY(DisplayMutex()) = 1;  // bumped by every MarkDirty
   uint64_t presentedGen PLAT_GUARDED_BY(DisplayMutex()) = 0;
   Clock::time_point inputAt PLAT_GUARDED_BY(DisplayMutex());  // the last key or mouse event
+  // The frame cadence's last time (the display thread's lastPresent), for NextFrameTime.
+  Clock::time_point lastPresent PLAT_GUARDED_BY(DisplayMutex());
   bool woken PLAT_GUARDED_BY(DisplayMutex()) = false;  // Wake() called since the thread last woke
   // When the display thread's wait ends by itself; max while it waits without a limit, and then
   // only a Wake() brings it back.
@@ -127,10 +129,10 @@ void WakeOnce(Service& s) PLAT_REQUIRES(DisplayMutex()) {
 }
 
 // How long the next wait for input may last: not past the next frame while changes wait. Right
-// after a frame the thread also wakes by itself at the next frame's time, whether or not a change
-// has come: while the screen keeps changing (a title per directory of a scan), the change that
-// follows a frame then costs no wake-up of its own. Once a frame's time passes with nothing to
-// show, the thread waits without a limit.
+// after a frame (`afterFrame`, when FramePace chooses it) the thread also wakes by itself at the
+// next frame's time, whether or not a change has come: while the screen keeps changing, the
+// change that follows a frame then costs no wake-up of its own. Once a frame's time passes with
+// nothing to show, the thread waits without a limit.
 int NextTimeout(Clock::time_point lastPresent, bool afterFrame) {
   Service& s = DisplayState();
   const MutexLock lock(DisplayMutex());
@@ -151,17 +153,23 @@ void NoteWoken(bool hadInput) {
   if (hadInput) s.inputAt = Clock::now();
 }
 
-// True when it presented a frame.
-bool PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
+// What a look at the screen found.
+enum class Look {
+  Clean,      // nothing changed since the last frame
+  Early,      // a change, but the last frame is too recent: it waits for the frame's time
+  Presented,  // a frame went out
+};
+
+Look PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
   Service& s = DisplayState();
   uint64_t gen = 0;
   const auto now = Clock::now();
   Clock::duration interval{};
   {
     const MutexLock lock(DisplayMutex());
-    if (s.dirtyGen == s.presentedGen) return false;
+    if (s.dirtyGen == s.presentedGen) return Look::Clean;
     interval = FrameInterval(s, now);
-    if (now - lastPresent < interval) return false;
+    if (now - lastPresent < interval) return Look::Early;
     gen = s.dirtyGen;
   }
   driver.Present(Compose());
@@ -169,16 +177,36 @@ bool PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
   // does not push every later frame back); after a pause the next one starts it anew.
   lastPresent = now - lastPresent < 2 * interval ? lastPresent + interval : now;
   const MutexLock lock(DisplayMutex());
+  s.lastPresent = lastPresent;
   s.presentedGen = std::max(s.presentedGen, gen);
   s.changed.notify_all();
-  return true;
+  return Look::Presented;
 }
+
+// Whether the thread, right after a frame, waits until the next frame's time (changed or not) or
+// without a limit. The first saves the wake-up of a change that follows within the frame (a
+// screen that changes every few milliseconds); the second the wake-up at a frame's time that
+// finds nothing yet (a scan's title, painted once a frame a little after the display's own
+// time). Each is chosen while it pays: the timed wait until one finds nothing, the unlimited one
+// until a change comes within the frame. The display thread's alone.
+class FramePace {
+ public:
+  bool TimedAfterFrame() const { return timed_; }
+  void Found(bool waitedTimed, Look look) {
+    if (waitedTimed && look == Look::Clean) timed_ = false;
+    if (!waitedTimed && look == Look::Early) timed_ = true;
+  }
+
+ private:
+  bool timed_ = true;
+};
 
 void DisplayLoop(DisplayDriver* driver) {
   term::EnsureSignalStack();
   Service& s = DisplayState();
   Clock::time_point lastPresent = Clock::now() - kFrameInterval;
   std::vector<InputEvent> events;
+  FramePace pace;
   bool afterFrame = false;
   for (;;) {
     {
@@ -186,7 +214,8 @@ void DisplayLoop(DisplayDriver* driver) {
       if (s.stopping) break;
     }
     events.clear();
-    driver->WaitInput(NextTimeout(lastPresent, afterFrame), events);
+    const bool timedAfterFrame = afterFrame && pace.TimedAfterFrame();
+    driver->WaitInput(NextTimeout(lastPresent, timedAfterFrame), events);
     NoteWoken(std::any_of(events.begin(), events.end(), [](const InputEvent& ev) {
       return ev.kind == InputEvent::Kind::Key || ev.kind == InputEvent::Kind::Mouse;
     }));
@@ -195,7 +224,9 @@ void DisplayLoop(DisplayDriver* driver) {
       DeliverInput(ev);
     }
     PlaySounds(*driver);
-    afterFrame = PresentIfDue(*driver, lastPresent);
+    const Look look = PresentIfDue(*driver, lastPresent);
+    if (afterFrame) pace.Found(timedAfterFrame, look);
+    afterFrame = look == Look::Presented;
   }
   PlaySounds(*driver);  // nobody waits for a sound in vain
 }
@@ -259,6 +290,7 @@ bool Start() {
   s.stopping = false;
   s.woken = false;  // a wake-up the last display thread did not live to see
   s.selfWake = Clock::time_point::max();
+  s.lastPresent = Clock::now() - kFrameInterval;
   ++s.dirtyGen;  // the first frame is shown at once
   s.thread = std::thread(DisplayLoop, s.driver.get());
   s.threadId = s.thread.get_id();
@@ -332,6 +364,13 @@ void MarkDirty() {
   // out at once.
   const bool waitsUnlimited = s.selfWake == Clock::time_point::max();
   if ((wasClean && waitsUnlimited) || AnsweringInput(s, Clock::now())) WakeOnce(s);
+}
+
+std::optional<Clock::time_point> NextFrameTime() {
+  Service& s = DisplayState();
+  const MutexLock lock(DisplayMutex());
+  if (!s.running) return std::nullopt;
+  return s.lastPresent + kFrameInterval;
 }
 
 Surface Compose() {

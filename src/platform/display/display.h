@@ -2,8 +2,10 @@
 // into the screen and hands it to the driver, and feeds the driver's input to the window core.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "display/driver.h"
@@ -33,6 +35,11 @@ void SetSize(int cols, int rows);
 // Something on the screen changed: the display thread composes and presents soon (frames are
 // 20 ms apart while changes keep coming).
 void MarkDirty();
+
+// Any thread: when the display's next frame is due on its cadence (frames 20 ms apart while
+// changes keep coming; a time already past after a quiet spell, when the next change goes out at
+// once). Nothing when the display is not running.
+std::optional<std::chrono::steady_clock::time_point> NextFrameTime();
 
 // Composes the visible windows into a screen-sized surface now (on the calling thread).
 Surface Compose();
