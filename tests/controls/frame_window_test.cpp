@@ -79,12 +79,14 @@ TEST_F(FrameDesktop, ATitleChangedManyTimesWithinAFrameIsDrawnOncePerFrame) {
 
 // When a new title is drawn, against the display's frames (20 ms apart): shortly before the next
 // frame, so that the frame shows it; before the one after when the title was drawn for the next
-// one already (never twice in one frame); at once after a quiet spell.
+// one already (never twice in one frame). Without frames on their cadence (a quiet spell, a
+// display behind its time, no display) a pace after the last paint: at once after a quiet spell,
+// and never more often than once a pace while the display lags.
 TEST(TitleDue, ANewTitleIsDrawnOnceAndInTimeForEachFrameOfTheDisplay) {
   using plat::frame::kTitleLead;
   using plat::frame::kTitlePace;
   using std::chrono::milliseconds;
-  const std::chrono::steady_clock::time_point t0{std::chrono::seconds(100)};
+  const std::chrono::steady_clock::time_point t0{std::chrono::seconds(100)};  // now
   const struct Case {
     const char* what;
     milliseconds lastPaint;  // after t0
@@ -97,13 +99,15 @@ TEST(TitleDue, ANewTitleIsDrawnOnceAndInTimeForEachFrameOfTheDisplay) {
       {"drawn for the next frame already: due before the one after", milliseconds(-3),
        milliseconds(15), milliseconds(15) + kTitlePace - kTitleLead},
       {"after a quiet spell: due already", milliseconds(-500), milliseconds(-400),
-       milliseconds(-400) - kTitleLead},
+       milliseconds(-500) + kTitlePace},
+      {"the display behind its time: a pace after the last paint", milliseconds(-2),
+       milliseconds(-1), milliseconds(-2) + kTitlePace},
       {"no display: a pace after the last paint", milliseconds(0), std::nullopt, kTitlePace},
   };
   for (const Case& c : cases) {
     std::optional<std::chrono::steady_clock::time_point> next;
     if (c.nextFrame) next = t0 + *c.nextFrame;
-    EXPECT_EQ(plat::frame::TitleDue(t0 + c.lastPaint, next) - t0, c.due) << c.what;
+    EXPECT_EQ(plat::frame::TitleDue(t0 + c.lastPaint, next, t0) - t0, c.due) << c.what;
   }
 }
 

@@ -137,11 +137,13 @@ constexpr auto kTitlePace = std::chrono::milliseconds(20);
 // later).
 constexpr auto kTitleLead = std::chrono::milliseconds(8);
 void InvalidateForNewTitle(HWND frame);
-// When a new title may be drawn: the frame was last drawn at `lastPaint`, the display's next frame
-// is due at `nextFrame` (nothing without a display: then kTitlePace after the last paint).
+// When a new title may be drawn at `now`: the frame was last drawn at `lastPaint`, the display's
+// next frame is due at `nextFrame`. Without a display, or when that time has passed (a quiet
+// spell, or a display behind its time), kTitlePace after the last paint.
 std::chrono::steady_clock::time_point TitleDue(
     std::chrono::steady_clock::time_point lastPaint,
-    std::optional<std::chrono::steady_clock::time_point> nextFrame);
+    std::optional<std::chrono::steady_clock::time_point> nextFrame,
+    std::chrono::steady_clock::time_point now);
 
 // ---------------------------------------------------------------- client and focus
 // (frame_focus.cpp)

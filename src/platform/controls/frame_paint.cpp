@@ -65,8 +65,11 @@ void DrawTitleBar(Surface& s, const Layout& l, const FrameData& d, const std::st
 
 std::chrono::steady_clock::time_point TitleDue(
     std::chrono::steady_clock::time_point lastPaint,
-    std::optional<std::chrono::steady_clock::time_point> nextFrame) {
-  if (!nextFrame) return lastPaint + kTitlePace;
+    std::optional<std::chrono::steady_clock::time_point> nextFrame,
+    std::chrono::steady_clock::time_point now) {
+  // Without frames on their cadence (no display, a quiet spell, a display behind its time) the
+  // pace counts from the last paint.
+  if (!nextFrame || *nextFrame <= now) return lastPaint + kTitlePace;
   // Drawn already for the coming frame: the one after it shows the new text.
   if (lastPaint >= *nextFrame - kTitlePace) return *nextFrame + kTitlePace - kTitleLead;
   return *nextFrame - kTitleLead;
@@ -74,8 +77,8 @@ std::chrono::steady_clock::time_point TitleDue(
 
 void InvalidateForNewTitle(HWND frame) {
   const FrameData* d = Data(frame);
-  InvalidateFrom(frame, d ? TitleDue(d->lastPaint, display::NextFrameTime())
-                          : std::chrono::steady_clock::now());
+  const auto now = std::chrono::steady_clock::now();
+  InvalidateFrom(frame, d ? TitleDue(d->lastPaint, display::NextFrameTime(), now) : now);
 }
 
 void PaintFrame(HWND frame) {
