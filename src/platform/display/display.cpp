@@ -186,7 +186,7 @@ Look PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
 // Whether the thread, right after a frame, waits until the next frame's time (changed or not) or
 // without a limit. The first saves the wake-up of a change that follows within the frame (a
 // screen that changes every few milliseconds); the second the wake-up at a frame's time that
-// finds nothing yet (a scan's title, painted once a frame a little after the display's own
+// finds nothing yet (a screen that changes once a frame, a little after the display's own
 // time). Each is chosen while it pays: the timed wait until one finds nothing, the unlimited one
 // until a change comes within the frame. The display thread's alone.
 class FramePace {
