@@ -17,6 +17,14 @@
 
 namespace bench_counters {
 
+// Processor time (user + system) and context switches (voluntary and involuntary) of a usage,
+// every thread counted: the process's own (getrusage) or a child's (wait4).
+inline double CpuSeconds(const rusage& ru) {
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+inline int64_t Switches(const rusage& ru) { return ru.ru_nvcsw + ru.ru_nivcsw; }
+
 class FutexCounter {
  public:
   // Opens the process-wide counter once; later calls do nothing.
@@ -62,9 +70,8 @@ struct ProcessCounters {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     ProcessCounters c;
-    c.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                   static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    c.switches = ru.ru_nvcsw + ru.ru_nivcsw;
+    c.cpuSeconds = CpuSeconds(ru);
+    c.switches = Switches(ru);
     c.futexCalls = FutexCounter::Read();
     return c;
   }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_trees.h"
+#include "process_counters.h"
 
 namespace scan_refs {
 
@@ -33,8 +34,6 @@ struct Usage {
   double wallSeconds = 0;
   long contextSwitches = 0;  // voluntary and involuntary
 };
-
-inline double Seconds(const timeval& tv) { return tv.tv_sec + tv.tv_usec / 1e6; }
 
 inline double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -50,8 +49,7 @@ Usage RunChild(Body body, int* status = nullptr) {
   rusage ru{};
   wait4(pid, &st, 0, &ru);
   if (status) *status = st;
-  return Usage{Seconds(ru.ru_utime) + Seconds(ru.ru_stime), Now() - wall0,
-               ru.ru_nvcsw + ru.ru_nivcsw};
+  return Usage{bench_counters::CpuSeconds(ru), Now() - wall0, bench_counters::Switches(ru)};
 }
 
 struct WalkCounts {

@@ -74,8 +74,8 @@ struct Sample {
 Sample Take() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  return Sample{scan_refs::Seconds(ru.ru_utime) + scan_refs::Seconds(ru.ru_stime), scan_refs::Now(),
-                ru.ru_nvcsw + ru.ru_nivcsw, plat::testing::CountedMessages()};
+  return Sample{bench_counters::CpuSeconds(ru), scan_refs::Now(), bench_counters::Switches(ru),
+                plat::testing::CountedMessages()};
 }
 
 Phase Between(const Sample& a, const Sample& b) {
