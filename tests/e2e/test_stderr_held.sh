@@ -26,6 +26,5 @@ run() {
 
 run
 pass "standard error held during the run and written after exit"
-tm kill-server
 run TMPDIR=/dev/null
 pass "without a temporary file, standard error held in memory and written after exit"

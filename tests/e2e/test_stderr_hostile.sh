@@ -26,7 +26,6 @@ tm capture-pane -p -J -S - -t "$E2E_PANE" | tr -d '\n' |
   fail "the held report is not shown in visible form"
 pass "a held report naming a hostile directory is written out visible"
 
-tm kill-server
 E2E_REDIRECT=1 run
 grep -qF "evil"$'\e'"]2;PWNED"$'\a'$'\e'"[?1049h"$'\xff'"x\\$long" "$E2E_TMP/stderr" ||
   fail "the report in the file is not the program's bytes: $(od -c "$E2E_TMP/stderr" | head)"
