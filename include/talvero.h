@@ -93,6 +93,11 @@ typedef struct _INSTANCE {
   CHAR szCnrTitle[CB_CNRTITLE];
   CHAR szDirectory[CB_PATH];
   CHAR achWorkBuf[CB_PATH];
+  /* The program renamed this directory or one above it (or the window was opened from a window
+     so marked): szDirectory no longer names the directory whose records the window shows, and a
+     path built from it could name another directory's entry. Renames here are refused. Set once,
+     FALSE to TRUE, on the user-interface thread. */
+  BOOL fDirRenamed;
 } INSTANCE, *PINSTANCE;
 
 static inline BOOL QueryShutdown(PINSTANCE pi) {
@@ -209,6 +214,9 @@ void QueryRecordName(PCNRITEM pci, PSZ szName);
 void SetRecordName(PCNRITEM pci, PCSZ szName);
 void EditBegin(HWND hwndClient, PCNREDITDATA pced);
 void EditEnd(HWND hwndClient, PCNREDITDATA pced);
+/* The drive a directory lies on: its letter when it begins with a letter and ":", else the
+   current drive ("ren", ".", "\\x", a host path "/x"); 0 when the current drive is not known. */
+UCHAR QueryDirectoryDrive(PCSZ szDirectory);
 ULONG GetMaxNameSize(UCHAR chDrive);
 BOOL RenameFile(HWND hwndCnr, PCNRITEM pci, PSZ szNewName);
 void RefreshAllContainers(HWND hwndCnr, PCNRITEM pci);
