@@ -163,6 +163,7 @@ void SetWindowTitle(HWND hwndClient, PCSZ szFormat, ...) __attribute__((format(p
 BOOL FullyQualify(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci);
 BOOL IsOpenableDir(PCNRITEM pci);
 PINSTANCE InstanceOf(HWND hwndClient);  /* the window word QWL_USER; NULL when there is none */
+PINSTANCE InstanceOfCnr(HWND hwndCnr);  /* the same, of the client that holds the container */
 HWND DirectoryClientOf(HWND hwndFrame); /* its client of class WINDOW_CLASS_NAME, or NULLHANDLE */
 USHORT LastErrorOf(HAB hab);            /* low 16 bits of WinGetLastError(hab) */
 USHORT WindowErrorOf(HWND hwnd);        /* the same for the window's anchor block */

@@ -196,7 +196,7 @@ BOOL RenameFile(HWND hwndCnr, PCNRITEM pci, PSZ szNewName) {
   BOOL fSuccess = TRUE;
   CHAR szCurrentPath[CB_PATH];
 
-  PINSTANCE pi = InstanceOf(WinQueryWindow(hwndCnr, QW_PARENT));
+  PINSTANCE pi = InstanceOfCnr(hwndCnr);
   if (pi == NULL) {
     Msg("RenameFile cant get Inst data. RC(%X)", WindowErrorOf(hwndCnr));
     return FALSE;
