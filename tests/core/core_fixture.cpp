@@ -99,6 +99,7 @@ UiThread::UiThread() {
   thread_ = std::thread([&ready] {
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    test_support::RecordOwnQueue(hmq);
     WinRegisterClass(hab, kRecorder, RecorderProc, 0, 12);
     const HWND runner = test_support::MakeJobWindow(hab);
     ready.set_value({hab, hmq, runner});

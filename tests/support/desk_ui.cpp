@@ -24,6 +24,7 @@ UiWindows StartUiThread(plat::testing::TestDesktop& desk, std::function<HWND(HAB
   desk.Start([made, make = std::move(make)]() -> int {
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    test_support::RecordOwnQueue(hmq);
     const HWND jobs = test_support::MakeJobWindow(hab);
     const HWND w = make(hab);
     made->set_value({jobs, w, hmq});

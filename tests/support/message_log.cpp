@@ -66,6 +66,8 @@ How HowItCame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return {Came::Sent, t_queue};
 }
 
+void RecordOwnQueue(HMQ hmq) { t_queue = hmq; }
+
 void RecordingLoop(HAB hab, HMQ hmq) {
   t_queue = hmq;
   QMSG qmsg;

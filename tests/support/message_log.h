@@ -41,9 +41,13 @@ struct How {
 };
 How HowItCame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// Names hmq as the calling thread's queue, the sender of what its windows send each other: call
+// it once the queue exists, before the thread makes windows that record.
+void RecordOwnQueue(HMQ hmq);
+
 // The message loop of a thread whose windows record (WinGetMsg and WinDispatchMsg until
 // WM_QUIT): it notes the posted message it dispatches, so that HowItCame tells a post from a
-// send. hmq is the thread's queue, the sender of what its windows send each other.
+// send. hmq is the thread's queue (RecordOwnQueue).
 void RecordingLoop(HAB hab, HMQ hmq);
 
 class MessageLog {
