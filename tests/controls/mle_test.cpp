@@ -12,8 +12,6 @@
 
 namespace {
 
-using ownerdesk::Notice;
-
 constexpr int kFieldCol = 10;
 constexpr int kFieldRow = 5;
 
@@ -223,12 +221,11 @@ TEST_F(MleDesk, EnterEscAndFocusLossAreToldToTheOwner) {
   desk.Key(VK_ENTER);
   desk.Key(VK_ESC);
   Ui([&] { WinSetFocus(HWND_DESKTOP, NULLHANDLE); });
-  const std::vector<Notice> expected = {
-      {CID_MLE, MLN_KEYENTER, field, "older"},
-      {CID_MLE, MLN_KEYESCAPE, field, "older"},
-      {CID_MLE, MLN_KILLFOCUS, field, "older"},
-  };
-  EXPECT_EQ(Notices(), expected);
+  EXPECT_TRUE(Notified({
+      Notice(CID_MLE, MLN_KEYENTER, field, "older"),
+      Notice(CID_MLE, MLN_KEYESCAPE, field, "older"),
+      Notice(CID_MLE, MLN_KILLFOCUS, field, "older"),
+  }));
   EXPECT_TRUE(UiGet<BOOL>([&] { return WinIsWindow(WinQueryAnchorBlock(owner()), field); }))
       << "the field does not end itself";
 }

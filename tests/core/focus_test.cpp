@@ -25,7 +25,7 @@ class Focus : public CoreTest {
   // The focus and activation notices since the last call, in an order of their own (those of
   // two threads interleave as they will).
   static Arrivals Notices() {
-    Arrivals got = TheLog().TakeArrivals({WM_ACTIVATE, WM_SETFOCUS});
+    Arrivals got = TheLog().arrivals.Take({WM_ACTIVATE, WM_SETFOCUS});
     std::sort(got.begin(), got.end(), [](const Arrival& a, const Arrival& b) {
       return std::tie(a.window, a.msg) < std::tie(b.window, b.msg);
     });
