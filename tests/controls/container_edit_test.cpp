@@ -182,7 +182,7 @@ TEST_F(ContainerEdit, AWindowTakingTheFocusUnaskedLeavesTheEditOpenAndGivesTheFo
       {"a box of the container's own thread",
        [&] {
          ASSERT_TRUE(test_support::PostJob(
-             jobs_, [this] { WinMessageBox(HWND_DESKTOP, owner, "report", "T", 1, 0); }));
+             jobs(), [this] { WinMessageBox(HWND_DESKTOP, owner, "report", "T", 1, 0); }));
        },
        [&] { desk.Key(VK_ENTER); }},
       {"a window another thread opens with the focus",

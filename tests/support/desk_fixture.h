@@ -49,6 +49,8 @@ class DeskFixture : public ::testing::Test {
   plat::Cell CellAt(int col, int row);
 
   HWND owner() const { return owner_; }
+  // The user-interface thread's job window (for test_support::PostJob).
+  HWND jobs() const { return jobs_; }
   // The user-interface thread's queue: the sender of what its windows send each other.
   HMQ uiQueue() const { return uiQueue_; }
 
