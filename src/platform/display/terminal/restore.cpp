@@ -257,6 +257,12 @@ void RestoreAndDisarm() {
   g_record.notifyFd.store(-1);
 }
 
+void RestoreAndEndNow(int status) {
+  RestoreOnce();
+  EndStderrLine();
+  _exit(status);
+}
+
 // Raised in the calling thread, so that the stop's handler runs here, before this returns.
 void SuspendSelf() { raise(SIGTSTP); }
 
