@@ -203,11 +203,10 @@ void WindowListChanged();
 // (its scan blocked in the kernel by a file system that does not answer, say): a further close
 // request for it offers, in a message box of the desktop, to end the program at once (the
 // terminal given back, held standard error written out, no thread waited for; exit status
-// kEndedNowStatus). Called after each close request of the user's (SC_CLOSE) has been handed to
-// the client: notes the first that left the frame standing, and makes the offer when one comes
+// term::kEndedNowStatus). Called after each close request of the user's (SC_CLOSE) has been handed
+// to the client: notes the first that left the frame standing, and makes the offer when one comes
 // that late. One offer is open at a time.
 constexpr auto kEndOfferAfter = std::chrono::seconds(3);
-constexpr int kEndedNowStatus = 1;
 void AfterCloseRequest(HWND frame);
 // For tests: the time after which the offer is made and what "yes" does in place of ending the
 // process. SetEndOffer(kEndOfferAfter, nullptr) is the default again.

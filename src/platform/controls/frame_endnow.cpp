@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "controls/frame.h"
-#include "display/terminal/restore.h"
+#include "display/terminal/end_now.h"
 #include "internal/guarded.h"
 
 namespace plat::frame {
@@ -58,7 +58,7 @@ void AfterCloseRequest(HWND frame) {
     endNow();
     return;
   }
-  term::RestoreAndEndNow(kEndedNowStatus);
+  term::RestoreAndEndNow(term::kEndedNowStatus);
 }
 
 void SetEndOffer(std::chrono::milliseconds after, std::function<void()> endNow) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/terminal/end_now.h"
 #include "display/terminal/held_stderr.h"
 #include "display/terminal/signal_stack.h"
 #include "display/terminal/stderr_line.h"

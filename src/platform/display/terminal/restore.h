@@ -50,10 +50,6 @@ bool ArmRestore(const RestoreSetup& setup);
 // Restores the terminal and writes out the held standard error (once), then removes the
 // handlers. Safe to call when not armed.
 void RestoreAndDisarm();
-// Ends the process now with `status`: the terminal given back and the held standard error written
-// out as on every other way out, then _exit, so that no thread is waited for (one may be blocked
-// in the kernel for good) and no exit handler or destructor runs. Any thread.
-[[noreturn]] void RestoreAndEndNow(int status);
 // The suspend key: gives the terminal back and stops the process as SIGTSTP would. Returns
 // after the process continues (the caller then takes the terminal again and redraws).
 void SuspendSelf();
