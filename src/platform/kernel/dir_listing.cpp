@@ -11,6 +11,7 @@
 
 #include "kernel/dir_chain.h"
 #include "kernel/errors.h"
+#include "kernel/failpoint.h"
 #include "kernel/paths.h"
 #include "kernel/wildcard.h"
 
@@ -134,6 +135,7 @@ APIRET ReadDirectory(const std::string& hostDir, std::string_view pattern, ULONG
   FileTimes times;
   if (!IsRootDirectory(self)) AddDotEntries(fd, self, pattern, flAttribute, &times, out);
   const size_t firstName = out->size();
+  failpoint::RunHook("ReadDirectory", hostDir);  // a test holds the read here: a hung file system
   // A read that fails part way ends the listing with what was read, as the end would.
   for (ssize_t got; (got = getdents64(fd, t_namesRoom.get(), kNamesRoom)) > 0;) {
     AddNames(fd, t_namesRoom.get(), static_cast<size_t>(got), pattern, flAttribute, &times, out);

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
+#include "controls/frame/frame.h"
 #include "controls/msgbox/msgbox.h"
 #include "display/display.h"
 #include "display/headless/headless.h"
@@ -128,6 +130,7 @@ TestDesktop::~TestDesktop() {
   }
   impl_->StopCapture();
   failpoint::DisarmAll();
+  frame::SetEndOffer(frame::kEndOfferAfter, nullptr);
   delete impl_;
 }
 
@@ -377,5 +380,12 @@ void failpoints::Arm(std::string_view name, ULONG error, int count, int skip) {
 void failpoints::Disarm(std::string_view name) { failpoint::Disarm(name); }
 void failpoints::DisarmAll() { failpoint::DisarmAll(); }
 int failpoints::Reached(std::string_view name) { return failpoint::Reached(name); }
+void failpoints::SetHook(std::string_view name, std::function<void(std::string_view detail)> hook) {
+  failpoint::SetHook(name, std::move(hook));
+}
+
+void SetEndNowOffer(std::chrono::milliseconds after, std::function<void()> endNow) {
+  frame::SetEndOffer(after, std::move(endNow));
+}
 
 }  // namespace plat::testing
