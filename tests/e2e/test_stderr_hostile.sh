@@ -5,8 +5,11 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 tree=$(make_fixture)
 evil="evil"$'\e'"]2;PWNED"$'\a'$'\e'"[?1049h"$'\xff'"x"
-long=$(printf 'd%.0s' $(seq 1 100))
-mkdir -p "$tree/$evil/$long/$long/$long"
+# 21 levels of 200 characters: the deepest path is longer than the longest the scan reads.
+long=$(printf 'd%.0s' $(seq 1 200))
+deep=$long
+for _ in $(seq 2 21); do deep="$deep/$long"; done
+mkdir -p "$tree/$evil/$deep"
 run() {
   start_talvero -- "$tree/$evil"
   wait_screen "path too long" || fail "no report of the directory too deep to read"

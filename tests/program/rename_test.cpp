@@ -657,22 +657,11 @@ TEST_F(Rename, ARenamedDirectoryGivesItsNewNameToWindowsAndRenamesBelowIt) {
 
 namespace {
 
-// Renames the record through the container's own direct edit, as F2, typing and Enter do:
-// CM_OPENEDIT (CN_BEGINEDIT), the typed text, CM_CLOSEEDIT (CN_ENDEDIT). Returns the reports.
+// Renames the record through the container's own direct edit (EditRecordName). Returns the
+// reports.
 std::vector<std::string> EditName(ProgramRun& run, const DirWindow& w, PCNRITEM pci,
                                   const std::string& newName) {
-  return AnsweringReports(run, [&] {
-    CNREDITDATA ced{};
-    ced.cb = sizeof ced;
-    ced.hwndCnr = w.hwndCnr;
-    ced.pRecord = (PRECORDCORE)pci;
-    if (!WinSendMsg(w.hwndCnr, CM_OPENEDIT, MPFROMP(&ced), MPVOID)) {
-      ADD_FAILURE() << "no edit of " << newName;
-      return;
-    }
-    WinSetWindowText(WinWindowFromID(w.hwndCnr, CID_MLE), newName.c_str());
-    WinSendMsg(w.hwndCnr, CM_CLOSEEDIT, MPVOID, MPVOID);
-  });
+  return AnsweringReports(run, [&] { EditRecordName(w, pci, newName); });
 }
 
 // The number in the name of the record whose level a fill's title names ("...\d037..."), or -1.
