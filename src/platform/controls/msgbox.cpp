@@ -19,6 +19,7 @@
 #include "controls/msgbox_registry.h"
 #include "display/display.h"
 #include "internal/platform.h"
+#include "message/input_line.h"
 
 namespace plat {
 
@@ -286,6 +287,9 @@ extern "C" ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PC
   const bool hadFocus = WinQueryFocus(HWND_DESKTOP) == hwnd;
   WinDestroyWindow(hwnd);
   if (hadFocus && previousFocus != NULLHANDLE) WinSetFocus(HWND_DESKTOP, previousFocus);
+  // A box raised outside any window procedure (a worker's report) has no message loop to come
+  // back to: the key that answered it is handled now, so the next input event may go.
+  core::PassInputOnOutsideProcs();
   return outcome->done ? outcome->result : MBID_ERROR;
 }
 
