@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/driver.h"
@@ -71,6 +72,12 @@ std::string TakePastedText(HWND hwnd);
 // How many sends from other threads wait in the queue of this window's thread (0 for a window
 // that is gone): a test waits on it instead of sleeping until a send "has been queued".
 int WaitingSends(HWND hwnd);
+// Holds the message loop of a thread: before it next looks for a message it waits until
+// ReleaseMessageLoop, so that the input given meanwhile is all given before it takes any, as a
+// program that lags finds what was typed ahead. True once the thread waits there (false when it
+// did not come within `limit`). One thread at a time.
+bool HoldMessageLoop(std::thread::id thread, std::chrono::milliseconds limit);
+void ReleaseMessageLoop();
 // How many input messages wait in the queue of this window's thread, with the input events
 // waiting in the desktop's line for their turn (0 for a window that is gone).
 int WaitingInput(HWND hwnd);

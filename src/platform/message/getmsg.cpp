@@ -65,6 +65,11 @@ Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
                 const std::function<bool()>* stop) {
   MutexLock lock(mutex_);
   for (;;) {
+    if (LoopHoldArmed()) {  // a test's hold: nothing is taken meanwhile
+      lock.Unlock();
+      WaitWhileLoopHeld();
+      lock.Lock();
+    }
     // Read before looking: whatever is added after the look rings the bell after this.
     const Doorbell::Ticket seen = bell_.Read();
     if (TakePaint(f, remove, true, out)) return Got::Message;

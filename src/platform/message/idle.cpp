@@ -30,6 +30,14 @@ void UnregisterQueue(Queue* q) {
                   r->queues.end());
 }
 
+std::shared_ptr<Queue> QueueOfThread(std::thread::id thread) {
+  auto r = IdleState().Lock();
+  for (const std::shared_ptr<Queue>& q : r->queues) {
+    if (q->owner == thread) return q;
+  }
+  return nullptr;
+}
+
 void CountBusy(ThreadCtx& ctx, bool busy) {
   if (ctx.countedBusy == busy) return;
   IdleState().Lock()->busyWithoutQueue += busy ? 1 : -1;

@@ -414,6 +414,12 @@ std::shared_ptr<AnchorBlock> FindAnchor(HAB hab);
 // Queue registry for AllIdle.
 void RegisterQueue(const std::shared_ptr<Queue>& q);
 void UnregisterQueue(Queue* q);
+// The live queue of a thread, or nullptr.
+std::shared_ptr<Queue> QueueOfThread(std::thread::id thread);
+// For tests (HoldMessageLoop): whether some loop may be held (one atomic load), and the wait
+// while this thread's loop is held.
+bool LoopHoldArmed();
+void WaitWhileLoopHeld();
 // Counts (or stops counting) this thread as busy while it has no queue.
 void CountBusy(ThreadCtx& ctx, bool busy);
 // Runs the hooks registered with OnQueueEnd for the queue `hmq`.
