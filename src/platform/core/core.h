@@ -126,6 +126,8 @@ enum class Got { Message, Nothing, Stopped };
 // - waiting_ is true only while the owner sleeps in Next with nothing it may take; wakeBy_ is
 //   then the latest time it wakes by itself (Clock::time_point::max() when it waits for a
 //   signal only).
+// - input_ holds one message at most, and only while inputTurn_ is set: the input turn stays
+//   with the queue until Next finds input_ empty when it looks for input, or the queue closes.
 // - invalid_ names each window once, in the order the windows became invalid; an entry whose
 //   time lies ahead is not painted before it.
 //
@@ -152,9 +154,13 @@ class Queue {
   // waiting is enough, so a second is dropped; and it wakes the owner only when the owner would
   // otherwise sleep longer than `within` (it is taken at the owner's next wake).
   bool PostNotice(const QMSG& m, Clock::duration within);
-  // An input message; false when the queue is gone or holds kMaxQueuedInput already. A mouse
-  // move right behind another to the same window takes its place.
+  // The input message whose turn it is (message/input_line.h); false when the queue is gone.
+  // The queue holds the desktop's input turn from now on, until its owner has taken the message
+  // and looks for input again (Next), or the queue closes.
   bool PostInput(const QMSG& m);
+  // Gives the input turn up when the queue holds it and its message has been taken (or dropped
+  // with its window); true when it did, and the caller passes the turn on (PassInputOn).
+  bool EndInputTurn();
   // Puts back a WM_QUIT that a modal loop took, ahead of everything else, for the loop around it.
   void RepostQuit(const QMSG& quit);
   void Invalidate(HWND hwnd);
@@ -167,11 +173,12 @@ class Queue {
   void RemovePosted(HWND hwnd);  // its posted and input messages, and its paint
   // Closes the queue for good: from now on it refuses sends and posts; what it held is dropped
   // and the sends still waiting are handed back, to be failed.
+  // A turn it held is passed on.
   SendPacket* Close();
   // Closed, or the owner waits with nothing sent, posted, queued as input or invalid.
   bool Idle();
   int SentCount();   // the sends waiting to be served
-  int InputCount();  // the input messages waiting
+  int InputCount();  // the input messages waiting (one at most: the one whose turn it is)
 
   // On the owner's thread. The next message the filter lets through, serving sends meanwhile
   // (WinGetMsg's order); `stop`, when given, is asked after each send served.
@@ -205,6 +212,7 @@ class Queue {
   SendPacket* sentTail_ PLAT_GUARDED_BY(mutex_) = nullptr;
   std::deque<QMSG> posted_ PLAT_GUARDED_BY(mutex_);
   std::deque<QMSG> input_ PLAT_GUARDED_BY(mutex_);
+  bool inputTurn_ PLAT_GUARDED_BY(mutex_) = false;  // the desktop's input turn is this queue's
   std::vector<InvalidEntry> invalid_ PLAT_GUARDED_BY(mutex_);
   // Atomic: pushed by senders, taken under the lock (see above). Beside the bell, which each push
   // rings next: one cache line for both.
@@ -348,6 +356,7 @@ struct ThreadCtx {
   Doorbell bell;                         // where a send from a thread without a queue waits
   bool begun = false;                    // inside ThreadBegin/ThreadEnd
   bool countedBusy = false;              // counted by AllIdle as a busy thread without a queue
+  int procDepth = 0;  // window procedures running on this thread (ProcScope), nested ones too
   ~ThreadCtx();
   std::atomic<ERRORID>* OwnSink() { return ab ? &ab->error : &looseError; }
 };
@@ -375,6 +384,18 @@ class ServingScope {
   const HMQ savedSender_;
 };
 
+// Counts a window procedure running on this thread for its scope (ThreadCtx::procDepth).
+class ProcScope {
+ public:
+  explicit ProcScope(ThreadCtx& ctx) : ctx_(ctx) { ++ctx_.procDepth; }
+  ~ProcScope() { --ctx_.procDepth; }
+  ProcScope(const ProcScope&) = delete;
+  ProcScope& operator=(const ProcScope&) = delete;
+
+ private:
+  ThreadCtx& ctx_;
+};
+
 // Calls the window's procedure on this thread (nothing when the window is gone).
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // WinSendMsg without its failpoint, for the core's own notifications: a direct call for a window
@@ -396,6 +417,12 @@ std::shared_ptr<AnchorBlock> FindAnchor(HAB hab);
 // Queue registry for AllIdle.
 void RegisterQueue(const std::shared_ptr<Queue>& q);
 void UnregisterQueue(Queue* q);
+// The live queue of a thread, or nullptr.
+std::shared_ptr<Queue> QueueOfThread(std::thread::id thread);
+// For tests (HoldMessageLoop): whether some loop may be held (one atomic load), and the wait
+// while this thread's loop is held.
+bool LoopHoldArmed();
+void WaitWhileLoopHeld();
 // Counts (or stops counting) this thread as busy while it has no queue.
 void CountBusy(ThreadCtx& ctx, bool busy);
 // Runs the hooks registered with OnQueueEnd for the queue `hmq`.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/driver.h"
@@ -59,9 +60,10 @@ bool FailpointHit(const char* name);
 std::string WindowText(HWND hwnd);
 
 // ---------------------------------------------------------------- input
-// The most input messages a queue holds. More than a person types ahead in any pause of the
-// program, and a bound on what a flood of input (a stuck key, a hostile writer to the terminal)
-// can cost while the window's thread is busy: what comes beyond it is dropped.
+// The most input events the desktop's input line holds besides the one being handled. More than
+// a person types ahead in any pause of the program, and a bound on what a flood of input (a stuck
+// key, a hostile writer to the terminal) can cost while the program is busy: what comes beyond
+// it is dropped.
 constexpr size_t kMaxQueuedInput = 1024;
 // The text pasted for this edit field (kMsgPaste), taken once; empty when none waits for it.
 std::string TakePastedText(HWND hwnd);
@@ -70,8 +72,14 @@ std::string TakePastedText(HWND hwnd);
 // How many sends from other threads wait in the queue of this window's thread (0 for a window
 // that is gone): a test waits on it instead of sleeping until a send "has been queued".
 int WaitingSends(HWND hwnd);
-// How many input messages wait in the queue of this window's thread (0 for a window that is
-// gone).
+// Holds the message loop of a thread: before it next looks for a message it waits until
+// ReleaseMessageLoop, so that the input given meanwhile is all given before it takes any, as a
+// program that lags finds what was typed ahead. True once the thread waits there (false when it
+// did not come within `limit`). One thread at a time.
+bool HoldMessageLoop(std::thread::id thread, std::chrono::milliseconds limit);
+void ReleaseMessageLoop();
+// How many input messages wait in the queue of this window's thread, with the input events
+// waiting in the desktop's line for their turn (0 for a window that is gone).
 int WaitingInput(HWND hwnd);
 
 // ---------------------------------------------------------------- geometry
@@ -167,10 +175,13 @@ std::vector<Layer> VisibleLayers();
 void FocusCursor(int* col, int* row);
 
 // ---------------------------------------------------------------- input
-// Turns one input event into WM_CHAR or mouse messages and queues it as input on the queue of
-// the window that should have it: the capture window, else (mouse) the window under the
-// pointer or (keys) the focus window. Called by the display thread and by the test desktop.
-// Tracks the pointer position for WinQueryPointerPos. Resize events resize the desktop.
+// Hands one input event over. Keys, mouse events and pastes wait in the desktop's input line and
+// are routed one at a time, each once the one before it has been handled: it becomes WM_CHAR, a
+// mouse message or a paste queued as input on the queue of the window that should have it when
+// its turn comes (the capture window, else the window under the pointer for the mouse, the focus
+// window for keys). Tracks the pointer position for WinQueryPointerPos as events are routed.
+// Resize and Gone take effect at once: a resize resizes the desktop. Called by the display thread
+// and by the test desktop.
 void DeliverInput(const InputEvent& ev);
 
 // WM_MOUSEWHEEL carries notches of the wheel, as the device reports them (+ up, - down); what a

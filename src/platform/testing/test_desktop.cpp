@@ -276,6 +276,14 @@ void TestDesktop::Hangup() {
   DeliverInput(ev);
 }
 
+bool TestDesktop::TypeAhead(const std::function<void()>& user) {
+  if (!WaitIdle()) return false;
+  const bool held = HoldMessageLoop(impl_->ui.get_id(), std::chrono::seconds(10));
+  if (held) user();
+  ReleaseMessageLoop();
+  return held;
+}
+
 Surface TestDesktop::Screen() { return display::Compose(); }
 
 std::string TestDesktop::ScreenText() { return Screen().ToText(); }

@@ -19,6 +19,7 @@
 #include "controls/frame/frame.h"
 #include "controls/msgbox/msgbox_layout.h"
 #include "controls/msgbox/open_boxes.h"
+#include "core/input_line.h"
 #include "display/display.h"
 #include "internal/platform.h"
 
@@ -300,6 +301,9 @@ extern "C" ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PC
     const HWND back = WinIsWindow(hab, previousFocus) ? previousFocus : FocusLender();
     if (back != NULLHANDLE) WinSetFocus(HWND_DESKTOP, back);
   }
+  // A box raised outside any window procedure (a worker's report) has no message loop to come
+  // back to: the key that answered it is handled now, so the next input event may go.
+  core::PassInputOnOutsideProcs();
   return outcome->done ? outcome->result : MBID_ERROR;
 }
 

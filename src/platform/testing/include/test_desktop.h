@@ -70,6 +70,10 @@ class TestDesktop {
   void Resize(int cols, int rows);
   // The terminal goes away (hung up, its window closed), as the terminal driver reports it.
   void Hangup();
+  // The user types ahead while the program lags: the user-interface thread's message loop is
+  // held (once it is idle) while `user` gives input, so that all of it is given before the thread
+  // takes any. False when the thread did not come to its loop in time.
+  bool TypeAhead(const std::function<void()>& user);
 
   // The screen as the user sees it.
   Surface Screen();
