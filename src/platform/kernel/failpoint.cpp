@@ -1,6 +1,7 @@
 #include "failpoint.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -19,9 +20,13 @@ struct Armed {
 // The armed failpoints.
 using Table = std::map<std::string, Armed, std::less<>>;
 
+using Hooks = std::map<std::string, std::function<void()>, std::less<>>;
+
 struct FailpointTable {
   Guarded<Table> entries;
   std::atomic<bool> any{false};  // some failpoint is armed: lets unarmed calls skip the lock
+  Guarded<Hooks> hooks;
+  std::atomic<bool> anyHook{false};  // some step hook is set: lets the steps skip the lock
 };
 
 FailpointTable& FailpointState() { return NeverDestroyed<FailpointTable>(); }
@@ -47,6 +52,31 @@ void DisarmAll() {
   auto t = f.entries.Lock();
   t->clear();
   f.any.store(false, std::memory_order_release);
+  auto h = f.hooks.Lock();
+  h->clear();
+  f.anyHook.store(false, std::memory_order_release);
+}
+
+void SetStepHook(std::string_view name, std::function<void()> hook) {
+  FailpointTable& f = FailpointState();
+  auto h = f.hooks.Lock();
+  if (hook) {
+    (*h)[std::string(name)] = std::move(hook);
+  } else if (auto it = h->find(name); it != h->end()) {
+    h->erase(it);
+  }
+  f.anyHook.store(!h->empty(), std::memory_order_release);
+}
+
+void Step(std::string_view name) {
+  FailpointTable& f = FailpointState();
+  if (!f.anyHook.load(std::memory_order_acquire)) return;
+  std::function<void()> hook;
+  {
+    auto h = f.hooks.Lock();
+    if (auto it = h->find(name); it != h->end()) hook = it->second;
+  }
+  if (hook) hook();
 }
 
 bool Hit(std::string_view name, ULONG* error) {
