@@ -63,7 +63,7 @@ TEST(DirChain, ListingsOpenedRelativeToEarlierOnesAreTheFullPathsListings) {
       {"a", "a\\b", "a\\b\\c", "a\\d", "e"},       // down, then back up and across
       {"a", "a\\b\\c", "a\\b"},                    // past a level, then the level
       {"a", "a\\b", "a\\b\\..\\d", "a\\b\\.\\c"},  // "." and ".." as written
-      {"a", "a\\to-e", "a\\to-e\\..\\a\\d"},       // through a link to a directory
+      {"a", "a\\to-e", "a\\to-e\\..\\a\\d"},       // a link below a listed directory: refused
       {"a", "a\\plain", "a\\missing", "a\\b"},     // a file and a missing name
       {"a", "a", "a\\b", "a\\b"},                  // the same directory twice
       {"a\\b\\c", "a", "a\\b\\c\\..\\..\\d"},      // the deepest first
@@ -93,6 +93,49 @@ TEST(DirChain, MovedDirectoryIsNotReadUnderItsOldName) {
     EXPECT_EQ(old.rc, static_cast<APIRET>(ERROR_PATH_NOT_FOUND)) << old;
     EXPECT_EQ(List(t.Kernel("a\\moved\\c")), ListFresh(t.Kernel("a\\moved\\c")));
   }).join();
+}
+
+// A directory listed as one and swapped for something else before it is read: a link out of the
+// tree is never followed, whoever reads it next and whenever (the next listing of the same
+// thread, one after a platform move, which drops the thread's held directories, or another
+// thread's), and another directory put in its place is not read by the thread that listed it.
+TEST(DirChain, DirectorySwappedAfterItsListingIsNotRead) {
+  enum class Swap { kLinkOutside, kOtherDirectory };
+  enum class Reader { kSameThread, kAfterAMove, kOtherThread };
+  struct Case {
+    Swap swap;
+    Reader reader;
+  };
+  const Case cases[] = {
+      {Swap::kLinkOutside, Reader::kSameThread},
+      {Swap::kLinkOutside, Reader::kAfterAMove},
+      {Swap::kLinkOutside, Reader::kOtherThread},
+      {Swap::kOtherDirectory, Reader::kSameThread},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "swap " + std::to_string(static_cast<int>(c.swap)) + ", reader " +
+                             std::to_string(static_cast<int>(c.reader));
+    TempTree t, outside;
+    outside.File("secret.txt", "not in the tree");
+    t.File("zz/victim.txt");
+    t.File("other");
+    std::thread([&] {
+      const Listed top = List(t.Kernel());
+      ASSERT_EQ(top.names, (std::vector<std::string>{".", "..", "other", "zz"})) << what;
+      ASSERT_EQ(rename(t.Path("zz").c_str(), t.Path("zz.old").c_str()), 0);
+      if (c.swap == Swap::kLinkOutside) {
+        std::filesystem::create_directory_symlink(outside.root(), t.Path("zz"));
+      } else {
+        t.File("zz/planted.txt");
+      }
+      if (c.reader == Reader::kAfterAMove) {
+        ASSERT_EQ(DosMove(t.Kernel("other").c_str(), t.Kernel("moved").c_str()), NO_ERROR);
+      }
+      const Listed swapped =
+          c.reader == Reader::kOtherThread ? ListFresh(t.Kernel("zz")) : List(t.Kernel("zz"));
+      EXPECT_EQ(swapped, (Listed{ERROR_PATH_NOT_FOUND, {}})) << what;
+    }).join();
+  }
 }
 
 size_t OpenDescriptors() {

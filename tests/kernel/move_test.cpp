@@ -259,3 +259,32 @@ TEST(DosMoveByLink, AnEntryThatCannotBeGivenBackIsKeptAndReported) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(t.Read(kept[0] + "/taken"), "second");
 }
+
+// Below a directory that a search listed, a rename never goes through a link: a directory of the
+// listed tree swapped for a link out of it is refused, while the links in the listed
+// directory's own path (the way the program was pointed at it) are followed as written.
+TEST(DosMove, NeverFollowsALinkBelowAListedDirectory) {
+  TempTree t, outside;
+  outside.File("victim.txt", "outside the tree");
+  t.File("tree/zz/victim.txt", "inside");
+  std::filesystem::create_directory_symlink(t.Path("tree"), t.Path("way-in"));
+  const std::vector<kerneltest::Found> listed = kerneltest::FindAll(t.Kernel("way-in\\*"));
+  ASSERT_EQ(kerneltest::NamesOf(listed), (std::vector<std::string>{".", "..", "zz"}));
+
+  ASSERT_EQ(DosMove(t.Kernel("way-in\\zz\\victim.txt").c_str(),
+                    t.Kernel("way-in\\zz\\renamed.txt").c_str()),
+            kOk);
+  EXPECT_EQ(t.Read("tree/zz/renamed.txt"), "inside");
+
+  ASSERT_EQ(rename(t.Path("tree/zz").c_str(), t.Path("tree/zz.old").c_str()), 0);
+  std::filesystem::create_directory_symlink(outside.root(), t.Path("tree/zz"));
+  EXPECT_EQ(DosMove(t.Kernel("way-in\\zz\\victim.txt").c_str(),
+                    t.Kernel("way-in\\zz\\renamed.txt").c_str()),
+            static_cast<APIRET>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(
+      DosMove(t.Kernel("way-in\\zz\\victim.txt").c_str(), t.Kernel("way-in\\taken.txt").c_str()),
+      static_cast<APIRET>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(outside.Read("victim.txt"), "outside the tree");
+  EXPECT_FALSE(outside.Exists("renamed.txt"));
+  EXPECT_FALSE(t.Exists("tree/taken.txt"));
+}

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,7 @@
 namespace plat::kernel {
 namespace {
 
-constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK;  // O_DIRECTORY and O_CLOEXEC come with it
 
 // More than the deepest chain a 260-character path can hold below a short tree path; beyond it
 // directories are opened relative to the deepest one held.
@@ -23,6 +24,7 @@ constexpr size_t kMaxHeld = 64;
 struct Held {
   std::string path;  // absolute, without a trailing "/" ("/" for the root)
   int fd;
+  std::vector<ListedDir> listed;  // the subdirectories its listing showed, by name
 };
 
 class Chain {
@@ -30,6 +32,9 @@ class Chain {
   ~Chain() { DropFrom(0); }
 
   // The chain as it may be used now: a platform move since it was built empties it.
+  // The directory opened last, if the chain holds it.
+  Held* Newest(int fd) { return !held_.empty() && held_.back().fd == fd ? &held_.back() : nullptr; }
+
   std::vector<Held>& Current() {
     const uint64_t now = FileSystemGeneration();
     if (now != generation_) {
@@ -68,6 +73,15 @@ std::string_view Below(std::string_view ancestor, std::string_view path) {
   return path.substr(ancestor.size() + 1);
 }
 
+// The identity the held directory's listing gave the first name of `rest`, if it showed one.
+const DirId* ListedIdOf(const Held& held, std::string_view rest) {
+  const std::string_view first = rest.substr(0, rest.find('/'));
+  const auto it =
+      std::lower_bound(held.listed.begin(), held.listed.end(), first,
+                       [](const ListedDir& d, std::string_view n) { return d.name < n; });
+  return it != held.listed.end() && it->name == first ? &it->id : nullptr;
+}
+
 }  // namespace
 
 OpenedDir::~OpenedDir() {
@@ -78,7 +92,7 @@ OpenedDir OpenDirForListing(const std::string& hostDir) {
   const std::string_view path = Trimmed(hostDir);
   if (path.empty() || path.front() != '/') {
     // A relative path (no working directory could be had) is left to the host, as written.
-    const int fd = open(hostDir.c_str(), kOpenFlags);
+    const int fd = open(hostDir.c_str(), kOpenFlags | O_DIRECTORY | O_CLOEXEC);
     return fd < 0 ? OpenedDir::Failed(errno) : OpenedDir(fd, true);
   }
   std::vector<Held>& held = t_chain.Current();
@@ -87,12 +101,22 @@ OpenedDir OpenDirForListing(const std::string& hostDir) {
   std::string_view rest;
   while (keep > 0 && (rest = Below(held[keep - 1].path, path)).empty()) --keep;
   t_chain.DropFrom(keep);
-  const int fd = keep > 0 ? openat(held.back().fd, std::string(rest).c_str(), kOpenFlags)
-                          : open(std::string(path).c_str(), kOpenFlags);
+  const int fd = keep > 0
+                     ? OpenBelow(held.back().fd, rest, kOpenFlags, ListedIdOf(held.back(), rest))
+                     : OpenDirectory(path, kOpenFlags, OpenFor::kSearch);
   if (fd < 0) return OpenedDir::Failed(errno);
   if (held.size() >= kMaxHeld) return OpenedDir(fd, true);
   held.push_back(Held{std::string(path), fd});
   return OpenedDir(fd, false);
+}
+
+void OpenedDir::NoteListedDirs(std::vector<ListedDir> dirs) const {
+  if (owned_ || fd_ < 0) return;
+  Held* held = t_chain.Newest(fd_);
+  if (!held) return;
+  std::sort(dirs.begin(), dirs.end(),
+            [](const ListedDir& a, const ListedDir& b) { return a.name < b.name; });
+  held->listed = std::move(dirs);
 }
 
 size_t HeldDirCount() { return t_chain.Current().size(); }

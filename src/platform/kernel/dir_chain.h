@@ -5,21 +5,35 @@
 // the one it reads now (a chain from the first one held down to the newest), and opens the next
 // one relative to the nearest of them.
 //
-// The result is the one a full path gives: the host resolves the same components from the same
-// directory, symbolic links and "." and ".." among them, with the same permission checks (a held
-// directory's search permission is checked at each lookup, as on the way down a full path). A
-// held directory that was moved since it was opened is the one difference: a platform move
-// (DosMove) drops every thread's chain, so only a move by another process, made while the scan
-// runs, is seen as if it had happened after the directories below were read.
+// Below a held directory no symbolic link is followed (kernel/dir_walk.h): each name on the way
+// is opened with O_NOFOLLOW | O_DIRECTORY, and a directory that the held one's listing showed
+// must still be that directory (device and inode), so a directory swapped for a link, or for
+// another directory, between its listing and its opening is refused, never read. Without a held
+// ancestor the directory is opened from the listing root above it (or by its full path, which
+// makes it a root). Otherwise the host resolves the names as on the way down the full path:
+// "." and ".." as written, the same search-permission checks. A held directory that was moved
+// since it was opened is the other difference: a platform move (DosMove) drops every thread's
+// chain, so only a move by another process, made while the scan runs, is seen as if it had
+// happened after the directories below were read.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "kernel/dir_walk.h"
 
 namespace plat::kernel {
 
-// A directory opened for listing (O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC). The
-// descriptor is held by the thread's chain, which closes it once it reads a directory that does
-// not lie below it; when the chain is full, the OpenedDir owns it and closes it.
+// A subdirectory that a listing showed, by its host name.
+struct ListedDir {
+  std::string name;
+  DirId id;
+};
+
+// A directory opened for listing (O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, and
+// O_NOFOLLOW below a held directory or a listing root). The descriptor is held by the thread's
+// chain, which closes it once it reads a directory that does not lie below it; when the chain is
+// full, the OpenedDir owns it and closes it.
 class OpenedDir {
  public:
   OpenedDir(int fd, bool owned) : fd_(fd), owned_(owned) {}
@@ -31,6 +45,10 @@ class OpenedDir {
 
   int fd() const { return fd_; }  // -1 when the open failed, with its errno in error()
   int error() const { return error_; }
+
+  // Tells the thread's chain which subdirectories the listing of this directory showed, so that
+  // opening one of them later checks that it is still that directory.
+  void NoteListedDirs(std::vector<ListedDir> dirs) const;
 
  private:
   OpenedDir(int fd, bool owned, int err) : fd_(fd), owned_(owned), error_(err) {}
