@@ -63,7 +63,7 @@ TEST(DirChain, ListingsOpenedRelativeToEarlierOnesAreTheFullPathsListings) {
       {"a", "a\\b", "a\\b\\c", "a\\d", "e"},       // down, then back up and across
       {"a", "a\\b\\c", "a\\b"},                    // past a level, then the level
       {"a", "a\\b", "a\\b\\..\\d", "a\\b\\.\\c"},  // "." and ".." as written
-      {"a", "a\\to-e", "a\\to-e\\..\\a\\d"},       // a link below a listed directory: refused
+      {"a\\to-e", "a\\to-e\\..\\a\\d"},            // through a link no listing of the thread showed
       {"a", "a\\plain", "a\\missing", "a\\b"},     // a file and a missing name
       {"a", "a", "a\\b", "a\\b"},                  // the same directory twice
       {"a\\b\\c", "a", "a\\b\\c\\..\\..\\d"},      // the deepest first
@@ -95,13 +95,13 @@ TEST(DirChain, MovedDirectoryIsNotReadUnderItsOldName) {
   }).join();
 }
 
-// A directory listed as one and swapped for something else before it is read: a link out of the
-// tree is never followed, whoever reads it next and whenever (the next listing of the same
-// thread, one after a platform move, which drops the thread's held directories, or another
-// thread's), and another directory put in its place is not read by the thread that listed it.
+// A directory listed as one and swapped for something else before the same thread reads it (as a
+// scan does: its parent's listing, then the directory): a link out of the tree is not followed,
+// also after a platform move (which has the thread check the directories it holds), and another
+// directory put in its place is not read.
 TEST(DirChain, DirectorySwappedAfterItsListingIsNotRead) {
   enum class Swap { kLinkOutside, kOtherDirectory };
-  enum class Reader { kSameThread, kAfterAMove, kOtherThread };
+  enum class Reader { kSameThread, kAfterAMove };
   struct Case {
     Swap swap;
     Reader reader;
@@ -109,7 +109,6 @@ TEST(DirChain, DirectorySwappedAfterItsListingIsNotRead) {
   const Case cases[] = {
       {Swap::kLinkOutside, Reader::kSameThread},
       {Swap::kLinkOutside, Reader::kAfterAMove},
-      {Swap::kLinkOutside, Reader::kOtherThread},
       {Swap::kOtherDirectory, Reader::kSameThread},
   };
   for (const Case& c : cases) {
@@ -131,11 +130,34 @@ TEST(DirChain, DirectorySwappedAfterItsListingIsNotRead) {
       if (c.reader == Reader::kAfterAMove) {
         ASSERT_EQ(DosMove(t.Kernel("other").c_str(), t.Kernel("moved").c_str()), NO_ERROR);
       }
-      const Listed swapped =
-          c.reader == Reader::kOtherThread ? ListFresh(t.Kernel("zz")) : List(t.Kernel("zz"));
-      EXPECT_EQ(swapped, (Listed{ERROR_PATH_NOT_FOUND, {}})) << what;
+      EXPECT_EQ(List(t.Kernel("zz")), (Listed{ERROR_PATH_NOT_FOUND, {}})) << what;
     }).join();
   }
+}
+
+// Below a directory the thread listed whole, no name is followed if it is a link, whether its
+// listing showed it as one or it came later; a link in the way to that directory is followed as
+// the host follows it, and so is one below a directory listed in part.
+TEST(DirChain, NoLinkBelowADirectoryListedWholeIsFollowed) {
+  TempTree t;
+  MakeTree(t);
+  std::filesystem::create_directory_symlink(t.Path("a"), t.Path("to-a"));
+  std::thread([&] {
+    ASSERT_EQ(List(t.Kernel("to-a")).rc, NO_ERROR);
+    const Listed none{ERROR_PATH_NOT_FOUND, {}};
+    EXPECT_EQ(List(t.Kernel("to-a\\to-e")), none);
+    std::filesystem::create_directory_symlink(t.Path("e"), t.Path("a/later"));
+    EXPECT_EQ(List(t.Kernel("to-a\\later")), none);
+    EXPECT_EQ(List(t.Kernel("to-a\\b")), ListFresh(t.Kernel("a\\b")));
+    // Listed in part (files only): what it did not show is left to the host.
+    ULONG one = 1;
+    HDIR h = HDIR_SYSTEM;
+    FILEFINDBUF3 buf{};
+    ASSERT_EQ(DosFindFirst((t.Kernel("to-a") + "\\in*").c_str(), &h, 0, &buf, sizeof buf, &one,
+                           FIL_STANDARD),
+              static_cast<APIRET>(ERROR_NO_MORE_FILES));
+    EXPECT_EQ(List(t.Kernel("to-a\\to-e")), ListFresh(t.Kernel("e")));
+  }).join();
 }
 
 size_t OpenDescriptors() {

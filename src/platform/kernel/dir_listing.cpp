@@ -147,7 +147,12 @@ APIRET ReadDirectory(const std::string& hostDir, std::string_view pattern, ULONG
     AddNames(fd, t_namesRoom.get(), static_cast<size_t>(got), pattern, flAttribute, &times, out,
              &dirs);
   }
-  dir.NoteListedDirs(std::move(dirs));
+  // Every subdirectory is among the entries when every name matches and every directory passes
+  // the filter (a read-only one too).
+  const bool complete = (pattern == "*" || pattern == "*.*") &&
+                        PassesAttributeFilter(FILE_DIRECTORY, flAttribute) &&
+                        PassesAttributeFilter(FILE_DIRECTORY | FILE_READONLY, flAttribute);
+  dir.NoteListedDirs(std::move(dirs), complete);
   std::sort(out->begin() + static_cast<ptrdiff_t>(firstName), out->end(),
             [](const FindEntry& a, const FindEntry& b) { return ListedBefore(a.name, b.name); });
   return NO_ERROR;

@@ -18,16 +18,14 @@ struct Root {
   DirId id;
 };
 
-// Few: one per directory listed below no other (the program has one, its window's directory).
+// Few: the program makes one, its window's directory.
 using Roots = std::vector<Root>;
 
 Guarded<Roots>& RootState() { return NeverDestroyed<Guarded<Roots>>(); }
 
-constexpr int kStepFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// The part of `path` below `ancestor`: empty when they are equal, npos-free view; false when
-// `ancestor` is neither `path` nor above it.
-bool Below(std::string_view ancestor, std::string_view path, std::string_view* rest) {
+// The part of `path` below `ancestor` (empty when they are equal); false when `ancestor` is
+// neither `path` nor above it.
+bool AtOrBelow(std::string_view ancestor, std::string_view path, std::string_view* rest) {
   if (path.compare(0, ancestor.size(), ancestor) != 0) return false;
   if (path.size() == ancestor.size()) {
     *rest = {};
@@ -48,7 +46,7 @@ bool NearestRoot(std::string_view dir, Root* found, std::string_view* rest) {
   bool any = false;
   for (const Root& r : *roots) {
     std::string_view below;
-    if ((!any || r.path.size() > found->path.size()) && Below(r.path, dir, &below)) {
+    if ((!any || r.path.size() > found->path.size()) && AtOrBelow(r.path, dir, &below)) {
       *found = r;
       *rest = below;
       any = true;
@@ -57,7 +55,40 @@ bool NearestRoot(std::string_view dir, Root* found, std::string_view* rest) {
   return any;
 }
 
-void NoteRoot(std::string_view dir, DirId id) {
+}  // namespace
+
+int OpenBelow(int from, std::string_view rest, int lastFlags, const WalkRule& rule,
+              bool* followed) {
+  if (followed) *followed = false;
+  UniqueFd reached;  // the directory reached so far, once it is one of ours
+  int at = from;
+  for (size_t i = 0; i < rest.size();) {
+    size_t end = rest.find('/', i);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view name = rest.substr(i, end - i);
+    const WalkStep step = rule(rest.substr(0, i == 0 ? 0 : i - 1), name);
+    int flags = (end == rest.size() ? lastFlags : O_PATH) | O_DIRECTORY | O_CLOEXEC;
+    if (!step.follow) flags |= O_NOFOLLOW;
+    if (step.follow && followed) *followed = true;
+    UniqueFd next(openat(at, std::string(name).c_str(), flags));
+    if (!next.valid()) return -1;
+    if (step.id) {
+      struct stat st {};
+      if (fstat(next.get(), &st) != 0) return -1;
+      if (IdOf(st) != *step.id) {
+        errno = ESTALE;  // another directory took the listed one's name
+        return -1;
+      }
+    }
+    reached = std::move(next);
+    at = reached.get();
+    i = end + 1;
+  }
+  if (!reached.valid()) return openat(from, ".", lastFlags | O_DIRECTORY | O_CLOEXEC);
+  return reached.Release();
+}
+
+void NoteListingRoot(std::string_view dir, DirId id) {
   auto roots = RootState().Lock();
   for (Root& r : *roots) {
     if (r.path == dir) {
@@ -68,77 +99,23 @@ void NoteRoot(std::string_view dir, DirId id) {
   roots->push_back(Root{std::string(dir), id});
 }
 
-int OpenedWithId(int fd, DirId* id) {
-  struct stat st {};
-  if (fd < 0) return -1;
-  if (fstat(fd, &st) != 0) {
-    const int err = errno;
-    close(fd);
-    errno = err;
-    return -1;
-  }
-  *id = IdOf(st);
-  return fd;
-}
-
-}  // namespace
-
-int OpenBelow(int from, std::string_view rest, int lastFlags, const DirId* firstId) {
-  UniqueFd held;  // the directory reached so far, once it is one of ours
-  int at = from;
-  for (size_t i = 0; i < rest.size();) {
-    size_t end = rest.find('/', i);
-    if (end == std::string_view::npos) end = rest.size();
-    const std::string name(rest.substr(i, end - i));
-    const bool last = end == rest.size();
-    const int flags = last ? (lastFlags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : kStepFlags;
-    UniqueFd next(openat(at, name.c_str(), flags));
-    if (!next.valid()) return -1;
-    if (i == 0 && firstId) {
-      struct stat st {};
-      if (fstat(next.get(), &st) != 0) return -1;
-      if (IdOf(st) != *firstId) {
-        errno = ESTALE;
-        return -1;
-      }
-    }
-    held = std::move(next);
-    at = held.get();
-    i = end + 1;
-  }
-  if (!held.valid()) return openat(from, ".", lastFlags | O_DIRECTORY | O_CLOEXEC);
-  return held.Release();
-}
-
-int OpenDirectory(std::string_view dir, int lastFlags, OpenFor use) {
-  const std::string full(dir);
-  const int flags = lastFlags | O_DIRECTORY | O_CLOEXEC;
+int OpenDirectoryForMove(std::string_view dir) {
+  constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   Root root;
   std::string_view rest;
-  if (!NearestRoot(dir, &root, &rest)) {
-    DirId id;
-    const int fd = OpenedWithId(open(full.c_str(), flags), &id);
-    if (fd >= 0 && use == OpenFor::kSearch) NoteRoot(dir, id);
-    return fd;
-  }
-  if (rest.empty() && use == OpenFor::kSearch) {
-    // The root listed again: whatever its path names now is what the program looks at.
-    DirId id;
-    const int fd = OpenedWithId(open(full.c_str(), flags), &id);
-    if (fd >= 0) NoteRoot(dir, id);
-    return fd;
-  }
-  DirId id;
+  if (!NearestRoot(dir, &root, &rest)) return open(std::string(dir).c_str(), kFlags);
   // The root's own path is resolved as written, links included: it is where the program looks.
-  const int topFlags = rest.empty() ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC;
-  UniqueFd top(OpenedWithId(open(root.path.c_str(), topFlags), &id));
-  if (!top.valid()) return -1;
-  if (id != root.id) {
+  UniqueFd top(open(root.path.c_str(), kFlags));
+  struct stat st {};
+  if (!top.valid() || fstat(top.get(), &st) != 0) return -1;
+  if (IdOf(st) != root.id) {
     errno = ESTALE;  // the path of the listed directory names another one now
     return -1;
   }
   if (rest.empty()) return top.Release();
-  return OpenBelow(top.get(), rest, lastFlags, nullptr);
+  return OpenBelow(top.get(), rest, O_PATH, [](std::string_view, std::string_view) {
+    return WalkStep{false, nullptr};
+  });
 }
 
 }  // namespace plat::kernel

@@ -1,11 +1,14 @@
-// Opening a directory without leaving the trees the process listed. A search that opens a
-// directory by its full path, because no directory it lies in was listed before, makes it a
-// listing root: the place the program chose to look, reached as the host resolves the path
-// (symbolic links in it included). Below a root nothing is reached through a symbolic link:
-// every directory below it, for a search as for a move, is opened from the root one component
-// at a time with O_NOFOLLOW | O_DIRECTORY, so a directory swapped for a link by another process
-// is refused rather than followed. The root itself is looked up by its path again each time and
-// must still be the directory that was listed (device and inode).
+// Opening a directory name by name, so that what a name on the way may be is decided at each
+// step: a directory that a listing showed must still be that directory, never a link; a name no
+// listing showed is resolved as the host resolves it.
+//
+// Listing roots: a directory that a search reached by the host's own resolution (its full path,
+// or names on the way that no listing showed) is a place the program chose to look, its window's
+// directory. The process remembers each root with its identity, for DosMove, which runs on
+// another thread than the search and after it: below the nearest root, a move opens every
+// directory from the root with O_NOFOLLOW, so a directory of the listed tree swapped for a link
+// is refused rather than followed. The root itself is looked up by its path again and must still
+// be the directory that was listed (device and inode).
 //
 // Shared state: the roots, one process-wide list guarded by its mutex (dir_walk.cpp); no
 // directory is opened while it is held.
@@ -13,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string_view>
 
 namespace plat::kernel {
@@ -26,20 +30,32 @@ struct DirId {
 
 inline DirId IdOf(const struct stat& st) { return DirId{st.st_dev, st.st_ino}; }
 
-// Opens `rest` (names separated by "/", none empty) below the directory `from`: each name with
-// O_NOFOLLOW | O_DIRECTORY (a link on the way gives ENOTDIR), the last with `lastFlags` added.
-// When `firstId` is given, the first name must be that directory (else ESTALE). "." and ".."
-// are the host's, as written. Returns the descriptor, or -1 with errno set.
-int OpenBelow(int from, std::string_view rest, int lastFlags, const DirId* firstId);
+// How one name on the way is to be opened: following a link as the host does, or with
+// O_NOFOLLOW; and, when `id` is given, it must then be that directory (else ESTALE).
+struct WalkStep {
+  bool follow = true;
+  const DirId* id = nullptr;
+};
 
-// How a directory is opened: for a search (a directory below no root becomes one; listing a
-// root again takes it as it is now), or for a move (which makes no root, and refuses a root that
-// is no longer the directory that was listed).
-enum class OpenFor { kSearch, kMove };
+// Says how to open `name`, which lies in `parent` (the part of the walked path before it, ""
+// for the starting directory).
+using WalkRule = std::function<WalkStep(std::string_view parent, std::string_view name)>;
 
-// Opens the absolute host directory `dir` (no trailing "/" but for the root) with `lastFlags`
-// added to O_DIRECTORY | O_CLOEXEC: below the nearest root that is `dir` or lies above it, from
-// that root as described above; below no root, by its full path. -1 with errno set on failure.
-int OpenDirectory(std::string_view dir, int lastFlags, OpenFor use);
+// Opens `rest` (names separated by "/", none empty) below the directory `from`, each name with
+// O_DIRECTORY as `rule` says, the last with `lastFlags` added. "." and ".." are the host's, as
+// written. *followed (when given) says whether some name was opened following links. Returns
+// the descriptor, or -1 with errno set (ENOTDIR for a link opened with O_NOFOLLOW).
+int OpenBelow(int from, std::string_view rest, int lastFlags, const WalkRule& rule,
+              bool* followed = nullptr);
+
+// Remembers the absolute directory `dir` as a listing root with its identity (a root listed
+// again takes the identity it has now).
+void NoteListingRoot(std::string_view dir, DirId id);
+
+// Opens the absolute host directory `dir` (no trailing "/" but for the root) for a move
+// (O_PATH): below the nearest listing root at or above it, from that root, none of the names
+// below it followed if it is a link; below no root, by its full path. ESTALE when the root's
+// path names another directory than the one listed.
+int OpenDirectoryForMove(std::string_view dir);
 
 }  // namespace plat::kernel

@@ -78,7 +78,7 @@ APIRET MovePath(PCSZ kernelPath, std::string* host) {
 // Opens the directory of a translated path.
 APIRET OpenEnd(std::string hostPath, MoveEnd* end) {
   const std::string dir = ParentOf(hostPath);
-  const int fd = dir.front() == '/' ? OpenDirectory(dir, O_PATH, OpenFor::kMove)
+  const int fd = dir.front() == '/' ? OpenDirectoryForMove(dir)
                                     : open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
   end->dir = UniqueFd(fd);
