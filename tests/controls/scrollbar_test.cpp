@@ -110,8 +110,7 @@ const DragCase kDrags[] = {
     {"back to the top and above it", {20, 10, 10}, 8, -5, 0, "<#####.....>"},
     {"grabbed at its last cell", {20, 10, 0}, 5, 7, 4, "<..#####...>"},
     {"a million rows, to the middle", {1000000, 10, 0}, 1, 11, 526311, "<..........#.........>"},
-    {"a million rows, to the last cell", {1000000, 10, 0}, 1, 20, 999990,
-     "<...................#>"},
+    {"a million rows, to the last cell", {1000000, 10, 0}, 1, 20, 999990, "<...................#>"},
     {"a thumb that fills the trough does not move", {101, 100, 0}, 2, 5, 0, "<#########>"},
 };
 

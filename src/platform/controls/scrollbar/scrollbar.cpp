@@ -9,10 +9,10 @@ namespace {
 
 constexpr int kArrowMinCells = 4;  // below this the whole bar is trough: a thumb needs room
 
-constexpr char32_t kUp = U'\u25B2';     // ▲
-constexpr char32_t kDown = U'\u25BC';   // ▼
-constexpr char32_t kLeft = U'\u25C2';   // ◂ (not ◀, which some terminals draw as a wide emoji)
-constexpr char32_t kRight = U'\u25B8';  // ▸
+constexpr char32_t kUp = U'\u25B2';      // ▲
+constexpr char32_t kDown = U'\u25BC';    // ▼
+constexpr char32_t kLeft = U'\u25C2';    // ◂ (not ◀, which some terminals draw as a wide emoji)
+constexpr char32_t kRight = U'\u25B8';   // ▸
 constexpr char32_t kTrough = U'\u2591';  // ░
 constexpr char32_t kThumb = U'\u2588';   // █
 
@@ -20,7 +20,9 @@ int64_t Clamp(const Extent& e, int64_t first) { return std::clamp<int64_t>(first
 
 }  // namespace
 
-int64_t MaxFirst(const Extent& e) { return std::max<int64_t>(0, e.total - std::max<int64_t>(0, e.visible)); }
+int64_t MaxFirst(const Extent& e) {
+  return std::max<int64_t>(0, e.total - std::max<int64_t>(0, e.visible));
+}
 
 Layout LayOut(const Extent& e, int cells) {
   Layout l;
