@@ -164,9 +164,10 @@ TEST_F(ContainerInput, IconKeysGoToTheNearestRecordOnTheGrid) {
   }
 }
 
-// Flowed text view, twelve rows a column: r0..r119 make ten columns of 5 cells (the names and a
-// gap of two) and a last one of 6, 51 cells for a window of 40. End shows the last record with as
-// many columns before it as fit: from r36's column on (36 cells), not r24's (41).
+// Flowed text view, eleven rows a column (the twelfth row holds the scroll bar): r0..r119 make
+// nine columns of 5 cells (the names and a gap of two) and two of 6, 57 cells for a window of 40.
+// End shows the last record with as many columns before it as fit: from r44's column on (37
+// cells), not r33's (42).
 TEST_F(ContainerInput, EndInAFlowedViewShowsAsManyColumnsAsFitBeforeTheLast) {
   Ui([&] {
     AddNumbered(5, 120);
@@ -175,11 +176,11 @@ TEST_F(ContainerInput, EndInAFlowedViewShowsAsManyColumnsAsFitBeforeTheLast) {
   });
   Key(VK_END);
   EXPECT_EQ(With(CRA_CURSORED), "r119");
-  EXPECT_EQ(Row(0).substr(0, 4), "r36 ") << desk.ScreenText();
-  EXPECT_EQ(Row(11).substr(Row(11).find("r119"), 4), "r119");
+  EXPECT_EQ(Row(0).substr(0, 4), "r44 ") << desk.ScreenText();
+  EXPECT_EQ(Row(9).substr(Row(9).find("r119"), 4), "r119");
   Key(VK_LEFT);
-  EXPECT_EQ(With(CRA_CURSORED), "r107");
-  EXPECT_EQ(Row(0).substr(0, 4), "r36 ") << "a column already shown: nothing scrolls";
+  EXPECT_EQ(With(CRA_CURSORED), "r108");
+  EXPECT_EQ(Row(0).substr(0, 4), "r44 ") << "a column already shown: nothing scrolls";
   Key(VK_HOME);
   EXPECT_EQ(Row(0).substr(0, 3), "r0 ");
 }
@@ -387,7 +388,7 @@ TEST_F(ContainerInput, OneWheelNotchScrollsThreeRowsOrOneColumnOrOneRowOfIcons) 
   } cases[] = {
       {"a list: three rows", CV_TEXT, "r3"},
       {"the tree: three rows", CV_TREE | CV_TEXT, "r3"},
-      {"flowed: one column of twelve", CV_TEXT | CV_FLOW, "r12"},
+      {"flowed: one column of eleven (and the bar's row)", CV_TEXT | CV_FLOW, "r11"},
       {"icons: one grid row of two", CV_ICON, "r2"},
   };
   for (const auto& c : cases) {

@@ -23,6 +23,7 @@
 
 #include "controls/container/container_record.h"
 #include "controls/container/container_store.h"
+#include "controls/scrollbar/scrollbar.h"
 #include "internal/platform.h"
 #include "pmapi.h"
 
@@ -73,6 +74,31 @@ struct IconIndex {
   bool valid = false;
 };
 
+// The scroll bars the view shows: a vertical one in the window's last column beside the body
+// when there are more rows (or icon grid rows) than fit, a horizontal one in its last row when a
+// flowed view's columns do not all fit. Worked out again only when what they depend on changed:
+// the records, the layout, the window's size or (flowed views) the first column shown.
+struct Bars {
+  bool vert = false;
+  bool horz = false;
+  uint64_t storeVersion = 0;
+  uint64_t layoutVersion = 0;
+  uint64_t placeVersion = 0;
+  ULONG attr = 0;
+  size_t fields = 0;
+  int cols = -1;
+  int rows = -1;
+  int left = -1;
+};
+
+// A thumb being dragged: which bar, and how far from the thumb's start it was grabbed. The
+// container holds the mouse capture meanwhile.
+struct BarDrag {
+  bool active = false;
+  bool vertical = true;
+  int grab = 0;
+};
+
 struct EditState {
   HWND mle = NULLHANDLE;
   RecordHeader* rec = nullptr;  // held (Retain) while the edit is open
@@ -120,6 +146,8 @@ struct CnrData : ControlData {
   int iconNextY = 0;
   uint64_t placeVersion = 1;  // bumped when icon places are laid out again
   IconIndex icons;
+  Bars bars;
+  BarDrag drag;
 
   EditState edit;
 };
@@ -147,7 +175,23 @@ int FieldCols(const FIELDINFO& f);
 View CurrentView(const CnrData& d);
 int TitleRows(const CnrData& d);
 int HeadingRows(const CnrData& d);
-Body BodyOf(const CnrData& d);
+// The body leaves out the scroll bars' column and row.
+Body BodyOf(CnrData& d);
+// The scroll bars the view shows now.
+const Bars& BarsOf(CnrData& d);
+// What each bar shows: rows (or icon grid rows) down, flowed columns across. The counts are
+// the ones the view keeps (the row index, the icon index), so a bar costs the same for any
+// number of records; the horizontal one measures only the columns shown.
+scroll::Extent VertExtent(CnrData& d);
+scroll::Extent HorzExtent(CnrData& d);
+// Where the bars lie: a cell of one of them, as the bar (vertical or not), the cell within the
+// bar and the bar's length. False when (col, row) is not on a bar.
+struct BarPlace {
+  bool vertical = true;
+  int cell = 0;
+  int cells = 0;
+};
+bool BarAt(CnrData& d, int col, int row, BarPlace* out);
 // The rows of a list-like view, rebuilt when records or expansion changed.
 const std::vector<uint32_t>& Rows(CnrData& d);
 // Row of a node in Rows(), or -1 when it is not shown there.
@@ -157,7 +201,7 @@ bool Shown(const CnrData& d, uint32_t node);
 // The record's text as the current view shows it.
 std::string_view TextOf(const CnrData& d, PRECORDCORE rec);
 // Flowed views: how many rows per column.
-int FlowRows(const CnrData& d);
+int FlowRows(CnrData& d);
 // Hit test of a window cell.
 Hit HitTest(CnrData& d, int col, int row);
 // The cells where a record's text is drawn (window cells), for the edit field and the pointer;
@@ -210,6 +254,8 @@ const LineChars& Lines();
 MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT OnWheel(HWND hwnd, MPARAM mp1, MPARAM mp2);
+// The pointer moving while a thumb is dragged; false when no drag is on.
+bool OnMouseMove(HWND hwnd, MPARAM mp1);
 // Expands or collapses a record (CRA_EXPANDED), with CN_EXPANDTREE / CN_COLLAPSETREE.
 void SetExpanded(HWND hwnd, uint32_t node, bool expand);
 

@@ -253,7 +253,54 @@ bool TreeKey(HWND hwnd, CnrData& d, USHORT vk, char32_t ch) {
   return false;
 }
 
+// The first row (vertical bar) or flowed column shown becomes `first`.
+void ScrollBarTo(CnrData& d, bool vertical, int64_t first) {
+  (vertical ? d.top : d.left) = static_cast<int>(first);
+  ClampScroll(d);
+  Redraw(d);
+}
+
+// Button 1 on a scroll bar: an arrow steps, the trough pages, the thumb is grabbed and follows
+// the pointer until the button is let go (the container holds the capture meanwhile). The
+// cursor and the selection stay as they are, as with the wheel.
+void BarPress(HWND hwnd, CnrData& d, const BarPlace& bar) {
+  const scroll::Extent e = bar.vertical ? VertExtent(d) : HorzExtent(d);
+  const scroll::Part part = scroll::PartAt(e, bar.cells, bar.cell);
+  if (part == scroll::Part::Thumb) {
+    d.drag = BarDrag{true, bar.vertical, scroll::GrabOffset(e, bar.cells, bar.cell)};
+    WinSetCapture(HWND_DESKTOP, hwnd);
+    return;
+  }
+  ScrollBarTo(d, bar.vertical, scroll::Press(e, part));
+}
+
+void EndDrag(HWND hwnd) {
+  CnrData* d = Data(hwnd);
+  if (!d || !d->drag.active) return;
+  d->drag.active = false;
+  if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+}
+
 }  // namespace
+
+bool OnMouseMove(HWND hwnd, MPARAM mp1) {
+  CnrData* d = Data(hwnd);
+  if (!d || !d->drag.active) return false;
+  if (WinQueryCapture(HWND_DESKTOP) != hwnd) {  // the capture went elsewhere: the drag is over
+    d->drag.active = false;
+    return false;
+  }
+  int col = 0, row = 0;
+  MouseCell(hwnd, mp1, &col, &row);
+  const Body b = BodyOf(*d);
+  const bool vertical = d->drag.vertical;
+  const scroll::Extent e = vertical ? VertExtent(*d) : HorzExtent(*d);
+  const int cells = vertical ? b.rows : b.cols;
+  const int at = vertical ? row - b.row : col - b.col;
+  const int64_t first = scroll::DragTo(e, cells, d->drag.grab, at);
+  if (first != e.first) ScrollBarTo(*d, vertical, first);
+  return true;
+}
 
 void SetExpanded(HWND hwnd, uint32_t node, bool expand) {
   CnrData* d = Data(hwnd);
@@ -325,6 +372,7 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_BUTTON1UP) EndDrag(hwnd);
   if (msg == WM_BUTTON1UP || msg == WM_BUTTON2UP) return MRFROMLONG(TRUE);
   WinSetFocus(HWND_DESKTOP, hwnd);
   CnrData* d = Data(hwnd);
@@ -332,6 +380,10 @@ MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   const USHORT kc = SHORT2FROMMP(mp2);
   int col = 0, row = 0;
   MouseCell(hwnd, mp1, &col, &row);
+  if (BarPlace bar; BarAt(*d, col, row, &bar)) {
+    if (msg != WM_BUTTON2DOWN) BarPress(hwnd, *d, bar);
+    return MRFROMLONG(TRUE);  // a bar holds no record: nothing else happens
+  }
   const Hit h = HitTest(*d, col, row);
   if (msg == WM_BUTTON2DOWN) {
     Notify(hwnd, CN_CONTEXTMENU, Rec(*d, h.node));

@@ -9,6 +9,7 @@
 
 #include "controls/box.h"
 #include "controls/frame/frame.h"
+#include "controls/scrollbar/scrollbar.h"
 #include "display/text_fit.h"
 
 namespace plat::frame {
@@ -30,14 +31,23 @@ struct ListData : ControlData {
   int sel = 0;
   int top = 0;      // first entry shown
   int visible = 0;  // entries that fit
+  // A thumb of the scroll bar (the right border, when there are more frames than rows) being
+  // dragged, and how far from its start it was grabbed.
+  bool dragging = false;
+  int grab = 0;
 };
 
 ListData* ListOf(HWND list) { return GetControl<ListData>(list); }
+
+scroll::Extent ExtentOf(const ListData& d) {
+  return {static_cast<int64_t>(d.frames.size()), d.visible, d.top};
+}
 
 void ScrollToSelection(ListData& d) {
   d.sel = std::clamp(d.sel, 0, std::max(0, static_cast<int>(d.frames.size()) - 1));
   if (d.sel < d.top) d.top = d.sel;
   if (d.visible > 0 && d.sel >= d.top + d.visible) d.top = d.sel - d.visible + 1;
+  d.top = static_cast<int>(std::clamp<int64_t>(d.top, 0, scroll::MaxFirst(ExtentOf(d))));
 }
 
 // Reads the frames again and fits the window to them. False when none is left.
@@ -134,6 +144,9 @@ void Paint(HWND list) {
     DrawTitle(s, 2, 1 + i, d->titles[entry], role, std::max(0, inner - kCloseCols - 3));
     for (int k = 0; k < kCloseCols; ++k) s.Put(cols - 2 - kCloseCols + k, 1 + i, U"[x]"[k], role);
   }
+  // More frames than rows: the right border becomes the scroll bar.
+  if (scroll::Needed(ExtentOf(*d)) && shown > 0)
+    scroll::DrawBar(s, cols - 1, 1, shown, true, ExtentOf(*d), Role::Menu);
 }
 
 void OnChar(HWND list, MPARAM mp1) {
@@ -178,6 +191,17 @@ void OnChar(HWND list, MPARAM mp1) {
   WinInvalidateRect(list, nullptr, FALSE);
 }
 
+void OnDrag(HWND list, MPARAM mp1) {
+  ListData* d = ListOf(list);
+  if (!d || !d->dragging) return;
+  int col = 0, row = 0;
+  MouseCell(list, mp1, &col, &row);
+  const int top = static_cast<int>(scroll::DragTo(ExtentOf(*d), d->visible, d->grab, row - 1));
+  if (top == d->top) return;
+  d->top = top;
+  WinInvalidateRect(list, nullptr, FALSE);
+}
+
 void OnClick(HWND list, MPARAM mp1) {
   ListData* d = ListOf(list);
   if (!d) return;
@@ -186,6 +210,20 @@ void OnClick(HWND list, MPARAM mp1) {
   const CellRect at = WindowScreenCells(list);
   if (col < 0 || row < 0 || col >= at.cols || row >= at.rows) {
     Dismiss(list);  // a click outside the list
+    return;
+  }
+  if (col == at.cols - 1 && row >= 1 && row <= d->visible && scroll::Needed(ExtentOf(*d))) {
+    // The scroll bar: an arrow steps, the trough pages, the thumb is grabbed (the list holds
+    // the capture anyway). The highlight stays where it is.
+    const scroll::Extent e = ExtentOf(*d);
+    const scroll::Part part = scroll::PartAt(e, d->visible, row - 1);
+    if (part == scroll::Part::Thumb) {
+      d->dragging = true;
+      d->grab = scroll::GrabOffset(e, d->visible, row - 1);
+      return;
+    }
+    d->top = static_cast<int>(scroll::Press(e, part));
+    WinInvalidateRect(list, nullptr, FALSE);
     return;
   }
   const int entry = d->top + row - 1;
@@ -214,13 +252,17 @@ MRESULT EXPENTRY WindowListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       OnChar(hwnd, mp1);
       return MRFROMLONG(TRUE);
     case WM_BUTTON1DOWN:
+    case WM_BUTTON1DBLCLK:  // the second of two quick clicks on the bar's arrow steps again
       OnClick(hwnd, mp1);
       return MRFROMLONG(TRUE);
+    case WM_MOUSEMOVE:
+      OnDrag(hwnd, mp1);
+      return MRFROMLONG(TRUE);
     case WM_BUTTON1UP:
-    case WM_BUTTON1DBLCLK:
+      if (ListData* d = ListOf(hwnd)) d->dragging = false;
+      return MRFROMLONG(TRUE);
     case WM_BUTTON2DOWN:
     case WM_BUTTON2UP:
-    case WM_MOUSEMOVE:
       return MRFROMLONG(TRUE);
     case WM_DESTROY:
       if (OpenWindowListHandle() == hwnd) SetOpenWindowList(NULLHANDLE);
