@@ -9,6 +9,7 @@ void RegisterPlatformClasses() {
   RegisterMenuClass();
   RegisterMleClass();
   RegisterMessageBoxClass();
+  RegisterHelpClass();
 }
 
 }  // namespace plat

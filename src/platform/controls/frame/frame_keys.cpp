@@ -7,6 +7,7 @@
 //   Alt+Space, F10         the system menu
 //   F6, Alt+Esc            the next frame
 //   F9                     the window list
+//   F1                     the help window (controls/help/help.h)
 #include "controls/frame/frame.h"
 
 namespace plat::frame {

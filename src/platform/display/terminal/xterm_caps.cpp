@@ -1,8 +1,8 @@
 // A built-in xterm description for tests and benchmarks, which must not depend on the machine's
 // terminfo database.
-#include "display/terminal/caps.h"
-
 #include <string>
+
+#include "display/terminal/caps.h"
 
 namespace plat::term {
 
