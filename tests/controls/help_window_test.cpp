@@ -4,7 +4,10 @@
 // is going on alone. A small golden screen shows its first rows.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controls/help/help.h"
+#include "controls/scrollbar/scrollbar.h"
 #include "frame_fixture.h"
 #include "support/desk_ui.h"
 #include "support/printers.h"
@@ -141,6 +144,53 @@ TEST_F(HelpWindow, ScrollsByKeysAndWheel) {
       << desk.ScreenText();
 }
 
+// The client's last column is the scroll bar: an arrow steps, the trough pages, the thumb drags
+// (past the window's bottom too: the help holds the capture), and the bar follows the keys.
+TEST_F(HelpWindow, ItsScrollBarStepsPagesAndDrags) {
+  const HWND help = PressF1();
+  ASSERT_NE(help, NULLHANDLE);
+  OnUi([&] {
+    WinSetWindowPos(help, NULLHANDLE, 0, 0, 60 * plat::kCellW, 14 * plat::kCellH,
+                    SWP_MOVE | SWP_SIZE);
+  });
+  ASSERT_TRUE(desk.WaitIdle());
+  const plat::CellRect r = plat::WindowScreenCells(HelpClient());
+  const int bar = r.col + r.cols - 1;
+  const ScrollRows start = Rows();
+  ASSERT_EQ(start.visible, r.rows);
+  const int last = start.total - start.visible;
+  const int page = start.visible - 1;
+  EXPECT_EQ(desk.Screen().at(bar, r.row).ch, U'▲');
+  EXPECT_EQ(desk.Screen().at(bar, r.row + 1).ch, U'█') << "the thumb at the top";
+  EXPECT_EQ(desk.Screen().at(bar, r.row + r.rows - 1).ch, U'▼');
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int first;
+  };
+  const Step steps[] = {
+      {"the down arrow steps", [&] { desk.Click(bar, r.row + r.rows - 1); }, 1},
+      {"the up arrow steps back", [&] { desk.Click(bar, r.row); }, 0},
+      {"the trough below the thumb pages", [&] { desk.Click(bar, r.row + r.rows - 2); }, page},
+      {"the thumb dragged past the bottom goes to the end",
+       [&] {
+         const ScrollRows now = Rows();
+         const auto lay = plat::scroll::LayOut({now.total, now.visible, now.first}, r.rows);
+         desk.Drag(bar, r.row + lay.thumbStart, bar, r.row + r.rows + 3);
+       },
+       last},
+      {"Home, and the thumb is at the top again", [&] { desk.Key(VK_HOME); }, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(Rows().first, s.first);
+  }
+  EXPECT_EQ(desk.Screen().at(bar, r.row + 1).ch, U'█');
+  EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE) << "the drag let the capture go";
+}
+
 TEST_F(HelpWindow, SizingLaysTheTextOutAgainAndKeepsThePositionInRange) {
   const HWND help = PressF1();
   ASSERT_NE(help, NULLHANDLE);
@@ -202,16 +252,16 @@ TEST_F(HelpWindow, GoldenFirstRowsOnASmallScreen) {
   EXPECT_EQ(r, (plat::CellRect{2, 2, 56, 12}));
   EXPECT_EQ(desk_ui::ScreenRegion(desk.Screen(), r.col, r.row, r.cols, r.rows),
             "[-] Help: keys and mouse                          [v][^]\n"
-            "│ On the desktop and its windows                       │\n"
-            "│ F1 (or Esc 1)         Help: every key and mouse      │\n"
-            "│                       action; arrows, Page Up, Page  │\n"
-            "│                       Down, Home, End and the wheel  │\n"
-            "│                       scroll it, Esc or F1 closes it │\n"
-            "│ Alt+F4, Ctrl+W        Close the active window (the   │\n"
-            "│                       window decides, e.g. waits for │\n"
-            "│                       its scan); again, seconds      │\n"
-            "│                       later, on a window that has    │\n"
-            "│                       not closed: the desktop offers │\n"
+            "│ On the desktop and its windows                      ▲│\n"
+            "│ F1 (or Esc 1)         Help: every key and mouse     █│\n"
+            "│                       action; arrows, Page Up, Page ░│\n"
+            "│                       Down, Home, End and the wheel ░│\n"
+            "│                       scroll it, Esc or F1 closes   ░│\n"
+            "│                       it                            ░│\n"
+            "│ Alt+F4, Ctrl+W        Close the active window (the  ░│\n"
+            "│                       window decides, e.g. waits    ░│\n"
+            "│                       for its scan); again, seconds ░│\n"
+            "│                       later, on a window that has   ▼│\n"
             "└──────────────────────────────────────────────────────┘\n");
   // The heading stands out from the rows.
   int col = 0, row = 0;

@@ -2,7 +2,8 @@
 // sizing border, minimize and maximize, an entry in the window list) around a client that draws
 // the key table laid out for its width. The client lays the text out again on every WM_SIZE and
 // keeps the shown rows in one ScrollRows; the frame does everything else a frame does (F6, the
-// window list, moving, sizing, closing by Alt+F4 or Ctrl+W).
+// window list, moving, sizing, closing by Alt+F4 or Ctrl+W). When the text is longer than the
+// window, the client's last column (its right margin) is the scroll bar.
 #include "controls/help/help.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "controls/controls.h"
 #include "controls/help/help_lines.h"
+#include "controls/scrollbar/scrollbar.h"
 #include "internal/guarded.h"
 #include "internal/platform.h"
 
@@ -36,9 +38,13 @@ Guarded<OpenHelpState>& HelpState() { return NeverDestroyed<Guarded<OpenHelpStat
 struct HelpData : ControlData {
   HelpText text;
   ScrollRows rows;
+  bool dragging = false;  // the scroll bar's thumb is held
+  int grab = 0;           // where on the thumb it was grabbed
 };
 
 HelpData* Data(HWND client) { return GetControl<HelpData>(client); }
+
+scroll::Extent ExtentOf(const ScrollRows& r) { return {r.total, r.visible, r.first}; }
 
 void ClampFirst(ScrollRows& r) {
   r.first = std::clamp(r.first, 0, std::max(0, r.total - r.visible));
@@ -52,9 +58,12 @@ void ScrollTo(HWND client, HelpData& d, int first) {
 }
 
 void LayOut(HWND client, HelpData& d, int cols, int rows) {
-  d.text = LayOutHelp(std::max(1, cols - 2 * kMargin));
-  d.rows.total = static_cast<int>(d.text.lines.size());
   d.rows.visible = std::max(0, rows);
+  d.text = LayOutHelp(std::max(1, cols - 2 * kMargin));
+  // Text longer than the window leaves a blank column before the scroll bar.
+  if (static_cast<int>(d.text.lines.size()) > d.rows.visible)
+    d.text = LayOutHelp(std::max(1, cols - 2 * kMargin - 1));
+  d.rows.total = static_cast<int>(d.text.lines.size());
   ClampFirst(d.rows);
   WinInvalidateRect(client, nullptr, FALSE);
 }
@@ -65,7 +74,8 @@ void Paint(HWND client) {
   if (!paint.ok() || !d) return;
   Surface& s = paint.surface();
   s.Fill(Cell{U' ', Role::Window, kAttrNone});
-  const int room = std::max(0, s.cols() - 2 * kMargin);
+  const bool bar = scroll::Needed(ExtentOf(d->rows));
+  const int room = std::max(0, s.cols() - 2 * kMargin - (bar ? 1 : 0));
   for (int i = 0; i < s.rows() && d->rows.first + i < d->rows.total; ++i) {
     const HelpLine& line = d->text.lines[static_cast<size_t>(d->rows.first + i)];
     if (line.heading) {
@@ -76,6 +86,45 @@ void Paint(HWND client) {
     if (room > d->text.doesCol)
       DrawText(s, kMargin + d->text.doesCol, i, line.does, Role::Window, room - d->text.doesCol);
   }
+  if (bar && s.cols() > 0)
+    scroll::DrawBar(s, s.cols() - 1, 0, s.rows(), true, ExtentOf(d->rows), Role::Window);
+}
+
+// A press: on the scroll bar an arrow steps, the trough pages, the thumb is grabbed (with the
+// capture, so the drag goes on outside the window); anywhere it takes the focus.
+void OnPress(HWND client, MPARAM mp1) {
+  WinSetFocus(HWND_DESKTOP, client);
+  HelpData* d = Data(client);
+  if (!d) return;
+  int col = 0, row = 0;
+  MouseCell(client, mp1, &col, &row);
+  const CellRect at = WindowScreenCells(client);
+  const scroll::Extent e = ExtentOf(d->rows);
+  if (col != at.cols - 1 || row < 0 || row >= d->rows.visible || !scroll::Needed(e)) return;
+  const scroll::Part part = scroll::PartAt(e, d->rows.visible, row);
+  if (part == scroll::Part::Thumb) {
+    d->dragging = true;
+    d->grab = scroll::GrabOffset(e, d->rows.visible, row);
+    WinSetCapture(HWND_DESKTOP, client);
+    return;
+  }
+  ScrollTo(client, *d, static_cast<int>(scroll::Press(e, part)));
+}
+
+void OnDrag(HWND client, MPARAM mp1) {
+  HelpData* d = Data(client);
+  if (!d || !d->dragging) return;
+  int col = 0, row = 0;
+  MouseCell(client, mp1, &col, &row);
+  ScrollTo(client, *d,
+           static_cast<int>(scroll::DragTo(ExtentOf(d->rows), d->rows.visible, d->grab, row)));
+}
+
+void OnRelease(HWND client) {
+  HelpData* d = Data(client);
+  if (!d || !d->dragging) return;
+  d->dragging = false;
+  WinSetCapture(HWND_DESKTOP, NULLHANDLE);
 }
 
 void Close(HWND client) { WinDestroyWindow(WinQueryWindow(client, QW_PARENT)); }
@@ -135,8 +184,16 @@ MRESULT EXPENTRY HelpProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         ScrollTo(hwnd, *d, d->rows.first - static_cast<SHORT>(SHORT2FROMMP(mp2)) * kWheelNotchRows);
       return MRFROMLONG(TRUE);
     case WM_BUTTON1DOWN:
+      OnPress(hwnd, mp1);
+      return MRFROMLONG(TRUE);
     case WM_BUTTON2DOWN:
       WinSetFocus(HWND_DESKTOP, hwnd);
+      return MRFROMLONG(TRUE);
+    case WM_MOUSEMOVE:
+      OnDrag(hwnd, mp1);
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_BUTTON1UP:
+      OnRelease(hwnd);
       return MRFROMLONG(TRUE);
     case WM_CLOSE:
       Close(hwnd);
