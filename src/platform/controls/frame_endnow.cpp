@@ -1,6 +1,7 @@
 // The desktop's way out of a window that does not close: the offer to end the program at once
-// (see frame.h). The offer is made on the frame's own thread, which answers the keys while
-// another thread of the program is the one that is blocked.
+// (see frame.h), after one window's close request or after Ctrl+Q's requests to all of them. The
+// offer is made on the frame's own thread, which answers the keys while another thread of the
+// program is the one that is blocked.
 #include <optional>
 #include <string>
 #include <utility>
