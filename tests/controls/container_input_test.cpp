@@ -91,7 +91,7 @@ TEST_F(ContainerInput, ExtendedSelectionByMouseAndKeyboard) {
       {"Shift+click extends from the anchor", [&] { Click(1, 2, 1, KC_SHIFT); }, "r2r3", "r2"},
       {"Down moves and selects", [&] { Key(VK_DOWN); }, "r3", "r3"},
       {"Shift+Down extends", [&] { Key(VK_DOWN, KC_SHIFT); }, "r3r4", "r4"},
-      {"Space toggles the cursored record", [&] { Key(VK_SPACE); }, "r3", "r4"},
+      {"Ctrl+Space toggles the cursored record", [&] { Key(VK_SPACE, KC_CTRL); }, "r3", "r4"},
       {"Ctrl+Up moves without selecting", [&] { Key(VK_UP, KC_CTRL); }, "r3", "r3"},
       {"Home goes to the first", [&] { Key(VK_HOME); }, "r0", "r0"},
       {"End goes to the last", [&] { Key(VK_END); }, "r4", "r4"},
@@ -217,6 +217,36 @@ TEST_F(ContainerInput, SingleSelectionKeepsOneRecordSelected) {
   select(1);
   EXPECT_EQ(With(CRA_SELECTED), "s1");
   Ui([&] { WinDestroyWindow(cnr); });
+}
+
+// Space selects the cursored record and keeps the others; Ctrl+Space toggles it. So a plain
+// arrow (which selects the record it goes to alone) and Space leave that record selected.
+TEST_F(ContainerInput, SpaceSelectsAndCtrlSpaceToggles) {
+  Ui([&] { WinSetFocus(HWND_DESKTOP, cnr); });
+  struct Step {
+    const char* what;
+    USHORT vk, kc;
+    const char* selected;
+    const char* cursored;
+  };
+  const Step steps[] = {
+      {"Down selects the record it goes to", VK_DOWN, 0, "r1", "r1"},
+      {"Space after it keeps it selected", VK_SPACE, 0, "r1", "r1"},
+      {"Space again still does", VK_SPACE, 0, "r1", "r1"},
+      {"Ctrl+Down moves on without selecting", VK_DOWN, KC_CTRL, "r1", "r2"},
+      {"Space adds the cursored record", VK_SPACE, 0, "r1r2", "r2"},
+      {"Ctrl+Space takes it away", VK_SPACE, KC_CTRL, "r1", "r2"},
+      {"Ctrl+Space gives it back", VK_SPACE, KC_CTRL, "r1r2", "r2"},
+      {"Ctrl+Up, Ctrl+Space toggles r1 off", VK_UP, KC_CTRL, "r1r2", "r1"},
+      {"... now", VK_SPACE, KC_CTRL, "r2", "r1"},
+      {"Shift+Down extends from r1", VK_DOWN, KC_SHIFT, "r1r2", "r2"},
+      {"Space keeps the extended selection", VK_SPACE, 0, "r1r2", "r2"},
+  };
+  for (const Step& s : steps) {
+    Key(s.vk, s.kc);
+    EXPECT_EQ(With(CRA_SELECTED), s.selected) << s.what;
+    EXPECT_EQ(With(CRA_CURSORED), s.cursored) << s.what;
+  }
 }
 
 TEST_F(ContainerInput, TheFirstKeyInANewContainerDoesItsWork) {
@@ -355,7 +385,7 @@ TEST_F(ContainerInput, KeysTheContainerDoesNotUseGoToItsParent) {
   Key(VK_SPACE);
   EXPECT_EQ(OwnerChars(), before) << "used keys stay in the container";
   Key(VK_F5);
-  desk.Char(U'x');
+  desk.Char(U'x', KC_CTRL);  // a plain letter is the container's: it finds as you type
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_EQ(OwnerChars(), before + 2);
 }

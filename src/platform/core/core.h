@@ -451,7 +451,7 @@ void Activate(HWND top, HWND focusTo = NULLHANDLE, bool byCaller = false);
 // After a destruction: when the active window went, the topmost shown frame left takes over.
 void AfterDestroy(bool activeGone);
 
-// Milliseconds since the core started, for QMSG.time.
+// Milliseconds since the core started on the desktop's clock (DesktopNow), for QMSG.time.
 ULONG NowMs();
 
 }  // namespace plat::core

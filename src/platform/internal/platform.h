@@ -82,6 +82,16 @@ void ReleaseMessageLoop();
 // waiting in the desktop's line for their turn (0 for a window that is gone).
 int WaitingInput(HWND hwnd);
 
+// ---------------------------------------------------------------- the desktop's clock
+// The time as the desktop reads it for what waits on the user (a pause between typed keys): the
+// steady clock, moved on by AdvanceDesktopClock, so that a test can let a second pass without
+// waiting for it. QMSG.time counts on the same clock.
+std::chrono::steady_clock::time_point DesktopNow();
+// Moves the desktop's clock on (a test's "time passes"); ResetDesktopClock takes it back to the
+// steady clock's time.
+void AdvanceDesktopClock(std::chrono::steady_clock::duration by);
+void ResetDesktopClock();
+
 // ---------------------------------------------------------------- geometry
 // The API works in pixels, origin lower left, y up; the screen in cells, row 0 at the top. One
 // character cell is 8 x 16 pixels. The functions below are the only conversions between the two.

@@ -131,6 +131,7 @@ TestDesktop::~TestDesktop() {
   impl_->StopCapture();
   failpoint::DisarmAll();
   frame::SetEndOffer(frame::kEndOfferAfter, nullptr);
+  ResetDesktopClock();
   delete impl_;
 }
 
@@ -395,5 +396,7 @@ void failpoints::SetHook(std::string_view name, std::function<void(std::string_v
 void SetEndNowOffer(std::chrono::milliseconds after, std::function<void()> endNow) {
   frame::SetEndOffer(after, std::move(endNow));
 }
+
+void AdvanceClock(std::chrono::milliseconds by) { AdvanceDesktopClock(by); }
 
 }  // namespace plat::testing

@@ -531,6 +531,7 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return nullptr;
     case WM_SETFOCUS:
       d->focused = SHORT1FROMMP(mp2) != 0;
+      if (!d->focused) EndFind(*d);
       Redraw(*d);
       return nullptr;
     case WM_CHAR:

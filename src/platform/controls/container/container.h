@@ -6,6 +6,7 @@
 //   container_glyphs.cpp   icon glyphs and line characters (UTF-8 or ASCII)
 //   container_input.cpp    keyboard and mouse, and the notifications they send
 //   container_edit.cpp     direct editing through an edit field child (CID_MLE)
+//   container_find.*       find as you type
 //   container_store.*      the records one container holds (nodes over shared records)
 //   container_record.*     allocation and lifetime of records and columns
 //   container_lease.*      the record lease for threads that query records
@@ -16,6 +17,7 @@
 // CnrData again afterwards (Data(hwnd)) and never keeps pointers into it across the send.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -106,6 +108,12 @@ struct EditState {
   bool ending = false;  // CN_REALLOCPSZ / CN_ENDEDIT are being sent
 };
 
+// Find as you type: what was typed since the last pause, a cursor key or a click.
+struct FindState {
+  std::string typed;                             // UTF-8, as typed
+  std::chrono::steady_clock::time_point last{};  // its last key, on the desktop's clock
+};
+
 struct CnrData : ControlData {
   explicit CnrData(HWND h, ULONG st);
   ~CnrData() override;
@@ -150,6 +158,7 @@ struct CnrData : ControlData {
   BarDrag drag;
 
   EditState edit;
+  FindState find;
 };
 
 CnrData* Data(HWND hwnd);
@@ -258,6 +267,21 @@ MRESULT OnWheel(HWND hwnd, MPARAM mp1, MPARAM mp2);
 bool OnMouseMove(HWND hwnd, MPARAM mp1);
 // Expands or collapses a record (CRA_EXPANDED), with CN_EXPANDTREE / CN_COLLAPSETREE.
 void SetExpanded(HWND hwnd, uint32_t node, bool expand);
+
+// ---------------------------------------------------------------- container_find.cpp
+// Find as you type (see container_find.h). A search is on while its last key is less than
+// kFindPause old.
+bool Finding(const CnrData& d);
+// A printable character typed: appended to the search (a new one after a pause) and the record
+// the cursor should go to returned, 0 when none begins with what was typed. *used is false for a
+// key that keeps its own meaning here (Space, and + and - in the tree view, at the start of a
+// search).
+uint32_t FindTyped(CnrData& d, char32_t ch, bool* used);
+// Backspace: the search loses its last character (as drawn: a letter with its accents); false
+// when no search is on, so the key keeps its meaning.
+bool FindBackspace(CnrData& d);
+// Any other key, a click or the focus leaving: the next character starts a new search.
+void EndFind(CnrData& d);
 
 // ---------------------------------------------------------------- container_edit.cpp
 // Opens the edit field over the record's text (in the details view over `field`'s cell).

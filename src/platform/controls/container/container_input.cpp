@@ -2,8 +2,10 @@
 //
 // The cursor follows the view's layout: up and down in lists, details and the tree; left and
 // right too in the icon view and in flowed views. With extended selection a plain move selects
-// the cursored record alone, Shift extends from the anchor, Ctrl moves without selecting, and
-// Space toggles. In the tree Right/+ expands, Left/- collapses or goes to the parent.
+// the cursored record alone, Shift extends from the anchor, Ctrl moves without selecting, Space
+// selects the cursored record besides the others and Ctrl+Space toggles it. In the tree Right/+
+// expands, Left/- collapses or goes to the parent. Printable characters find as you type
+// (container_find.cpp).
 // Keys the container does not use go to WinDefWindowProc, so the frame sees them.
 #include <algorithm>
 
@@ -329,6 +331,19 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   const bool ctrl = (fs & KC_CTRL) != 0;
   const View v = CurrentView(*d);
 
+  // Printable characters find as you type; Space (and the tree's + and -) keep their meaning at
+  // the start of a search, and are typed within one.
+  if (!ctrl && (ch || vk == VK_SPACE)) {
+    bool used = false;
+    const uint32_t to = FindTyped(*d, ch ? ch : U' ', &used);
+    if (used) {
+      if (to && to != d->cursor) CursorTo(*d, to, Sel::Follow);
+      return MRFROMLONG(TRUE);
+    }
+  }
+  if (vk == VK_BACKSPACE && FindBackspace(*d)) return MRFROMLONG(TRUE);
+  EndFind(*d);  // any other key starts a new search
+
   if (vk == VK_ENTER || vk == VK_NEWLINE) {
     SendEnter(hwnd, d->cursor, true);
     return MRFROMLONG(TRUE);
@@ -342,10 +357,12 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(TRUE);
   }
   if (vk == VK_SPACE || ch == U' ') {
+    // Space selects the cursored record and keeps the others (a plain arrow has just selected
+    // it alone, and Space after it must not take that back); Ctrl+Space toggles it.
     if (d->cursor) {
-      const bool on = !(d->store.at(d->cursor).state & CRA_SELECTED);
+      const bool on = !ctrl || !(d->store.at(d->cursor).state & CRA_SELECTED);
       if (!ExtendSel(*d)) ClearSelected(*d, d->cursor);
-      SetEmphasis(*d, d->cursor, CRA_SELECTED, on || !ExtendSel(*d));
+      SetEmphasis(*d, d->cursor, CRA_SELECTED, on);
       d->anchor = d->cursor;
       Redraw(*d);
     }
@@ -377,6 +394,7 @@ MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   WinSetFocus(HWND_DESKTOP, hwnd);
   CnrData* d = Data(hwnd);
   if (!d) return MRFROMLONG(TRUE);
+  EndFind(*d);
   const USHORT kc = SHORT2FROMMP(mp2);
   int col = 0, row = 0;
   MouseCell(hwnd, mp1, &col, &row);

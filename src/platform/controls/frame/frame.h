@@ -185,7 +185,10 @@ bool TrackMouse(HWND frame, ULONG msg, int screenCol, int screenRow);
 void EndTrack(HWND frame, bool keep);
 
 // ---------------------------------------------------------------- keys (frame_keys.cpp)
-// The SC_ command a key stands for at the frame, or 0.
+// The desktop's own command beside the SC_ ones: close every window (Ctrl+Q). Never sent as
+// WM_SYSCOMMAND by anyone but the frame itself; a number no SC_ value takes.
+constexpr USHORT kScCloseAll = 0x80F0;
+// The SC_ command (or kScCloseAll) a key stands for at the frame, or 0.
 USHORT FrameKeyCommand(USHORT fs, USHORT vk, ULONG ch);
 
 // ---------------------------------------------------------------- system menu (frame_sysmenu.cpp)
@@ -208,13 +211,19 @@ void WindowListChanged();
 // that late. One offer is open at a time.
 constexpr auto kEndOfferAfter = std::chrono::seconds(3);
 void AfterCloseRequest(HWND frame);
+// Ctrl+Q: every window of the window list that is shown gets a close request, each as its own
+// (WM_CLOSE to its client, which decides: the program closes a filled window and has one that is
+// still filling say CLOSING). Frames of other threads get SC_CLOSE sent. Of the frames of this
+// thread that stay and were asked to close kEndOfferAfter ago or longer, the one asked longest
+// ago makes the offer to end the program: one offer for all of them, as for one window.
+void CloseAllFrames();
 // For tests: the time after which the offer is made and what "yes" does in place of ending the
 // process. SetEndOffer(kEndOfferAfter, nullptr) is the default again.
 void SetEndOffer(std::chrono::milliseconds after, std::function<void()> endNow);
 
 // ---------------------------------------------------------------- commands (frame_proc.cpp)
 // WM_SYSCOMMAND: SC_CLOSE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_NEXTFRAME,
-// SC_SYSMENU, SC_TASKMANAGER.
+// SC_SYSMENU, SC_TASKMANAGER, and the desktop's kScCloseAll.
 void SysCommand(HWND frame, USHORT cmd, USHORT source);
 
 }  // namespace plat::frame

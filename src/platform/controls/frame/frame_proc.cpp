@@ -253,6 +253,9 @@ void SysCommand(HWND frame, USHORT cmd, USHORT source) {
     case SC_TASKMANAGER:
       OpenWindowList(frame);
       return;
+    case kScCloseAll:
+      CloseAllFrames();
+      return;
     default:
       return;
   }

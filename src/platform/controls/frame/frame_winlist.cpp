@@ -1,7 +1,7 @@
 // The window list: an overlay listing every shown frame made with FCF_TASKLIST, by title, from
-// which the user switches to a frame (Enter, or a click on its line) or closes one (Delete, or a
-// click on its "[x]"). Esc, F9 or a click outside closes the list. One list is open at a time;
-// while it is open it holds the capture, so every key and click comes to it.
+// which the user switches to a frame (Enter, or a click on its line), closes one (Delete, or a
+// click on its "[x]") or all of them (Ctrl+Q). Esc, F9 or a click outside closes the list. One list
+// is open at a time; while it is open it holds the capture, so every key and click comes to it.
 #include <algorithm>
 #include <memory>
 #include <span>
@@ -17,8 +17,11 @@ namespace {
 
 constexpr PCSZ kWindowListClass = "#WindowList";
 constexpr const char* kCaption[] = {" Window list "};
-// The keys in the bottom border: the longest that fits whole, or none.
-constexpr const char* kHints[] = {" Enter switch, Del close, Esc ", " Enter, Del, Esc ", " Esc "};
+// The keys in the bottom border: the longest that fits whole, or none. The list is made wide
+// enough for the second (kWidthHint) where the screen allows; the first shows where it is wider.
+constexpr const char* kHints[] = {" Enter switch, Del close, Ctrl+Q all, Esc ",
+                                  " Enter switch, Del close, Esc ", " Enter, Del, Esc ", " Esc "};
+constexpr const char* kWidthHint = kHints[1];
 constexpr int kCloseCols = 3;  // "[x]" at the end of each line
 constexpr int kMinCols = 30;
 // Caption and hint go into the top and bottom borders, after a corner and a line cell and before
@@ -67,7 +70,7 @@ bool Refresh(HWND list, ListData& d) {
   const int screenCols = ScreenCols();
   const int screenRows = ScreenRows();
   // Wide enough for the whole hint and each whole title with its "[x]", as the screen allows.
-  int need = TextCells(kHints[0]) + 2 * kBorderTextCol;
+  int need = TextCells(kWidthHint) + 2 * kBorderTextCol;
   for (const std::string& t : d.titles) need = std::max(need, TextCells(t) + kCloseCols + 5);
   CellRect r;
   r.cols = std::clamp(need, kMinCols, std::max(kMinCols, screenCols - 4));
@@ -102,6 +105,19 @@ void CloseEntry(HWND list, HWND target) {
   // The close may bring up a message box, which must get the keys meanwhile.
   WinSetCapture(HWND_DESKTOP, NULLHANDLE);
   WinSendMsg(target, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+  if (!WinIsWindow(WinQueryAnchorBlock(list), list)) return;
+  ListData* d = ListOf(list);
+  if (!d || !Refresh(list, *d)) {
+    Dismiss(list);
+    return;
+  }
+  WinSetCapture(HWND_DESKTOP, list);
+}
+
+// Ctrl+Q: every window gets its close request, and the list shows what is left.
+void CloseAll(HWND list) {
+  WinSetCapture(HWND_DESKTOP, NULLHANDLE);  // an offer to end the program may need the keys
+  CloseAllFrames();
   if (!WinIsWindow(WinQueryAnchorBlock(list), list)) return;
   ListData* d = ListOf(list);
   if (!d || !Refresh(list, *d)) {
@@ -149,9 +165,13 @@ void Paint(HWND list) {
     scroll::DrawBar(s, cols - 1, 1, shown, true, ExtentOf(*d), Role::Menu);
 }
 
-void OnChar(HWND list, MPARAM mp1) {
+void OnChar(HWND list, MPARAM mp1, MPARAM mp2) {
   ListData* d = ListOf(list);
   const USHORT fs = CHARMSG_FS(mp1);
+  if (FrameKeyCommand(fs, CHARMSG_VKEY(mp1), CHARMSG_CHR(mp2)) == kScCloseAll) {
+    CloseAll(list);
+    return;
+  }
   if (!d || (fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY)) return;
   const int count = static_cast<int>(d->frames.size());
   switch (CHARMSG_VKEY(mp1)) {
@@ -249,7 +269,7 @@ MRESULT EXPENTRY WindowListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (ListData* d = ListOf(hwnd); d && !Refresh(hwnd, *d)) Dismiss(hwnd);
       return MRFROMLONG(0);
     case WM_CHAR:
-      OnChar(hwnd, mp1);
+      OnChar(hwnd, mp1, mp2);
       return MRFROMLONG(TRUE);
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK:  // the second of two quick clicks on the bar's arrow steps again

@@ -9,20 +9,24 @@ constexpr KeyRow kDesktop[] = {
      "Help: every key and mouse action; arrows, Page Up, Page Down, Home, End and the wheel "
      "scroll it, Esc or F1 closes it"},
     {"Alt+F4, Ctrl+W",
-     "Close the active window (the window decides, e.g. waits for its scan); again, seconds later, "
-     "on a window that has not closed: the desktop offers to end the program at once"},
+     "Close the active window (the window decides, e.g. waits for its scan); again, seconds "
+     "later, on a window that has not closed: the desktop offers to end the program at once"},
+    {"Ctrl+Q",
+     "Quit: close every window, each as Ctrl+W closes it (a window still reading says CLOSING "
+     "and goes when its scan ends); again, seconds later, while one has not closed: the desktop "
+     "offers to end the program at once"},
     {"Alt+Space (or Esc Space), F10 (or Esc 0)",
      "System menu: Restore, Move, Size, Minimize, Maximize, Close, Window list"},
     {"F6, Alt+Esc (or Esc Esc)", "Next window"},
-    {"F9 (or Esc 9)", "Window list: arrows, Enter switches, Delete closes, Esc leaves"},
+    {"F9 (or Esc 9)",
+     "Window list: arrows, Enter switches, Delete closes, Ctrl+Q closes all, Esc leaves"},
     {"Arrows, Enter, Esc",
      "While moving or sizing a window from the system menu: move/size, keep, go back"},
     {"Mouse on a window's title / border",
      "Drag to move / size; double click maximizes or restores; [-] [v] [^] [=] buttons"},
     {"Esc then a digit", "F1..F9, Esc 0 is F10 (for terminals that keep F-keys for themselves)"},
     {"Esc then a key",
-     "That key with Alt (Esc F4 is Alt+F4, Esc Space is Alt+Space); Esc alone answers after 25 "
-     "ms"},
+     "That key with Alt (Esc F4 is Alt+F4, Esc Space is Alt+Space); Esc alone answers after 25 ms"},
     {"Shift+F10, Menu key",
      "Context menu of the cursored record (Shift+F10 arrives as kf22 in xterm and tmux, kf20 on "
      "the Linux console)"},
@@ -39,10 +43,16 @@ constexpr KeyRow kContainer[] = {
     {"Up, Down, Left, Right, Page Up, Page Down, Home, End",
      "Move the cursor (Left/Right move across columns in the icon and flowed views)"},
     {"Shift+arrows, Shift+click", "Extend the selection"},
-    {"Space, Ctrl+click", "Toggle the selection of the cursored / clicked record"},
+    {"Space", "Select the cursored record; the others stay selected"},
+    {"Ctrl+Space, Ctrl+click", "Toggle the selection of the cursored / clicked record"},
+    {"Letters, digits, any printable character",
+     "Find as you type: the cursor goes to the next record whose name begins with what was typed "
+     "(case ignored, wrapping round); a pause of a second, a cursor key or a click starts a new "
+     "search; Backspace takes the last character off; Space (and + and - in the tree) keep their "
+     "meaning at the start of a search"},
     {"Ctrl+arrows",
-     "Move the cursor without changing the selection (plain arrows take the selection along), "
-     "so Space can add further records"},
+     "Move the cursor without changing the selection (plain arrows take the selection along), so "
+     "Space can add further records"},
     {"Right or +, Left or -",
      "Tree view: expand, collapse (Left on a collapsed child goes to its parent); a click on the "
      "marker toggles"},
