@@ -93,6 +93,11 @@ typedef struct _INSTANCE {
   CHAR szCnrTitle[CB_CNRTITLE];
   CHAR szDirectory[CB_PATH];
   CHAR achWorkBuf[CB_PATH];
+  /* The program renamed this directory or one above it (or the window was opened from a window
+     so marked): szDirectory no longer names the directory whose records the window shows, and a
+     path built from it could name another directory's entry. Renames here are refused. Set once,
+     FALSE to TRUE, on the user-interface thread. */
+  BOOL fDirRenamed;
 } INSTANCE, *PINSTANCE;
 
 static inline BOOL QueryShutdown(PINSTANCE pi) {
@@ -158,6 +163,7 @@ void SetWindowTitle(HWND hwndClient, PCSZ szFormat, ...) __attribute__((format(p
 BOOL FullyQualify(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci);
 BOOL IsOpenableDir(PCNRITEM pci);
 PINSTANCE InstanceOf(HWND hwndClient);  /* the window word QWL_USER; NULL when there is none */
+PINSTANCE InstanceOfCnr(HWND hwndCnr);  /* the same, of the client that holds the container */
 HWND DirectoryClientOf(HWND hwndFrame); /* its client of class WINDOW_CLASS_NAME, or NULLHANDLE */
 USHORT LastErrorOf(HAB hab);            /* low 16 bits of WinGetLastError(hab) */
 USHORT WindowErrorOf(HWND hwnd);        /* the same for the window's anchor block */
@@ -209,6 +215,9 @@ void QueryRecordName(PCNRITEM pci, PSZ szName);
 void SetRecordName(PCNRITEM pci, PCSZ szName);
 void EditBegin(HWND hwndClient, PCNREDITDATA pced);
 void EditEnd(HWND hwndClient, PCNREDITDATA pced);
+/* The drive a directory lies on: its letter when it begins with a letter and ":", else the
+   current drive ("ren", ".", "\\x", a host path "/x"); 0 when the current drive is not known. */
+UCHAR QueryDirectoryDrive(PCSZ szDirectory);
 ULONG GetMaxNameSize(UCHAR chDrive);
 BOOL RenameFile(HWND hwndCnr, PCNRITEM pci, PSZ szNewName);
 void RefreshAllContainers(HWND hwndCnr, PCNRITEM pci);

@@ -2,7 +2,7 @@
 #
 # Fails when one of the files named in LIST (a CMake list) includes, with quotes, anything but pmapi.h (the platform's API) and
 # talvero.h (the program's own header). The program's include path holds nothing else; this
-# catches a path written out ("../platform/window/core.h") as well.
+# catches a path written out ("../platform/core/core.h") as well.
 file(READ "${LIST}" files)
 foreach(file IN LISTS files)
   file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")

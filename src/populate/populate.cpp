@@ -32,10 +32,6 @@ static BOOL ListAppend(PRECLIST pList, PCNRITEM pci) {
   return TRUE;
 }
 
-static PINSTANCE InstanceOfCnr(HWND hwndCnr) {
-  return InstanceOf(WinQueryWindow(hwndCnr, QW_PARENT));
-}
-
 // ---------------------------------------------------------------- one record
 
 BOOL FillInRecord(PCNRITEM pci, PCSZ szDirectory, PFILEFINDBUF3 pffb, LONG iDirPosition) {
@@ -80,7 +76,7 @@ void PopulateContainer(PVOID pThreadParms) {
   PCNRITEM pciParent = ptp->pciParent;
   HMQ hmq = NULLHANDLE;
 
-  PINSTANCE pi = (PINSTANCE)WinQueryWindowPtr(hwndClient, QWL_USER);
+  PINSTANCE pi = InstanceOf(hwndClient);
   HAB hab = WinInitialize(0);
   if (hab == NULLHANDLE) {
     Msg("PopulateContainer WinInitialize failed!");
@@ -262,7 +258,7 @@ static void SetLevelTitle(HWND hwndClient, PINSTANCE pi, PCNRITEM pciParent) {
 void InsertSharedDir(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciShrParent,
                      PCNRITEM pciParent) {
   HWND hwndClient = WinQueryWindow(hwndCnr, QW_PARENT);
-  PINSTANCE pi = (PINSTANCE)WinQueryWindowPtr(hwndClient, QWL_USER);
+  PINSTANCE pi = InstanceOf(hwndClient);
   if (pi == NULL) {
     Msg("InsertSharedDir cant get Inst Data RC(%X)", LastErrorOf(hab));
     return;

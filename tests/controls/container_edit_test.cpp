@@ -3,8 +3,8 @@
 // afterwards and the record's text untouched by the control; Esc cancels silently. The owner's
 // CN_ENDEDIT handler may re-enter the container, remove the record, or open a message box.
 #include "container_harness.h"
-#include "controls/container.h"
-#include "controls/container_record.h"
+#include "controls/container/container.h"
+#include "controls/container/container_record.h"
 #include "kernel/names.h"
 
 namespace cnr_test {

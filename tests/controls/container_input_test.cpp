@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "container_harness.h"
-#include "controls/container.h"
+#include "controls/container/container.h"
 
 namespace cnr_test {
 namespace {

@@ -1,15 +1,15 @@
 // The record lease: a record that a query handed to another thread stays valid for that thread
 // until it inserts it, asks its next query, or destroys its queue, even when the container it
 // came from is destroyed meanwhile (the shared fill of a window whose source window closes).
-#include "controls/container_lease.h"
+#include "controls/container/container_lease.h"
 
 #include <atomic>
 #include <future>
 #include <thread>
 
 #include "container_harness.h"
-#include "controls/container_record.h"
-#include "controls/container_store.h"
+#include "controls/container/container_record.h"
+#include "controls/container/container_store.h"
 
 namespace cnr_test {
 namespace {

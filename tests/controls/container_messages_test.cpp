@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "container_harness.h"
-#include "controls/container_record.h"
+#include "controls/container/container_record.h"
 #include "kernel/failpoint.h"
 #include "message_counts.h"
 #include "support/printers.h"

@@ -1,7 +1,7 @@
 // The container's record store on its own: order of insertion, walks, all-or-nothing insertion,
 // removal of subtrees, one record held by two stores, stable sorting of every level, and the
 // rule that a record is freed once, when its last holder lets go of a record asked to be freed.
-#include "controls/container_store.h"
+#include "controls/container/container_store.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "controls/container_record.h"
+#include "controls/container/container_record.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "container_harness.h"
-#include "controls/container.h"
+#include "controls/container/container.h"
 
 namespace cnr_test {
 namespace {

@@ -1,7 +1,7 @@
 // Where the parts of a frame lie and which rectangles the frame chooses for itself.
 #include <gtest/gtest.h>
 
-#include "controls/frame.h"
+#include "controls/frame/frame.h"
 #include "support/printers.h"
 
 namespace plat::frame {

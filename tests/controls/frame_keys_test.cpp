@@ -1,7 +1,7 @@
 // The keys a frame answers to, in each form a terminal delivers them.
 #include <gtest/gtest.h>
 
-#include "controls/frame.h"
+#include "controls/frame/frame.h"
 
 namespace plat::frame {
 namespace {

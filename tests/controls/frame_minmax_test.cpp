@@ -1,6 +1,6 @@
 // Minimize, maximize and restore, from the program (WinSetWindowPos) and from the user (buttons,
 // double click on the title, system menu).
-#include "controls/frame.h"
+#include "controls/frame/frame.h"
 #include "frame_fixture.h"
 #include "support/printers.h"
 

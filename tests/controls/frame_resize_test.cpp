@@ -1,7 +1,7 @@
 // Frames on a screen that changes its size: each keeps its own rectangle through every size,
 // 1x1 included, is shown moved onto a screen too small for it, and has its rectangle back when
 // the screen grows; maximized frames follow the screen, minimized bars the bottom row.
-#include "controls/frame.h"
+#include "controls/frame/frame.h"
 #include "frame_fixture.h"
 
 namespace frame_test {

@@ -1,5 +1,5 @@
 // Moving and sizing a frame by mouse drag and by keyboard.
-#include "controls/frame.h"
+#include "controls/frame/frame.h"
 #include "frame_fixture.h"
 
 namespace frame_test {

@@ -2,7 +2,7 @@
 // F6 cycling (a resized screen: frame_resize_test.cpp).
 #include <optional>
 
-#include "controls/frame.h"
+#include "controls/frame/frame.h"
 #include "frame_fixture.h"
 #include "support/peer.h"
 

@@ -1,5 +1,5 @@
 // The edit field's line model: keys, UTF-8 and raw bytes, the text limit, undo, scrolling.
-#include "controls/mle_line.h"
+#include "controls/mle/mle_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The message box's layout: buttons per style, text wrapping as DrawText shows it, box size.
-#include "controls/msgbox_layout.h"
+#include "controls/msgbox/msgbox_layout.h"
 
 #include <gtest/gtest.h>
 

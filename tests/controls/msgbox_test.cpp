@@ -1,6 +1,6 @@
 // The message box and the alarm on the test desktop: a box on a second thread while the first
 // thread's windows keep working, dismissal by keys and mouse, moving, focus, failures, sounds.
-#include "controls/msgbox.h"
+#include "controls/msgbox/msgbox.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "controls/msgbox_layout.h"
+#include "controls/msgbox/msgbox_layout.h"
 #include "internal/platform.h"
 #include "kernel/failpoint.h"
 #include "owner_desk.h"

@@ -1,6 +1,6 @@
 // The doorbell a queue's owner waits on: no ring is ever lost, whether it comes before the wait,
 // during the spin or while the owner sleeps, from one ringer or from many.
-#include "message/doorbell.h"
+#include "core/doorbell.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "message_counts.h"
 
-#include "message/message_counts.h"
+#include "core/send_post_counters.h"
 
 namespace plat::testing {
 

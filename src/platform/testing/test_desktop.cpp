@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "controls/msgbox.h"
+#include "controls/msgbox/msgbox.h"
 #include "display/display.h"
 #include "display/headless/headless.h"
 #include "display/surface.h"

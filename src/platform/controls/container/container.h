@@ -1,0 +1,226 @@
+// The container control (WC_CONTAINER). Shared among the container's own sources only:
+//   container.cpp          the window procedure and the record messages (CM_*RECORD*)
+//   container_info.cpp     CNRINFO and the detail-view columns (CM_*CNRINFO, CM_*FIELDINFO)
+//   container_layout.cpp   where records lie in each view: rows, columns, icons, hit tests
+//   container_paint.cpp    drawing of the views, the title and the emphasis
+//   container_glyphs.cpp   icon glyphs and line characters (UTF-8 or ASCII)
+//   container_input.cpp    keyboard and mouse, and the notifications they send
+//   container_edit.cpp     direct editing through an edit field child (CID_MLE)
+//   container_store.*      the records one container holds (nodes over shared records)
+//   container_record.*     allocation and lifetime of records and columns
+//   container_lease.*      the record lease for threads that query records
+//
+// Ownership: a CnrData belongs to its window and is touched only on the window's thread (other
+// threads reach it through WinSendMsg, which the core serves on that thread). A notification
+// sent to the owner may re-enter the container or destroy it: code that sends one fetches the
+// CnrData again afterwards (Data(hwnd)) and never keeps pointers into it across the send.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controls/container/container_record.h"
+#include "controls/container/container_store.h"
+#include "internal/platform.h"
+#include "pmapi.h"
+
+namespace plat::cnr {
+
+enum class View { Icon, Name, Text, Tree, Detail };
+View ViewOf(ULONG flWindowAttr);
+inline bool Flowed(ULONG fl) { return (fl & CV_FLOW) != 0; }
+
+// Sizes of the views, in cells.
+constexpr int kIconSlotCols = 16;  // one icon-view place: the glyph above, the name below
+constexpr int kIconSlotRows = 2;
+constexpr int kTreeIndent = 3;  // per level: a line, a marker or blanks
+
+// What a cell of the container shows, for the mouse.
+enum class Part { None, Text, Icon, Marker, Heading, Title };
+struct Hit {
+  uint32_t node = 0;
+  Part part = Part::None;
+  PFIELDINFO field = nullptr;  // details view: the column
+};
+
+// The place of the area that shows records, in window cells (row 0 at the top).
+struct Body {
+  int col = 0;
+  int row = 0;
+  int cols = 0;
+  int rows = 0;
+};
+
+// The lazily kept list of the records a list-like view shows, one per row (name, text and
+// details views: the top level; tree view: every record whose parents are all expanded).
+struct RowIndex {
+  std::vector<uint32_t> rows;
+  uint64_t storeVersion = 0;   // built from this store version ...
+  uint64_t layoutVersion = 0;  // ... and this expansion/view state
+  bool valid = false;
+};
+
+// The icon view's top-level records by grid row, kept lazily like the row index, so that a
+// frame and a hit test look at the visible grid rows only.
+struct IconIndex {
+  std::vector<std::vector<uint32_t>> rows;
+  int minX = 0;  // the leftmost and rightmost grid column in use
+  int maxX = -1;
+  uint64_t storeVersion = 0;
+  uint64_t placeVersion = 0;
+  bool valid = false;
+};
+
+struct EditState {
+  HWND mle = NULLHANDLE;
+  RecordHeader* rec = nullptr;  // held (Retain) while the edit is open
+  PFIELDINFO field = nullptr;
+  bool ending = false;  // CN_REALLOCPSZ / CN_ENDEDIT are being sent
+};
+
+struct CnrData : ControlData {
+  explicit CnrData(HWND h, ULONG st);
+  ~CnrData() override;
+
+  HWND hwnd;
+  ULONG style;  // CCS_* bits
+  Store store;
+  CNRINFO info{};                  // pszCnrTitle is the caller's pointer, read again at every paint
+  std::vector<PFIELDINFO> fields;  // the detail-view columns in display order
+
+  bool focused = false;
+  bool sourceOnSelf = false;  // source emphasis on the container as a whole
+  uint32_t cursor = 0;        // the cursored record's node, 0 for none
+  uint32_t anchor = 0;        // where a Shift-extended selection started
+  size_t selected = 0;        // how many records have CRA_SELECTED
+  // Every node that has CRA_SELECTED, and maybe some that lost it since (checked on use), so
+  // that clearing a selection costs what was selected, not the whole tree.
+  std::vector<uint32_t> selectedNodes;
+  size_t sourced = 0;  // ... CRA_SOURCE
+
+  // Continuation of the last emphasis walk (CM_QUERYRECORDEMPHASIS): the record returned,
+  // which match it was, for which attribute and state version.
+  struct {
+    uint32_t node = 0;
+    size_t ordinal = 0;
+    ULONG attr = 0;
+    uint64_t version = 0;
+  } walk;
+  uint64_t emphasisVersion = 1;  // bumped by every emphasis change
+
+  // Layout state.
+  uint64_t layoutVersion = 1;  // bumped by view changes and tree expansion
+  RowIndex index;
+  int top = 0;               // first row shown (list views, details, tree) or first icon row
+  int left = 0;              // first flowed column shown, or icon columns scrolled
+  int paneLeft[2] = {0, 0};  // details view: each pane's sideways scroll, in cells
+  int iconNextX = 0;         // the next free place of the icon grid
+  int iconNextY = 0;
+  uint64_t placeVersion = 1;  // bumped when icon places are laid out again
+  IconIndex icons;
+
+  EditState edit;
+};
+
+CnrData* Data(HWND hwnd);
+
+// ---------------------------------------------------------------- container.cpp
+MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Sends a notification to the owner: WM_CONTROL, MPFROM2SHORT(id, code), mp2.
+MRESULT Notify(HWND hwnd, USHORT code, PVOID data);
+// Sets or clears CRA_ bits of a node (keeps counts, the cursor and single selection right).
+void SetEmphasis(CnrData& d, uint32_t node, ULONG attrs, bool on);
+// Takes CRA_SELECTED from every record but `keep` (0: from all).
+void ClearSelected(CnrData& d, uint32_t keep);
+void Redraw(CnrData& d);
+
+// ---------------------------------------------------------------- container_info.cpp
+MRESULT InfoMessage(CnrData& d, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled);
+// The column's value of a record as text (strings, numbers, dates, times).
+std::string FieldText(const FIELDINFO& f, PRECORDCORE rec);
+// Width of a column in cells.
+int FieldCols(const FIELDINFO& f);
+
+// ---------------------------------------------------------------- container_layout.cpp
+View CurrentView(const CnrData& d);
+int TitleRows(const CnrData& d);
+int HeadingRows(const CnrData& d);
+Body BodyOf(const CnrData& d);
+// The rows of a list-like view, rebuilt when records or expansion changed.
+const std::vector<uint32_t>& Rows(CnrData& d);
+// Row of a node in Rows(), or -1 when it is not shown there.
+int RowOf(CnrData& d, uint32_t node);
+// True when the node's parents are all expanded (tree view) or it is top level.
+bool Shown(const CnrData& d, uint32_t node);
+// The record's text as the current view shows it.
+std::string_view TextOf(const CnrData& d, PRECORDCORE rec);
+// Flowed views: how many rows per column.
+int FlowRows(const CnrData& d);
+// Hit test of a window cell.
+Hit HitTest(CnrData& d, int col, int row);
+// The cells where a record's text is drawn (window cells), for the edit field and the pointer;
+// false when the record is not visible. In the details view `field` picks the column.
+bool TextRect(CnrData& d, uint32_t node, PFIELDINFO field, CellRect* out);
+// Details view: the columns as they lie on screen now (each pane's sideways scroll applied,
+// columns scrolled out left out). *splitCol receives the split bar's cell, or -1.
+struct ColumnPlace {
+  PFIELDINFO field;
+  int pane;  // 0: left of the split bar (or the only pane), 1: right of it
+  int col;   // first window cell
+  int cols;  // width in cells
+};
+std::vector<ColumnPlace> DetailColumns(CnrData& d, int* splitCol);
+// Scrolls so that the node is visible.
+void ScrollTo(CnrData& d, uint32_t node);
+// Keeps the scroll positions inside the content.
+void ClampScroll(CnrData& d);
+// Places new top-level records on the next free places of the icon grid; `before` is the store
+// version before they were inserted (the icon index then grows in place).
+void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before);
+// The icon view's records by grid row.
+const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d);
+// Lays all top-level records out again in item order (CM_ARRANGE).
+void Arrange(CnrData& d);
+// Icon view: how many places per grid row.
+int IconsPerRow(const CnrData& d);
+// Tree view: the left cell of a row's marker.
+int TreeIndentCols(const CnrData& d, uint32_t node);
+
+// ---------------------------------------------------------------- container_paint.cpp
+void Paint(HWND hwnd, CnrData& d);
+
+// ---------------------------------------------------------------- container_glyphs.cpp
+// True when the terminal's character set is UTF-8 (asked once).
+bool Utf8Glyphs();
+// Fixes the glyph set: 1 UTF-8, 0 ASCII, -1 back to the locale's (for tests' golden screens).
+void SetGlyphSet(int utf8);
+struct Glyph {
+  std::string_view text;  // one or two cells
+  Role role;
+};
+Glyph IconGlyph(HPOINTER hptr);
+struct LineChars {
+  std::string_view vert, tee, elbow, horz, expanded, collapsed;
+};
+const LineChars& Lines();
+
+// ---------------------------------------------------------------- container_input.cpp
+MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT OnWheel(HWND hwnd, MPARAM mp1, MPARAM mp2);
+// Expands or collapses a record (CRA_EXPANDED), with CN_EXPANDTREE / CN_COLLAPSETREE.
+void SetExpanded(HWND hwnd, uint32_t node, bool expand);
+
+// ---------------------------------------------------------------- container_edit.cpp
+// Opens the edit field over the record's text (in the details view over `field`'s cell).
+BOOL OpenEdit(HWND hwnd, uint32_t node, PFIELDINFO field);
+// Ends the edit: `keep` sends CN_REALLOCPSZ and CN_ENDEDIT, else it is cancelled silently.
+BOOL CloseEdit(HWND hwnd, bool keep);
+// The edit field's notifications (WM_CONTROL from CID_MLE).
+void OnEditNotify(HWND hwnd, USHORT code);
+// The record is going away from this container: an edit of it is cancelled.
+void ForgetEditOf(CnrData& d, RecordHeader* h);
+
+}  // namespace plat::cnr

@@ -1,0 +1,441 @@
+// Where the records lie in each view, in window cells.
+//
+// List-like views (name and text, one column or flowed into columns; details; tree) show the
+// records of a lazily kept row index, so finding what is visible costs what is visible. The
+// icon view places the top-level records on a grid of kIconSlotCols x kIconSlotRows places, at
+// this container's own position for each record (new records take the next free place,
+// CM_ARRANGE lays them out again in item order).
+#include <algorithm>
+
+#include "controls/container/container.h"
+
+namespace plat::cnr {
+
+View ViewOf(ULONG fl) {
+  if (fl & CV_TREE) return View::Tree;
+  if (fl & CV_DETAIL) return View::Detail;
+  if (fl & CV_NAME) return View::Name;
+  if (fl & CV_TEXT) return View::Text;
+  return View::Icon;
+}
+
+View CurrentView(const CnrData& d) { return ViewOf(d.info.flWindowAttr); }
+
+int TitleRows(const CnrData& d) {
+  const ULONG fl = d.info.flWindowAttr;
+  if (!(fl & CA_CONTAINERTITLE)) return 0;
+  return (fl & CA_TITLESEPARATOR) ? 2 : 1;
+}
+
+int HeadingRows(const CnrData& d) {
+  if (CurrentView(d) != View::Detail || !(d.info.flWindowAttr & CA_DETAILSVIEWTITLES)) return 0;
+  for (PFIELDINFO f : d.fields) {
+    if ((f->flData | f->flTitle) & CFA_HORZSEPARATOR) return 2;
+  }
+  return 1;
+}
+
+Body BodyOf(const CnrData& d) {
+  const CellRect r = WindowScreenCells(d.hwnd);
+  Body b;
+  b.col = 0;
+  b.row = TitleRows(d) + HeadingRows(d);
+  b.cols = std::max(0, r.cols);
+  b.rows = std::max(0, r.rows - b.row);
+  return b;
+}
+
+bool Shown(const CnrData& d, uint32_t node) {
+  const bool tree = CurrentView(d) == View::Tree;
+  for (uint32_t p = d.store.Parent(node); p != Store::kRoot; p = d.store.Parent(p)) {
+    if (!tree || !(d.store.at(p).state & CRA_EXPANDED)) return false;
+  }
+  return true;
+}
+
+const std::vector<uint32_t>& Rows(CnrData& d) {
+  RowIndex& ix = d.index;
+  if (ix.valid && ix.storeVersion == d.store.version() && ix.layoutVersion == d.layoutVersion) {
+    return ix.rows;
+  }
+  ix.rows.clear();
+  Store& s = d.store;
+  ix.rows.reserve(s.topLevel() + s.topLevel() / 4);
+  if (CurrentView(d) == View::Tree) {
+    // Walk the tree, going below a record only when it is expanded.
+    uint32_t n = s.FirstChild(Store::kRoot);
+    while (n) {
+      ix.rows.push_back(n);
+      if (s.FirstChild(n) && (s.at(n).state & CRA_EXPANDED)) {
+        n = s.FirstChild(n);
+        continue;
+      }
+      while (n && !s.Next(n)) n = s.Parent(n);
+      if (n) n = s.Next(n);
+    }
+  } else if (const std::vector<PRECORDCORE>* order = s.TopOrder()) {
+    // After a sort: the records in their new order are at hand, the links are not in memory
+    // order any more.
+    for (PRECORDCORE rec : *order) ix.rows.push_back(s.NodeOf(rec));
+  } else {
+    for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n)) ix.rows.push_back(n);
+  }
+  for (size_t i = 0; i < ix.rows.size(); ++i) s.at(ix.rows[i]).row = static_cast<uint32_t>(i);
+  ix.storeVersion = s.version();
+  ix.layoutVersion = d.layoutVersion;
+  ix.valid = true;
+  return ix.rows;
+}
+
+int RowOf(CnrData& d, uint32_t node) {
+  if (!node || !Shown(d, node)) return -1;
+  const auto& rows = Rows(d);
+  // A node keeps its row from the index's last build; it is its row if the index says so (a
+  // node below a collapsed parent keeps an old one).
+  const uint32_t r = d.store.at(node).row;
+  return r < rows.size() && rows[r] == node ? static_cast<int>(r) : -1;
+}
+
+std::string_view TextOf(const CnrData& d, PRECORDCORE rec) {
+  const char* text = rec->pszIcon;
+  if (!(d.style & CCS_MINIRECORDCORE) && rec->cb >= sizeof(RECORDCORE)) {
+    switch (CurrentView(d)) {
+      case View::Name:
+        text = rec->pszName ? rec->pszName : text;
+        break;
+      case View::Text:
+        text = rec->pszText ? rec->pszText : text;
+        break;
+      case View::Tree:
+        text = rec->pszTree ? rec->pszTree : text;
+        break;
+      default:
+        break;
+    }
+  }
+  return text ? std::string_view(text) : std::string_view();
+}
+
+int FlowRows(const CnrData& d) { return std::max(1, BodyOf(d).rows); }
+
+int IconsPerRow(const CnrData& d) { return std::max(1, BodyOf(d).cols / kIconSlotCols); }
+
+int TreeIndentCols(const CnrData& d, uint32_t node) { return d.store.Depth(node) * kTreeIndent; }
+
+namespace {
+
+bool ListLike(const CnrData& d) {
+  const View v = CurrentView(d);
+  return v == View::Detail || v == View::Tree ||
+         ((v == View::Name || v == View::Text) && !Flowed(d.info.flWindowAttr));
+}
+
+bool HasGlyph(const CnrData& d) { return CurrentView(d) != View::Text; }
+
+// Width of one entry of a flowed column.
+int EntryCols(const CnrData& d, uint32_t node) {
+  return (HasGlyph(d) ? 2 : 0) + TextCells(TextOf(d, d.store.RecordAt(node)));
+}
+
+// The width of flowed column `c` (entries and a gap).
+int FlowColCols(CnrData& d, int c) {
+  const auto& rows = Rows(d);
+  const int per = FlowRows(d);
+  int w = 1;
+  const size_t from = static_cast<size_t>(c) * per;
+  for (size_t i = from; i < rows.size() && i < from + per; ++i) {
+    w = std::max(w, EntryCols(d, rows[i]));
+  }
+  return w + 2;
+}
+
+int FlowCols(CnrData& d) {
+  const int per = FlowRows(d);
+  return static_cast<int>((Rows(d).size() + per - 1) / per);
+}
+
+// Icon view: the top-level record at a grid place, 0 for none.
+uint32_t IconAt(CnrData& d, int gx, int gy) {
+  const auto& rows = IconRows(d);
+  if (gy < 0 || static_cast<size_t>(gy) >= rows.size()) return 0;
+  for (uint32_t n : rows[static_cast<size_t>(gy)]) {
+    if (d.store.at(n).x == gx) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- details columns
+std::vector<ColumnPlace> DetailColumns(CnrData& d, int* splitCol) {
+  const Body b = BodyOf(d);
+  std::vector<ColumnPlace> out;
+  size_t leftCount = d.fields.size();
+  *splitCol = -1;
+  if (d.info.xVertSplitbar >= 0 && d.info.pFieldInfoLast) {
+    auto it = std::find(d.fields.begin(), d.fields.end(), d.info.pFieldInfoLast);
+    if (it != d.fields.end()) {
+      leftCount = static_cast<size_t>(it - d.fields.begin()) + 1;
+      *splitCol = std::min(b.cols - 1, static_cast<int>(d.info.xVertSplitbar / kCellW));
+    }
+  }
+  auto lay = [&](size_t from, size_t to, int pane, int start, int end) {
+    int skip = d.paneLeft[pane];
+    int col = start;
+    for (size_t i = from; i < to; ++i) {
+      PFIELDINFO f = d.fields[i];
+      if (f->flData & CFA_INVISIBLE) continue;
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      int w = FieldCols(*f);
+      // The last column of the split left pane takes the pane's remaining width.
+      if (pane == 0 && *splitCol >= 0 && i + 1 == to && !f->cxWidth) w = std::max(1, end - col);
+      if (col >= end) break;
+      out.push_back(ColumnPlace{f, pane, col, std::min(w, end - col)});
+      col += w + 1;
+    }
+  };
+  if (*splitCol >= 0) {
+    lay(0, leftCount, 0, 0, *splitCol);
+    lay(leftCount, d.fields.size(), 1, *splitCol + 1, b.cols);
+  } else {
+    lay(0, d.fields.size(), 0, 0, b.cols);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- hit tests and rectangles
+Hit HitTest(CnrData& d, int col, int row) {
+  Hit h;
+  if (row < TitleRows(d)) {
+    h.part = Part::Title;
+    return h;
+  }
+  const Body b = BodyOf(d);
+  const View v = CurrentView(d);
+  if (row < b.row) {
+    h.part = Part::Heading;
+    return h;
+  }
+  const int r = row - b.row;
+  if (v == View::Icon) {
+    const int gx = col / kIconSlotCols;
+    const int gy = d.top + r / kIconSlotRows;
+    h.node = IconAt(d, gx, gy);
+    if (h.node) h.part = (r % kIconSlotRows == 0) ? Part::Icon : Part::Text;
+    return h;
+  }
+  const auto& rows = Rows(d);
+  if (!ListLike(d)) {  // flowed
+    int x = 0;
+    for (int c = d.left; c < FlowCols(d); ++c) {
+      const int w = FlowColCols(d, c);
+      if (col < x + w) {
+        const size_t i = static_cast<size_t>(c) * FlowRows(d) + r;
+        if (i < rows.size() && col < x + EntryCols(d, rows[i])) {
+          h.node = rows[i];
+          h.part = Part::Text;
+        }
+        return h;
+      }
+      x += w;
+    }
+    return h;
+  }
+  const size_t i = static_cast<size_t>(d.top) + r;
+  if (i >= rows.size()) return h;
+  const uint32_t n = rows[i];
+  if (v == View::Tree) {
+    const int marker = TreeIndentCols(d, n);
+    if (col < marker) return h;
+    h.node = n;
+    h.part = (col == marker && d.store.FirstChild(n)) ? Part::Marker : Part::Text;
+    return h;
+  }
+  h.node = n;
+  h.part = Part::Text;
+  if (v == View::Detail) {
+    int split;
+    for (const ColumnPlace& c : DetailColumns(d, &split)) {
+      if (col >= c.col && col < c.col + c.cols) h.field = c.field;
+    }
+  }
+  return h;
+}
+
+bool TextRect(CnrData& d, uint32_t node, PFIELDINFO field, CellRect* out) {
+  const Body b = BodyOf(d);
+  const View v = CurrentView(d);
+  PRECORDCORE rec = d.store.RecordAt(node);
+  if (v == View::Icon) {
+    const Node& n = d.store.at(node);
+    const int row = b.row + (n.y - d.top) * kIconSlotRows + 1;
+    if (row < b.row || row >= b.row + b.rows) return false;
+    *out = CellRect{n.x * kIconSlotCols, row, kIconSlotCols - 1, 1};
+    return true;
+  }
+  const int r = RowOf(d, node);
+  if (r < 0) return false;
+  if (!ListLike(d)) {
+    const int per = FlowRows(d);
+    const int c = r / per;
+    if (c < d.left) return false;
+    int x = 0;
+    for (int k = d.left; k < c && x < b.cols; ++k) x += FlowColCols(d, k);
+    if (x >= b.cols) return false;
+    const int glyph = HasGlyph(d) ? 2 : 0;
+    const int w = std::max(TextCells(TextOf(d, rec)) + 1, FlowColCols(d, c) - glyph);
+    *out = CellRect{x + glyph, b.row + r % per, std::min(w, b.cols - x - glyph), 1};
+    return true;
+  }
+  const int row = b.row + r - d.top;
+  if (row < b.row || row >= b.row + b.rows) return false;
+  if (v == View::Detail) {
+    int split;
+    for (const ColumnPlace& c : DetailColumns(d, &split)) {
+      const bool wanted = field ? c.field == field : (c.field->flData & CFA_STRING) != 0;
+      if (wanted) {
+        *out = CellRect{c.col, row, c.cols, 1};
+        return true;
+      }
+    }
+    return false;
+  }
+  int col = 0;
+  if (v == View::Tree) col = TreeIndentCols(d, node) + 2;
+  if (HasGlyph(d)) col += 2;
+  if (col >= b.cols) return false;
+  *out = CellRect{col, row, b.cols - col, 1};
+  return true;
+}
+
+void ScrollTo(CnrData& d, uint32_t node) {
+  const Body b = BodyOf(d);
+  if (CurrentView(d) == View::Icon) {
+    const int slots = std::max(1, b.rows / kIconSlotRows);
+    const int y = d.store.at(node).y;
+    if (y < d.top) d.top = y;
+    if (y >= d.top + slots) d.top = y - slots + 1;
+    return;
+  }
+  const int r = RowOf(d, node);
+  if (r < 0) return;
+  if (!ListLike(d)) {
+    const int c = r / FlowRows(d);
+    if (c <= d.left) {
+      d.left = c;
+      return;
+    }
+    // The first column shown becomes the leftmost one from which everything up to `c` fits,
+    // found from `c` leftwards: that looks at no more columns than fit on the screen.
+    int first = c;
+    int x = FlowColCols(d, c);
+    while (first > d.left) {
+      const int w = FlowColCols(d, first - 1);
+      if (x + w > b.cols) break;
+      x += w;
+      --first;
+    }
+    d.left = first;
+    return;
+  }
+  const int rows = std::max(1, b.rows);
+  if (r < d.top) d.top = r;
+  if (r >= d.top + rows) d.top = r - rows + 1;
+}
+
+void ClampScroll(CnrData& d) {
+  const Body b = BodyOf(d);
+  const View v = CurrentView(d);
+  int maxTop = 0;
+  if (v == View::Icon) {
+    const int last = static_cast<int>(IconRows(d).size()) - 1;
+    maxTop = std::max(0, last + 1 - std::max(1, b.rows / kIconSlotRows));
+  } else if (ListLike(d)) {
+    maxTop = std::max(0, static_cast<int>(Rows(d).size()) - std::max(1, b.rows));
+  }
+  d.top = std::clamp(d.top, 0, maxTop);
+  if (v != View::Icon && !ListLike(d)) {
+    d.left = std::clamp(d.left, 0, std::max(0, FlowCols(d) - 1));
+  } else {
+    d.left = 0;
+  }
+  for (int& p : d.paneLeft)
+    p = std::clamp(p, 0, std::max(0, static_cast<int>(d.fields.size()) - 1));
+}
+
+namespace {
+
+void Place(CnrData& d, uint32_t node, int per) {
+  Node& n = d.store.at(node);
+  if (d.iconNextX >= per) {
+    d.iconNextX = 0;
+    ++d.iconNextY;
+  }
+  n.x = d.iconNextX;
+  n.y = d.iconNextY;
+  if (++d.iconNextX >= per) {
+    d.iconNextX = 0;
+    ++d.iconNextY;
+  }
+}
+
+}  // namespace
+
+void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before) {
+  IconIndex& ix = d.icons;
+  const bool grow = ix.valid && ix.storeVersion == before && ix.placeVersion == d.placeVersion &&
+                    CurrentView(d) == View::Icon;
+  const int per = IconsPerRow(d);  // asked once: it looks at the window's size
+  for (uint32_t node : nodes) {
+    Place(d, node, per);
+    if (grow) {
+      const Node& n = d.store.at(node);
+      const size_t y = static_cast<size_t>(n.y);
+      if (ix.rows.size() <= y) ix.rows.resize(y + 1);
+      ix.rows[y].push_back(node);
+      ix.minX = ix.maxX < 0 ? n.x : std::min(ix.minX, n.x);
+      ix.maxX = std::max(ix.maxX, n.x);
+    }
+  }
+  if (grow) {
+    ix.storeVersion = d.store.version();
+  } else if (ix.valid) {
+    ix.valid = false;
+    std::vector<std::vector<uint32_t>>().swap(ix.rows);  // built again when next looked at
+  }
+}
+
+void Arrange(CnrData& d) {
+  d.iconNextX = d.iconNextY = 0;
+  const int per = IconsPerRow(d);
+  for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) Place(d, n, per);
+  ++d.placeVersion;
+  d.top = 0;
+}
+
+const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d) {
+  IconIndex& ix = d.icons;
+  if (ix.valid && ix.storeVersion == d.store.version() && ix.placeVersion == d.placeVersion) {
+    return ix.rows;
+  }
+  ix.rows.clear();
+  ix.minX = 0;
+  ix.maxX = -1;
+  for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) {
+    const Node& node = d.store.at(n);
+    const size_t y = static_cast<size_t>(std::max(0, node.y));
+    if (ix.rows.size() <= y) ix.rows.resize(y + 1);
+    ix.rows[y].push_back(n);
+    ix.minX = ix.maxX < 0 ? node.x : std::min(ix.minX, node.x);
+    ix.maxX = std::max(ix.maxX, node.x);
+  }
+  ix.storeVersion = d.store.version();
+  ix.placeVersion = d.placeVersion;
+  ix.valid = true;
+  return ix.rows;
+}
+
+}  // namespace plat::cnr

@@ -1,0 +1,279 @@
+// Drawing of the container: the title, each view, and the emphasis. Every record text and
+// title goes through DrawText, which shows hostile bytes as placeholders. Only what is visible
+// is looked at: list-like views draw the rows of their row index from the scroll position.
+#include <algorithm>
+#include <cstring>
+
+#include "controls/container/container.h"
+
+namespace plat::cnr {
+
+namespace {
+
+// The colour of a record's text from its emphasis in this container.
+Role TextRole(const CnrData& d, const Node& n) {
+  const bool sel = (n.state & CRA_SELECTED) != 0;
+  const bool cur = (n.state & CRA_CURSORED) != 0 && d.focused;
+  if (sel && cur) return Role::SelectedCursor;
+  if (cur) return Role::Cursor;
+  if (sel) return Role::Selected;
+  if (n.state & CRA_SOURCE) return Role::Source;
+  return Role::Window;
+}
+
+void HLine(Surface& s, int col, int row, int cols, Role role) {
+  const std::string_view h = Lines().horz;
+  const int from = std::max(col, 0);
+  const int to = std::min(col + cols, s.cols());
+  if (from >= to || DrawText(s, from, row, h, role, 1) != 1) return;
+  // Every other cell of the line is the one just drawn: a title separator is as wide as the
+  // window, and it is drawn at every paint.
+  const Cell line = s.at(from, row);
+  for (int c = from + 1; c < to; ++c) s.Put(c, row, line.ch, line.role, line.attr);
+}
+
+// Draws `text` inside [col, col + cols) with the alignment bits of `fl`.
+void Aligned(Surface& s, int col, int row, int cols, std::string_view text, ULONG fl, Role role) {
+  const int w = std::min(TextCells(text), cols);
+  int at = col;
+  if (fl & CFA_RIGHT) {
+    at = col + cols - w;
+  } else if (fl & CFA_CENTER) {
+    at = col + (cols - w) / 2;
+  }
+  DrawText(s, at, row, text, role, cols - (at - col));
+}
+
+// A record's text with its emphasis: highlighted text, and for source emphasis brackets
+// around it in the cells beside it.
+void RecordText(Surface& s, const CnrData& d, const Node& n, int col, int row, int maxCols,
+                std::string_view text) {
+  const Role role = TextRole(d, n);
+  const int w = DrawText(s, col, row, text, role, maxCols);
+  if (n.state & CRA_SOURCE) {
+    if (col > 0) DrawText(s, col - 1, row, "[", Role::Source, 1);
+    if (w < maxCols) DrawText(s, col + w, row, "]", Role::Source, 1);
+  }
+}
+
+void Title(Surface& s, const CnrData& d) {
+  const ULONG fl = d.info.flWindowAttr;
+  if (!(fl & CA_CONTAINERTITLE)) return;
+  s.FillRect(0, 0, s.cols(), 1, Cell{U' ', Role::Heading});
+  const char* t = d.info.pszCnrTitle;  // the caller's text, read again at every paint
+  if (t) {
+    ULONG align = CFA_CENTER;
+    if (fl & CA_TITLELEFT) align = CFA_LEFT;
+    if (fl & CA_TITLERIGHT) align = CFA_RIGHT;
+    Aligned(s, 0, 0, s.cols(), t, align, Role::Heading);
+  }
+  if (fl & CA_TITLESEPARATOR) HLine(s, 0, 1, s.cols(), Role::Separator);
+}
+
+// ---------------------------------------------------------------- icon view
+void IconView(Surface& s, CnrData& d, const Body& b) {
+  const int slots = (b.rows + kIconSlotRows - 1) / kIconSlotRows;
+  const auto& grid = IconRows(d);
+  for (int y = std::max(0, d.top); y < d.top + slots && static_cast<size_t>(y) < grid.size(); ++y) {
+    for (uint32_t m : grid[static_cast<size_t>(y)]) {
+      const Node& n = d.store.at(m);
+      const int col = n.x * kIconSlotCols;
+      const int row = b.row + (n.y - d.top) * kIconSlotRows;
+      if (col >= b.cols) continue;
+      PRECORDCORE rec = d.store.RecordAt(m);
+      const Glyph g = IconGlyph(rec->hptrIcon);
+      const int slotCols = std::min(kIconSlotCols - 1, b.cols - col);
+      Aligned(s, col, row, slotCols, g.text, CFA_CENTER, g.role);
+      if (row + 1 < b.row + b.rows) {
+        const std::string_view text = TextOf(d, rec);
+        const int w = std::min(TextCells(text), slotCols);
+        RecordText(s, d, n, col + (slotCols - w) / 2, row + 1, slotCols - (slotCols - w) / 2, text);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- name and text views
+void Entry(Surface& s, CnrData& d, uint32_t m, int col, int row, int maxCols) {
+  PRECORDCORE rec = d.store.RecordAt(m);
+  if (CurrentView(d) != View::Text) {
+    const Glyph g = IconGlyph(rec->hptrIcon);
+    DrawText(s, col, row, g.text, g.role, std::min(1, maxCols));
+    col += 2;
+    maxCols -= 2;
+  }
+  if (maxCols > 0) RecordText(s, d, d.store.at(m), col, row, maxCols, TextOf(d, rec));
+}
+
+void ListView(Surface& s, CnrData& d, const Body& b) {
+  const auto& rows = Rows(d);
+  if (!Flowed(d.info.flWindowAttr)) {
+    for (int r = 0; r < b.rows; ++r) {
+      const size_t i = static_cast<size_t>(d.top) + r;
+      if (i >= rows.size()) break;
+      Entry(s, d, rows[i], b.col, b.row + r, b.cols);
+    }
+    return;
+  }
+  const int per = FlowRows(d);
+  int x = 0;
+  for (size_t c = static_cast<size_t>(d.left); x < b.cols; ++c) {
+    const size_t from = c * per;
+    if (from >= rows.size()) break;
+    int w = 1;
+    for (size_t i = from; i < rows.size() && i < from + per; ++i) {
+      const int glyph = CurrentView(d) == View::Text ? 0 : 2;
+      w = std::max(w, glyph + TextCells(TextOf(d, d.store.RecordAt(rows[i]))));
+    }
+    for (size_t i = from; i < rows.size() && i < from + per; ++i) {
+      Entry(s, d, rows[i], x, b.row + static_cast<int>(i - from), b.cols - x);
+    }
+    x += w + 2;
+  }
+}
+
+// ---------------------------------------------------------------- tree view
+void TreeRow(Surface& s, CnrData& d, uint32_t m, int row, int cols) {
+  const Store& st = d.store;
+  const LineChars& L = Lines();
+  const int marker = TreeIndentCols(d, m);
+  if (d.info.flWindowAttr & CA_TREELINE) {
+    // The connector to the parent, then a line for every ancestor that has a later sibling.
+    const int depth = marker / kTreeIndent;
+    if (depth > 0) {
+      const int c = marker - kTreeIndent;
+      DrawText(s, c, row, st.Next(m) ? L.tee : L.elbow, Role::Separator, 1);
+      HLine(s, c + 1, row, kTreeIndent - 1, Role::Separator);
+    }
+    int level = depth - 1;
+    for (uint32_t a = st.Parent(m); a != Store::kRoot && level > 0; a = st.Parent(a), --level) {
+      if (st.Next(a)) DrawText(s, (level - 1) * kTreeIndent, row, L.vert, Role::Separator, 1);
+    }
+  }
+  if (marker >= cols) return;
+  if (st.FirstChild(m)) {
+    const bool open = (st.at(m).state & CRA_EXPANDED) != 0;
+    DrawText(s, marker, row, open ? L.expanded : L.collapsed, Role::Heading, 1);
+  }
+  Entry(s, d, m, marker + 2, row, cols - marker - 2);
+}
+
+void TreeView(Surface& s, CnrData& d, const Body& b) {
+  const auto& rows = Rows(d);
+  for (int r = 0; r < b.rows; ++r) {
+    const size_t i = static_cast<size_t>(d.top) + r;
+    if (i >= rows.size()) break;
+    TreeRow(s, d, rows[i], b.row + r, b.cols);
+  }
+}
+
+// ---------------------------------------------------------------- details view
+void DetailCell(Surface& s, CnrData& d, const ColumnPlace& c, uint32_t m, int row) {
+  PRECORDCORE rec = d.store.RecordAt(m);
+  const FIELDINFO& f = *c.field;
+  if (f.flData & CFA_BITMAPORICON) {
+    HPOINTER h;
+    std::memcpy(&h, reinterpret_cast<const char*>(rec) + f.offStruct, sizeof h);
+    const Glyph g = IconGlyph(h);
+    Aligned(s, c.col, row, c.cols, g.text, f.flData, g.role);
+    return;
+  }
+  const std::string text = FieldText(f, rec);
+  const Node& n = d.store.at(m);
+  if (f.flData & CFA_STRING) {
+    const int w = std::min(TextCells(text), c.cols);
+    int at = c.col;
+    if (f.flData & CFA_RIGHT) at = c.col + c.cols - w;
+    if (f.flData & CFA_CENTER) at = c.col + (c.cols - w) / 2;
+    RecordText(s, d, n, at, row, c.cols - (at - c.col), text);
+    return;
+  }
+  const Role role = (n.state & CRA_SELECTED) ? Role::Selected : Role::Window;
+  Aligned(s, c.col, row, c.cols, text, f.flData, role);
+}
+
+void DetailView(Surface& s, CnrData& d, const Body& b) {
+  int split = -1;
+  const std::vector<ColumnPlace> cols = DetailColumns(d, &split);
+  const int headTop = TitleRows(d);
+  const int heads = HeadingRows(d);
+  const int bottom = b.row + b.rows;
+  const LineChars& L = Lines();
+  for (const ColumnPlace& c : cols) {
+    const FIELDINFO& f = *c.field;
+    if (heads > 0) {
+      if (f.pTitleData && !(f.flTitle & CFA_BITMAPORICON)) {
+        Aligned(s, c.col, headTop, c.cols, static_cast<const char*>(f.pTitleData), f.flTitle,
+                Role::Heading);
+      }
+      if (heads > 1 && ((f.flData | f.flTitle) & CFA_HORZSEPARATOR)) {
+        HLine(s, c.col, headTop + 1, c.cols, Role::Separator);
+      }
+    }
+    const int sepCol = c.col + c.cols;
+    if ((f.flData & CFA_SEPARATOR) && sepCol < b.cols && sepCol != split) {
+      for (int r = headTop; r < bottom; ++r) DrawText(s, sepCol, r, L.vert, Role::Separator, 1);
+    }
+  }
+  if (split >= 0) {
+    for (int r = headTop; r < bottom; ++r) DrawText(s, split, r, L.vert, Role::Separator, 1);
+  }
+  const auto& rows = Rows(d);
+  for (int r = 0; r < b.rows; ++r) {
+    const size_t i = static_cast<size_t>(d.top) + r;
+    if (i >= rows.size()) break;
+    for (const ColumnPlace& c : cols) DetailCell(s, d, c, rows[i], b.row + r);
+  }
+}
+
+// Source emphasis on the container itself: a frame along its edges, from row `top` down (below
+// the title, so that the title stays readable).
+void Frame(Surface& s, int top) {
+  const bool u = Utf8Glyphs();
+  const int w = s.cols();
+  const int h = s.rows();
+  if (w < 2 || h - top < 2) return;
+  const char* hz = u ? "\u2500" : "-";
+  const char* vt = u ? "\u2502" : "|";
+  for (int c = 1; c < w - 1; ++c) {
+    DrawText(s, c, top, hz, Role::Source, 1);
+    DrawText(s, c, h - 1, hz, Role::Source, 1);
+  }
+  for (int r = top + 1; r < h - 1; ++r) {
+    DrawText(s, 0, r, vt, Role::Source, 1);
+    DrawText(s, w - 1, r, vt, Role::Source, 1);
+  }
+  DrawText(s, 0, top, u ? "\u250C" : "+", Role::Source, 1);
+  DrawText(s, w - 1, top, u ? "\u2510" : "+", Role::Source, 1);
+  DrawText(s, 0, h - 1, u ? "\u2514" : "+", Role::Source, 1);
+  DrawText(s, w - 1, h - 1, u ? "\u2518" : "+", Role::Source, 1);
+}
+
+}  // namespace
+
+void Paint(HWND hwnd, CnrData& d) {
+  PaintScope ps(hwnd);
+  if (!ps.ok()) return;
+  Surface& s = ps.surface();
+  s.Fill(Cell{U' ', Role::Window});
+  Title(s, d);
+  const Body b = BodyOf(d);
+  switch (CurrentView(d)) {
+    case View::Icon:
+      IconView(s, d, b);
+      break;
+    case View::Name:
+    case View::Text:
+      ListView(s, d, b);
+      break;
+    case View::Tree:
+      TreeView(s, d, b);
+      break;
+    case View::Detail:
+      DetailView(s, d, b);
+      break;
+  }
+  if (d.sourceOnSelf) Frame(s, (d.info.flWindowAttr & CA_CONTAINERTITLE) ? 1 : 0);
+}
+
+}  // namespace plat::cnr

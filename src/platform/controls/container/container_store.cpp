@@ -1,0 +1,412 @@
+// The records one container holds: nodes, their links and their lookup.
+#include "controls/container/container_store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace plat::cnr {
+
+uint32_t NewContainerId() {
+  static std::atomic<uint32_t> next{1};  // lock-free: ids are only ever handed out
+  uint32_t id = next.fetch_add(1, std::memory_order_relaxed);
+  if (id == 0) id = next.fetch_add(1, std::memory_order_relaxed);
+  return id;
+}
+
+Store::Store(uint32_t id) : id_(id) {
+  chunks_.push_back(std::make_unique<Node[]>(size_t{1} << kChunkBits));
+}
+
+uint32_t Store::Find(const RecordHeader* h) const {
+  if (h->cnr == id_) return h->node;
+  if (elsewhere_.empty()) return 0;
+  auto it = elsewhere_.find(h);
+  return it == elsewhere_.end() ? 0 : it->second;
+}
+
+uint32_t Store::LastChild(uint32_t parent) const {
+  const uint32_t f = at(parent).first;
+  return f ? at(f).prev : 0;
+}
+
+uint32_t Store::Prev(uint32_t n) const {
+  const Node& node = at(n);
+  return at(node.parent).first == n ? 0 : node.prev;
+}
+
+uint32_t Store::PreorderNext(uint32_t n) const {
+  if (at(n).first) return at(n).first;
+  while (n != kRoot) {
+    if (at(n).next) return at(n).next;
+    n = at(n).parent;
+  }
+  return 0;
+}
+
+int Store::Depth(uint32_t n) const {
+  int d = 0;
+  while (n != kRoot && at(n).parent != kRoot) {
+    n = at(n).parent;
+    ++d;
+  }
+  return d;
+}
+
+uint32_t Store::NewNode(RecordHeader* h) {
+  uint32_t n;
+  if (freeHead_) {
+    n = freeHead_;
+    freeHead_ = at(n).next;
+  } else {
+    n = used_++;
+    if ((n >> kChunkBits) >= chunks_.size()) {
+      chunks_.push_back(std::make_unique<Node[]>(size_t{1} << kChunkBits));
+    }
+  }
+  at(n) = Node{};
+  at(n).rec = h;
+  Bind(h, n);
+  return n;
+}
+
+void Store::DropNode(uint32_t n) {
+  if (at(n).first) --parents_;
+  Unbind(at(n).rec);
+  at(n) = Node{};
+  at(n).next = freeHead_;
+  freeHead_ = n;
+}
+
+void Store::Bind(RecordHeader* h, uint32_t n) {
+  if (h->cnr == 0) {
+    h->cnr = id_;
+    h->node = n;
+  } else {
+    elsewhere_[h] = n;
+  }
+}
+
+void Store::Unbind(RecordHeader* h) {
+  if (h->cnr == id_) {
+    h->cnr = 0;
+    h->node = 0;
+  } else {
+    elsewhere_.erase(h);
+  }
+}
+
+void Store::LinkFront(uint32_t parent, uint32_t n) {
+  Node& p = at(parent);
+  Node& node = at(n);
+  node.parent = parent;
+  const uint32_t old = p.first;
+  node.next = old;
+  if (old) {
+    node.prev = at(old).prev;  // the last child
+    at(old).prev = n;
+  } else {
+    node.prev = n;
+    if (parent != kRoot) ++parents_;
+  }
+  p.first = n;
+}
+
+void Store::LinkEnd(uint32_t parent, uint32_t n) {
+  Node& p = at(parent);
+  Node& node = at(n);
+  node.parent = parent;
+  node.next = 0;
+  if (!p.first) {
+    p.first = n;
+    node.prev = n;
+    if (parent != kRoot) ++parents_;
+    return;
+  }
+  const uint32_t last = at(p.first).prev;
+  at(last).next = n;
+  node.prev = last;
+  at(p.first).prev = n;
+}
+
+void Store::LinkAfter(uint32_t sibling, uint32_t n) {
+  Node& s = at(sibling);
+  if (!s.next) {
+    LinkEnd(s.parent, n);
+    return;
+  }
+  Node& node = at(n);
+  node.parent = s.parent;
+  node.next = s.next;
+  node.prev = sibling;
+  at(s.next).prev = n;
+  s.next = n;
+}
+
+void Store::Unlink(uint32_t n) {
+  Node& node = at(n);
+  Node& p = at(node.parent);
+  if (p.first == n) {
+    p.first = node.next;
+    if (node.next) {
+      at(node.next).prev = node.prev;  // keeps naming the last child
+    } else if (node.parent != kRoot) {
+      --parents_;
+    }
+  } else {
+    at(node.prev).next = node.next;
+    if (node.next) {
+      at(node.next).prev = node.prev;
+    } else {
+      at(p.first).prev = node.prev;  // n was the last child
+    }
+  }
+  node.next = node.prev = 0;
+}
+
+bool Store::Insert(PRECORDCORE first, ULONG count, uint32_t parent, Where where, uint32_t sibling,
+                   ERRORID* err, std::vector<uint32_t>* added) {
+  std::vector<uint32_t> mine;
+  mine.reserve(count);
+  uint32_t behind = sibling;
+  PRECORDCORE rec = first;
+  ERRORID failure = PMERR_OK;
+  for (ULONG i = 0; i < count; ++i) {
+    if (!IsOurRecord(rec)) {
+      failure = PMERR_INVALID_RECORD;
+      break;
+    }
+    RecordHeader* h = HeaderOf(rec);
+    if (Find(h)) {  // also catches a chain that names one record twice
+      failure = PMERR_RECORD_IN_USE;
+      break;
+    }
+    const uint32_t n = NewNode(h);
+    if (where == Where::End) {
+      LinkEnd(parent, n);
+    } else if (where == Where::First && mine.empty()) {
+      LinkFront(parent, n);
+    } else {
+      LinkAfter(mine.empty() ? behind : mine.back(), n);
+    }
+    mine.push_back(n);
+    rec = rec->preccNextRecord;
+  }
+  if (failure != PMERR_OK) {
+    for (auto it = mine.rbegin(); it != mine.rend(); ++it) {
+      Unlink(*it);
+      DropNode(*it);
+    }
+    *err = failure;
+    return false;
+  }
+  for (uint32_t n : mine) Retain(at(n).rec);
+  size_ += mine.size();
+  if (parent == kRoot) top_ += mine.size();
+  const bool appended = parent == kRoot && where == Where::End && topVersion_ == version_;
+  if (appended) {
+    for (uint32_t n : mine) topOrder_.push_back(RecordOf(at(n).rec));
+  }
+  Changed(parent != kRoot || appended);
+  if (added) added->insert(added->end(), mine.begin(), mine.end());
+  return true;
+}
+
+void Store::Remove(uint32_t n, std::vector<RecordHeader*>* out) {
+  const bool top = at(n).parent == kRoot;
+  Unlink(n);
+  // Free the subtree iteratively: a deep tree must not deepen the stack.
+  std::vector<uint32_t> todo{n};
+  while (!todo.empty()) {
+    const uint32_t m = todo.back();
+    todo.pop_back();
+    for (uint32_t c = at(m).first; c; c = at(c).next) todo.push_back(c);
+    out->push_back(at(m).rec);
+    DropNode(m);
+    --size_;
+  }
+  if (top) --top_;
+  Changed(!top);
+}
+
+void Store::Clear(std::vector<RecordHeader*>* out) {
+  while (at(kRoot).first) Remove(at(kRoot).first, out);
+}
+
+void Store::Changed(bool topKept) {
+  const bool kept = topKept && topVersion_ == version_;
+  ++version_;
+  if (kept) {
+    topVersion_ = version_;
+  } else if (!topOrder_.empty()) {
+    std::vector<PRECORDCORE>().swap(topOrder_);  // its memory goes with its use
+  }
+}
+
+namespace {
+
+// The nodes of a list in order, from its first node `first`, where next[n] follows n (0 ends
+// the list) and `heads` are nodes of the list (`first` among them) that split it into pieces.
+// A walk along the list is a chain of loads each waiting for the one before; the pieces are
+// walked by several walkers at once, whose loads overlap, and then put together.
+std::vector<uint32_t> ListOrder(const uint32_t* next, uint32_t used, uint32_t first,
+                                const std::vector<uint32_t>& heads, size_t count) {
+  std::vector<bool> isHead(used);
+  std::unordered_map<uint32_t, size_t> pieceOf;
+  for (size_t i = 0; i < heads.size(); ++i) {
+    isHead[heads[i]] = true;
+    pieceOf[heads[i]] = i;
+  }
+  std::vector<std::vector<uint32_t>> pieces(heads.size());
+  std::vector<uint32_t> after(heads.size());  // the head of the piece that follows, or 0
+  constexpr size_t kWalkers = 16;
+  struct Walker {
+    size_t piece;
+    uint32_t at;
+  };
+  std::vector<Walker> walkers;
+  size_t started = 0;
+  while (started < heads.size() || !walkers.empty()) {
+    while (walkers.size() < kWalkers && started < heads.size()) {
+      walkers.push_back({started, heads[started]});
+      ++started;
+    }
+    for (size_t w = 0; w < walkers.size();) {
+      Walker& k = walkers[w];
+      pieces[k.piece].push_back(k.at);
+      const uint32_t n = next[k.at];
+      if (n == 0 || isHead[n]) {
+        after[k.piece] = n;
+        k = walkers.back();
+        walkers.pop_back();
+      } else {
+        k.at = n;
+        ++w;
+      }
+    }
+  }
+  std::vector<uint32_t> order;
+  order.reserve(count);
+  for (uint32_t h = first; h;) {
+    const size_t i = pieceOf.at(h);
+    order.insert(order.end(), pieces[i].begin(), pieces[i].end());
+    h = after[i];
+  }
+  return order;
+}
+
+}  // namespace
+
+void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
+  out->clear();
+  // A large level whose links jump through memory costs a cache miss per node when walked.
+  // Then each node's link and record are first copied, in memory order, into two arrays a
+  // third of the nodes' size, and the walk goes along those (which the caches hold), split
+  // among walkers that start at nodes spread through memory.
+  constexpr size_t kCopyLinksFrom = 4096;
+  constexpr uint32_t kHeadEvery = 512;  // nodes in memory between two walkers' starts
+  if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4) {
+    for (uint32_t c = at(parent).first; c; c = at(c).next) out->push_back(RecordOf(at(c).rec));
+    return;
+  }
+  // Written in full before they are read: no need to clear them first.
+  auto next = std::make_unique_for_overwrite<uint32_t[]>(used_);
+  auto recs = std::make_unique_for_overwrite<RecordHeader*[]>(used_);
+  const uint32_t first = at(parent).first;
+  std::vector<uint32_t> heads{first};
+  for (uint32_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+    const uint32_t base = chunk << kChunkBits;
+    const uint32_t end = std::min<uint32_t>(used_, base + (1u << kChunkBits));
+    const Node* nodes = chunks_[chunk].get();
+    for (uint32_t n = base; n < end; ++n) {
+      const Node& node = nodes[n - base];
+      next[n] = node.next;
+      recs[n] = node.rec;
+    }
+    // Walkers start at nodes of this level only: one started at a free node or further down
+    // would walk a list that is not this one, for nothing.
+    for (uint32_t n = base + kHeadEvery / 2; n < end; n += kHeadEvery) {
+      const Node& node = nodes[n - base];
+      if (n != first && node.rec && node.parent == parent) heads.push_back(n);
+    }
+  }
+  const std::vector<uint32_t> order = ListOrder(next.get(), used_, first, heads, top_);
+  out->reserve(order.size());
+  for (uint32_t c : order) out->push_back(RecordOf(recs[c]));
+}
+
+void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCNRSORT fn,
+                          PVOID storage) {
+  const auto less = [fn, storage](PRECORDCORE a, PRECORDCORE b) {
+    return static_cast<SHORT>(fn(a, b, storage)) < 0;
+  };
+  // As std::stable_sort does: each half sorted, then the halves merged through a copy of the
+  // first. The level is linked again during that merge, which has just read each record and so
+  // brought its header (holding the node's place) into the cache; a pass of its own after the
+  // sort would miss the cache at every header.
+  const size_t count = recs.size();
+  const size_t half = (count + 1) / 2;
+  std::stable_sort(recs.begin(), recs.begin() + half, less);
+  std::stable_sort(recs.begin() + half, recs.end(), less);
+  std::vector<PRECORDCORE> left(recs.begin(), recs.begin() + half);
+  PRECORDCORE* out = recs.data();
+  const PRECORDCORE* l = left.data();
+  const PRECORDCORE* const lEnd = l + half;
+  const PRECORDCORE* r = recs.data() + half;
+  const PRECORDCORE* const rEnd = recs.data() + count;
+  uint32_t first = 0;
+  uint32_t prev = 0;
+  const auto link = [this, &first, &prev](PRECORDCORE rec) {
+    const uint32_t n = NodeOf(rec);
+    if (prev) {
+      at(prev).next = n;
+    } else {
+      first = n;
+    }
+    at(n).prev = prev;
+    prev = n;
+  };
+  while (l != lEnd && r != rEnd) {
+    // Ties go to the left half: the order of equal records stays as it was.
+    const PRECORDCORE rec = less(*r, *l) ? *r++ : *l++;
+    link(rec);
+    *out++ = rec;
+  }
+  for (; l != lEnd; ++l) {
+    link(*l);
+    *out++ = *l;
+  }
+  // The rest of the right half is already in place.
+  for (; r != rEnd; ++r) link(*r);
+  at(prev).next = 0;
+  at(first).prev = prev;  // the first names the last
+  at(parent).first = first;
+}
+
+void Store::SortLevel(uint32_t parent, PFNCNRSORT fn, PVOID storage) {
+  if (!at(parent).first || !at(at(parent).first).next) return;
+  const bool top = parent == kRoot;
+  std::vector<PRECORDCORE> level;
+  std::vector<PRECORDCORE>& recs = top ? topOrder_ : level;
+  if (!top || topVersion_ != version_) Gather(parent, &recs);
+  SortAndRelink(parent, recs, fn, storage);
+  if (top) {
+    ++version_;
+    topVersion_ = version_;  // the array is the new order
+  } else {
+    Changed(true);
+  }
+}
+
+void Store::Sort(PFNCNRSORT fn, PVOID storage) {
+  // The parents are collected first, in node order (a walk through memory, not along the
+  // links): sorting a level does not change which records have children.
+  std::vector<uint32_t> parents{kRoot};
+  for (uint32_t n = 1; n < used_ && parents.size() <= parents_; ++n) {
+    const Node& node = at(n);
+    if (node.rec && node.first) parents.push_back(n);
+  }
+  for (uint32_t p : parents) SortLevel(p, fn, storage);
+}
+
+}  // namespace plat::cnr

@@ -1,0 +1,138 @@
+// The records one container holds: its own tree of nodes over shared records. Shared among the
+// container's own sources only.
+//
+// A record can be in several containers at once; each container keeps its own node for it, with
+// the record's parent, order, icon position and emphasis in that container, so that nothing
+// one container does is seen by another. Nodes live in chunks and are named by 32-bit indices
+// (0 is the invisible root whose children are the top level), which keeps a node at 40 bytes.
+//
+// Siblings form a list through `next`; `prev` of the first child names the last child, so
+// appending at the end of a level, CMA_LAST and CMA_PREV are O(1).
+//
+// Ownership: a Store belongs to its container's window and is used only on that window's
+// thread; it needs no lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "controls/container/container_record.h"
+#include "pmapi.h"
+
+namespace plat::cnr {
+
+struct Node {
+  RecordHeader* rec = nullptr;
+  uint32_t parent = 0;
+  uint32_t first = 0;  // first child
+  uint32_t next = 0;   // next sibling, 0 at the end of the level
+  uint32_t prev = 0;   // previous sibling; for the first child: the last child
+  int32_t x = 0;       // icon view position, in cells from the workspace's top left
+  int32_t y = 0;
+  uint32_t state = 0;  // this container's CRA_ bits for the record
+  uint32_t row = 0;    // the view's row of it, when its row index names it there (layout)
+};
+static_assert(sizeof(Node) == 40, "a node is part of every record's cost in each container");
+
+enum class Where { First, End, After };
+
+class Store {
+ public:
+  static constexpr uint32_t kRoot = 0;
+
+  explicit Store(uint32_t id);
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  uint32_t id() const { return id_; }
+  // The node of a record in this container, 0 when this container does not hold it.
+  uint32_t Find(const RecordHeader* h) const;
+  uint32_t FindRecord(const void* rec) const { return IsOurRecord(rec) ? Find(HeaderOf(rec)) : 0; }
+
+  Node& at(uint32_t i) { return chunks_[i >> kChunkBits][i & kChunkMask]; }
+  const Node& at(uint32_t i) const { return chunks_[i >> kChunkBits][i & kChunkMask]; }
+  PRECORDCORE RecordAt(uint32_t i) const { return i ? RecordOf(at(i).rec) : nullptr; }
+
+  // Relations in item order; 0 for none.
+  uint32_t FirstChild(uint32_t parent) const { return at(parent).first; }
+  uint32_t LastChild(uint32_t parent) const;
+  uint32_t Next(uint32_t n) const { return at(n).next; }
+  uint32_t Prev(uint32_t n) const;
+  uint32_t Parent(uint32_t n) const { return at(n).parent; }
+  // The node after `n` in a walk of the whole tree, parents before their children.
+  uint32_t PreorderNext(uint32_t n) const;
+  int Depth(uint32_t n) const;
+
+  // Inserts `count` records chained by preccNextRecord under `parent`, at `where` (After:
+  // behind `sibling`, a child of `parent`), keeping their order. All or nothing: on failure
+  // nothing changed and *err says why. The new nodes are appended to *added when given.
+  bool Insert(PRECORDCORE first, ULONG count, uint32_t parent, Where where, uint32_t sibling,
+              ERRORID* err, std::vector<uint32_t>* added = nullptr);
+  // Takes `n` and everything below it out; their records are appended to *out (the holds are
+  // the caller's to release).
+  void Remove(uint32_t n, std::vector<RecordHeader*>* out);
+  // Takes every record out.
+  void Clear(std::vector<RecordHeader*>* out);
+
+  // Reorders the children of every record, and the top level, with `fn` (stable).
+  void Sort(PFNCNRSORT fn, PVOID storage);
+  // Reorders one level.
+  void SortLevel(uint32_t parent, PFNCNRSORT fn, PVOID storage);
+  // The node of a record this store holds (0 when it holds none).
+  uint32_t NodeOf(PRECORDCORE rec) const { return Find(HeaderOf(rec)); }
+  // The top level's records in item order when the store has them at hand (after a sort),
+  // else nullptr: the links are then the way.
+  const std::vector<PRECORDCORE>* TopOrder() const {
+    return topVersion_ == version_ ? &topOrder_ : nullptr;
+  }
+
+  size_t size() const { return size_; }
+  size_t topLevel() const { return top_; }
+  // Changes whenever records are inserted, removed or reordered.
+  uint64_t version() const { return version_; }
+
+ private:
+  static constexpr uint32_t kChunkBits = 12;
+  static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
+
+  uint32_t NewNode(RecordHeader* h);
+  void DropNode(uint32_t n);
+  void Bind(RecordHeader* h, uint32_t n);
+  void Unbind(RecordHeader* h);
+  void LinkFront(uint32_t parent, uint32_t n);
+  void LinkEnd(uint32_t parent, uint32_t n);
+  void LinkAfter(uint32_t sibling, uint32_t n);
+  void Unlink(uint32_t n);
+  // Records that the store changed: the version moves on, and the top level's order is kept
+  // only when `topKept` says the change left it alone (or the caller brought it up to date).
+  void Changed(bool topKept);
+  // The records of one level in item order, for sorting.
+  void Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const;
+  // Sorts `recs`, the records of one level in item order, stably with `fn`, and links the
+  // level's nodes in the new order.
+  void SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCNRSORT fn, PVOID storage);
+
+  uint32_t id_;
+  std::vector<std::unique_ptr<Node[]>> chunks_;
+  uint32_t used_ = 1;      // nodes handed out so far, the root included
+  uint32_t freeHead_ = 0;  // free nodes, chained through `next`
+  // Records whose header names another container: their node here.
+  std::unordered_map<const RecordHeader*, uint32_t> elsewhere_;
+  size_t size_ = 0;
+  size_t top_ = 0;
+  size_t parents_ = 0;  // nodes other than the root that have children
+  uint64_t version_ = 1;
+  // The top level's records in item order, as the last sort left them and later insertions at
+  // the end extended them; valid while topVersion_ == version_. A sort that follows another
+  // then starts from this array instead of walking the links, whose order after a sort has
+  // nothing to do with the nodes' places in memory (a cache miss per record).
+  std::vector<PRECORDCORE> topOrder_;
+  uint64_t topVersion_ = 0;
+};
+
+// A process-wide unique container id (never 0).
+uint32_t NewContainerId();
+
+}  // namespace plat::cnr
