@@ -36,12 +36,7 @@ class Busy {
 };
 
 InputEvent MouseMove(int col, int row) {
-  InputEvent ev;
-  ev.kind = InputEvent::Kind::Mouse;
-  ev.mouse = InputEvent::MouseKind::Move;
-  ev.col = col;
-  ev.row = row;
-  return ev;
+  return plat::MouseEvent(InputEvent::MouseKind::Move, col, row);
 }
 
 using InputFlood = CoreTest;

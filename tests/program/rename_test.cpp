@@ -166,6 +166,44 @@ TEST_F(Rename, EscRenamesNothing) {
   EXPECT_EQ(CountOnScreen(run, "old.txt"), 1);
 }
 
+// A report arrives while a new name is half typed (a scan's failure, from another thread
+// through Msg): its box takes the focus, but the edit goes on. The Enter that answers the box
+// renames nothing; the field has the focus again, and the next Enter renames to the whole name.
+TEST_F(Rename, AReportDuringTheEditRenamesNothingUntilEnterThenTheWholeName) {
+  RunOnTree p([](const TempTree& t) { t.File("important-report.txt"); });
+  TempTree& t = p.tree;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
+  ASSERT_NE(w.hwndFrame, NULLHANDLE);
+  CountCalls("DosMove");
+  ASSERT_TRUE(EditByF2(run, w, "important-report.txt"));
+  ReplaceEditText(run, w, "imp");
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+  run.desk().CaptureStderr();
+  std::thread reporter([] { OnPeer([] { Msg("Populate DosFindFirst RC(%u)", 5u); }); });
+  const bool shown = run.WaitMessageBox();
+  if (shown) run.desk().WaitIdle(kWaitMs);
+  EXPECT_EQ(Reached("DosMove"), 0) << "the box did not end the edit";
+  EXPECT_EQ(EditText(w), "imp");
+  run.desk().Key(VK_ENTER);  // the user answers the report
+  reporter.join();
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+  EXPECT_EQ(Reached("DosMove"), 0);
+  EXPECT_TRUE(Exists(t, "important-report.txt"));
+  ASSERT_NE(EditField(w), NULLHANDLE) << "the edit is still open";
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), EditField(w)) << "with the focus";
+  run.desk().Type("ortant.txt");
+  run.desk().Key(VK_ENTER);
+  ASSERT_TRUE(run.desk().WaitFor([&] { return EditField(w) == NULLHANDLE; }, kWaitMs));
+  EXPECT_EQ(TakeReports(run), std::vector<std::string>{});
+  EXPECT_EQ(Reached("DosMove"), 1);
+  EXPECT_TRUE(Exists(t, "important.txt"));
+  EXPECT_FALSE(Exists(t, "important-report.txt"));
+  EXPECT_FALSE(Exists(t, "imp"));
+  EXPECT_EQ(run.desk().TakeStderr(), "\nPopulate DosFindFirst RC(5)");
+}
+
 // The container makes its edit field without undo; the edit of a name offers it.
 TEST_F(Rename, UndoWorksInTheNameField) {
   RunOnTree p([](const TempTree& t) { t.File("old.txt"); });

@@ -259,8 +259,9 @@ struct Window {
   std::unique_ptr<ControlData> control;  // the pointer under the desktop lock; the object is the
                                          // window thread's
   bool overlay = false;
-  uint64_t overlaySeq = 0;  // overlays shown later are drawn above
-  bool destroying = false;  // WM_DESTROY has been or is being sent
+  uint64_t overlaySeq = 0;    // overlays shown later are drawn above
+  bool borrowsFocus = false;  // takes the focus only on loan (a message box): see focus.cpp
+  bool destroying = false;    // WM_DESTROY has been or is being sent
 };
 
 struct Enumeration {
@@ -286,6 +287,8 @@ struct Desktop {
   Window object;   // HWND_OBJECT: parent of object windows, never shown
 
   HWND focus = NULLHANDLE;
+  // The window whose focus is out on loan (focus.cpp), until it comes back or is lost for good.
+  HWND focusLender = NULLHANDLE;
   HWND active = NULLHANDLE;
   HWND capture = NULLHANDLE;
   // The window that got the button press still held, if any.
@@ -414,8 +417,10 @@ void Discard(HWND hwnd);
 
 // Activation and focus (core/focus.cpp).
 // Activates a top-level window; unless the focus lies inside it afterwards, it goes to
-// `focusTo` (the window itself when 0).
-void Activate(HWND top, HWND focusTo = NULLHANDLE);
+// `focusTo` (when 0: the window whose focus is out on loan if it lies inside, else the window
+// itself). `byCaller`: the calling thread asks for it (WinSetFocus, SWP_ACTIVATE), which lends
+// the focus when that thread is not the focus window's; else it is the user's choice (a press).
+void Activate(HWND top, HWND focusTo = NULLHANDLE, bool byCaller = false);
 // After a destruction: when the active window went, the topmost shown frame left takes over.
 void AfterDestroy(bool activeGone);
 

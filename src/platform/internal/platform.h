@@ -139,6 +139,20 @@ void InvalidateFrom(HWND hwnd, std::chrono::steady_clock::time_point due);
 // boxes, the window list). Set right after creation, before the window is shown.
 void SetOverlay(HWND hwnd, bool overlay);
 
+// ---------------------------------------------------------------- focus on loan
+// A window that takes the focus without the user choosing it borrows it: a message box (marked
+// with SetFocusBorrower right after creation), or a window that a thread other than the focus
+// window's own puts the focus on. The window that had the focus, the lender, is told WM_SETFOCUS
+// FALSE with kFocusLent in mp2's high word (FocusLent), and the loan lasts while the focus moves
+// among such windows. It ends when the focus comes back to the lender (a closing box gives it
+// back; activating the lender's frame does too), or when the user or the lender's own thread
+// puts the focus elsewhere: the lender is then told WM_SETFOCUS FALSE again, without the mark.
+inline constexpr USHORT kFocusLent = 1;
+inline bool FocusLent(MPARAM mp2) { return (SHORT2FROMMP(mp2) & kFocusLent) != 0; }
+void SetFocusBorrower(HWND hwnd);
+// The window whose focus is out on loan now, or 0.
+HWND FocusLender();
+
 // ---------------------------------------------------------------- compositor feed
 struct Layer {
   std::shared_ptr<SurfaceBox> surface;

@@ -35,28 +35,6 @@ constexpr auto kJoinGuard = std::chrono::seconds(60);
 constexpr auto kPoll = std::chrono::milliseconds(2);
 constexpr auto kSettle = std::chrono::milliseconds(10);
 
-InputEvent KeyEvent(USHORT vk, char32_t ch, USHORT kc) {
-  InputEvent ev;
-  ev.kind = InputEvent::Kind::Key;
-  ev.vk = vk;
-  ev.ch = ch;
-  ev.kc = kc;
-  return ev;
-}
-
-InputEvent MouseEvent(InputEvent::MouseKind kind, int col, int row, int button, USHORT kc,
-                      int clicks = 1) {
-  InputEvent ev;
-  ev.kind = InputEvent::Kind::Mouse;
-  ev.mouse = kind;
-  ev.col = col;
-  ev.row = row;
-  ev.button = button;
-  ev.kc = kc;
-  ev.clicks = clicks;
-  return ev;
-}
-
 // The key a typed or pasted character makes, as the terminal reports it.
 InputEvent CharEvent(char32_t cp, USHORT kc) {
   switch (cp) {

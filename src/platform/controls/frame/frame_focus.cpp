@@ -17,6 +17,9 @@ HWND FirstFocusableChild(HWND parent) {
 }
 
 HWND FocusTarget(HWND frame, const FrameData& d) {
+  // A window inside whose focus another window borrowed gets it back first.
+  const HWND lender = FocusLender();
+  if (lender != NULLHANDLE && IsInside(frame, lender) && TakesFocus(lender)) return lender;
   const HAB hab = WinQueryAnchorBlock(frame);
   if (d.lastFocus != NULLHANDLE && WinIsWindow(hab, d.lastFocus) && IsInside(frame, d.lastFocus) &&
       TakesFocus(d.lastFocus))
