@@ -4,6 +4,7 @@
 
 #include "display/surface.h"
 #include "display/utf8.h"
+#include "kernel/names.h"
 
 namespace plat::term {
 
@@ -25,6 +26,15 @@ bool MayBeginDrivePrefix(std::string_view rest) {
   return rest.size() < 3 && std::string_view("C:").substr(0, rest.size()) == rest;
 }
 
+// A name escape followed by nothing or by the start of a UTF-8 sequence: the character it
+// escapes may come whole with the bytes after `rest`.
+bool MayBeEscaping(std::string_view rest) {
+  const std::string_view escape = kNameEscapeUtf8;
+  if (rest.substr(0, escape.size()) != escape) return false;
+  rest.remove_prefix(escape.size());
+  return rest.empty() || MayContinue(rest);
+}
+
 }  // namespace
 
 size_t WriteVisible(std::string_view text, bool last, Sink sink, void* ctx, char before) {
@@ -33,6 +43,7 @@ size_t WriteVisible(std::string_view text, bool last, Sink sink, void* ctx, char
     if (!last && MayContinue(text.substr(pos))) break;
     const bool pathMayBegin = PathMayBeginAfter(pos == 0 ? before : text[pos - 1]);
     if (!last && pathMayBegin && MayBeginDrivePrefix(text.substr(pos))) break;
+    if (!last && MayBeEscaping(text.substr(pos))) break;
     char32_t ch = 0;
     char piece[kPlaceholderMax + 1];
     const size_t len = PathPieceAt(text, pos, pathMayBegin, true, &ch, piece);

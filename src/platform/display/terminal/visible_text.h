@@ -13,10 +13,10 @@
 
 namespace plat::term {
 
-// Writes `text` made visible through `sink(ctx, bytes, n)`, in pieces. A UTF-8 sequence or a
-// drive prefix cut at the end of `text` is left for the next call unless `last`: returns how many
-// bytes of `text` were taken. `before` is the byte written just before `text` ('\n' at the
-// start). Async-signal-safe.
+// Writes `text` made visible through `sink(ctx, bytes, n)`, in pieces. A UTF-8 sequence, a drive
+// prefix or a name escape cut from what follows at the end of `text` is left for the next call
+// unless `last`: returns how many bytes of `text` were taken. `before` is the byte written just
+// before `text` ('\n' at the start). Async-signal-safe.
 using Sink = void (*)(void* ctx, const char* bytes, size_t n);
 size_t WriteVisible(std::string_view text, bool last, Sink sink, void* ctx, char before = '\n');
 
