@@ -76,7 +76,8 @@ TEST_F(BoxDesk, BoxOnSecondThreadWhileTheFirstKeepsServingInput) {
 
   int col = 0;
   int row = 0;
-  ASSERT_TRUE(Find(U"DosMove of /a to /b failed! RC(5)", &col, &row));  // paths as the host writes them
+  ASSERT_TRUE(
+      Find(U"DosMove of /a to /b failed! RC(5)", &col, &row));  // paths as the host writes them
   int titleCol = 0;
   int titleRow = 0;
   ASSERT_TRUE(Find(U"TALVERO", &titleCol, &titleRow));
