@@ -61,9 +61,9 @@ struct FrameData : ControlData {
   ULONG flags = 0;  // FCF_* creation flags
   State state = State::Normal;
   // The frame's own rectangle in the normal state, as the user or the program last chose it. It
-  // is shown moved onto a screen too small for it (KeepOnScreen), and kept through minimizing,
-  // maximizing and every size of the screen, so that the frame has it back when there is room.
-  // Empty until the frame is first placed.
+  // is shown moved and shrunk onto a screen too small for it (FitOnScreen), and kept through
+  // minimizing, maximizing and every size of the screen, so that the frame has it back when
+  // there is room. Empty until the frame is first placed.
   CellRect own;
   bool restoreToMax = false;    // minimized from the maximized state: restore maximizes again
   bool shellPlaced = false;     // FCF_SHELLPOSITION has chosen the first rectangle
@@ -108,6 +108,12 @@ CellRect CascadeRect(int index, int screenCols, int screenRows, int* next);
 // The title-only bar of minimized slot `slot`: always kMinimizedCols wide (clipped on a screen
 // narrower than that), so that the bar keeps its size through every size of the screen.
 CellRect MinimizedRect(int slot, int screenCols, int screenRows);
+// Where a normal frame of its own rectangle `own` is shown on a screen of this size: `own` where
+// it fits; else shrunk to the screen, never below the minimum size (nor above its own), and
+// moved left and up as far as it must be, so that its title bar with its buttons and its sizing
+// border lie on the screen. On a screen smaller than the minimum size the frame keeps that
+// size at the top left and is drawn clipped, its title bar and "[-]" still in reach.
+CellRect FitOnScreen(const CellRect& own, int screenCols, int screenRows);
 // Applies a mouse drag of (dc, dr) cells to `start` on `edge`, keeping the minimum size.
 CellRect ResizeByEdge(const CellRect& start, Hit edge, int dc, int dr);
 
@@ -170,7 +176,7 @@ void ActivateOtherFrame(HWND frame);
 void AdjustWindowPos(HWND frame, PSWP pswp);
 // WM_TERMSIZE: shows the frame as its state wants it on the new screen: maximized frames take
 // the whole screen, minimized bars their slot along the new bottom row, the others their own
-// rectangle, moved onto the screen as far as it must be.
+// rectangle, moved and shrunk onto the screen as far as it must be (FitOnScreen).
 void FollowScreenSize(HWND frame);
 void Minimize(HWND frame);
 void Maximize(HWND frame);
