@@ -4,7 +4,8 @@
 // (4, 8) pixels, relative to the receiving window, so it maps back to that very cell. Mouse
 // messages go to the capture window; else, while a button is held, to the window that got the
 // press (so a quick drag reaches it even before it takes the capture); else to the window
-// under the pointer. A paste goes to the edit field with the keys as one piece of text (and
+// under the pointer. A press on the hint row (hints/hint_row.h) is the row's: it gives the key
+// of the hint under it. A paste goes to the edit field with the keys as one piece of text (and
 // nowhere else). When the terminal goes away, every window is asked to close.
 #include <algorithm>
 
@@ -13,6 +14,7 @@
 #include "core/private_messages.h"
 #include "display/display.h"
 #include "display/utf8.h"
+#include "hints/hint_row.h"
 #include "internal/guarded.h"
 
 namespace plat::core {
@@ -121,6 +123,8 @@ void DeliverMouse(const InputEvent& raw) {
       held = d->pressed;
     }
   }
+  // The hint row's presses are its own, whoever holds the capture: each gives a key instead.
+  if (hints::TakeMouse(ev)) return;
   const HWND target = held != NULLHANDLE ? held : WindowFromScreenCell(ev.col, ev.row);
   {
     // While a button is held its window keeps the mouse, even before it takes the capture.
