@@ -63,15 +63,29 @@ TEST_F(FrameResize, EveryFrameKeepsItsGeometryThroughShrinkingGrowingAndOneCell)
     CellRect big, moved, max, min;
   } steps[] = {
       // Smaller than Big: it keeps its size at its place, clipped; Moved moves in as far as it
-      // must; Max takes the screen; Min's bar lies on the new bottom row.
-      {60, 20, {0, 0, 90, 30}, {10, 0, 50, 20}, {0, 0, 60, 20}, {0, 19, kBar, 1}},
-      {200, 60, {0, 0, 90, 30}, {60, 5, 50, 20}, {0, 0, 200, 60}, {0, 59, kBar, 1}},
+      // must; Max takes the screen; Min's bar lies on the new bottom row. From 10 rows up the
+      // bottom row is the hint row's: Max, Min and Moved stay above it.
+      {60, 20, {0, 0, 90, 30}, {10, 0, 50, 20}, {0, 0, 60, 19}, {0, 18, kBar, 1}},
+      {200, 60, {0, 0, 90, 30}, {60, 5, 50, 20}, {0, 0, 200, 59}, {0, 58, kBar, 1}},
       {1, 1, {0, 0, 90, 30}, {0, 0, 50, 20}, {0, 0, 1, 1}, {0, 0, kBar, 1}},
-      {kCols, kRows, {0, 0, 90, 30}, movedOwn, {0, 0, kCols, kRows}, {0, kRows - 1, kBar, 1}},
-      {100, 22, {0, 0, 90, 30}, {50, 2, 50, 20}, {0, 0, 100, 22}, {0, 21, kBar, 1}},
-      {1, 40, {0, 0, 90, 30}, {0, 5, 50, 20}, {0, 0, 1, 40}, {0, 39, kBar, 1}},
+      {kCols,
+       kRows,
+       {0, 0, 90, 30},
+       movedOwn,
+       {0, 0, kCols, kWorkRows},
+       {0, kWorkRows - 1, kBar, 1}},
+      {100, 22, {0, 0, 90, 30}, {50, 1, 50, 20}, {0, 0, 100, 21}, {0, 20, kBar, 1}},
+      {1, 40, {0, 0, 90, 30}, {0, 5, 50, 20}, {0, 0, 1, 39}, {0, 38, kBar, 1}},
       {120, 1, {0, 0, 90, 30}, {60, 0, 50, 20}, {0, 0, 120, 1}, {0, 0, kBar, 1}},
-      {kCols, kRows, {0, 0, 90, 30}, movedOwn, {0, 0, kCols, kRows}, {0, kRows - 1, kBar, 1}},
+      // The least height with the hint row, and one row less: the row gives its row back.
+      {100, 10, {0, 0, 90, 30}, {50, 0, 50, 20}, {0, 0, 100, 9}, {0, 8, kBar, 1}},
+      {100, 9, {0, 0, 90, 30}, {50, 0, 50, 20}, {0, 0, 100, 9}, {0, 8, kBar, 1}},
+      {kCols,
+       kRows,
+       {0, 0, 90, 30},
+       movedOwn,
+       {0, 0, kCols, kWorkRows},
+       {0, kWorkRows - 1, kBar, 1}},
   };
   CellRect maxWas = Rect(max.frame);
   for (const Step& s : steps) {
@@ -119,7 +133,7 @@ TEST_F(FrameResize, AFrameMovedOnASmallScreenKeepsItsNewPlace) {
   TestFrame a = MakeFrame("A");
   Place(a.frame, {70, 10, 40, 12});
   ResizeTo(60, 20);
-  ASSERT_EQ(Rect(a.frame), (plat::CellRect{20, 8, 40, 12}));
+  ASSERT_EQ(Rect(a.frame), (plat::CellRect{20, 7, 40, 12}));  // above the hint row
 
   // Moved by keyboard and put back with Esc: it still goes home when the screen grows.
   OnUi([&] { WinSendMsg(a.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MOVE), MPVOID); });
@@ -127,13 +141,13 @@ TEST_F(FrameResize, AFrameMovedOnASmallScreenKeepsItsNewPlace) {
   ASSERT_TRUE(desk.WaitIdle());
   desk.Key(VK_ESC);
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_EQ(Rect(a.frame), (plat::CellRect{20, 8, 40, 12}));
+  EXPECT_EQ(Rect(a.frame), (plat::CellRect{20, 7, 40, 12}));
   ResizeTo(kCols, kRows);
   EXPECT_EQ(Rect(a.frame), (plat::CellRect{70, 10, 40, 12}));
 
   // Dragged by its title on the small screen: the place the user chose is its own from now on.
   ResizeTo(60, 20);
-  SlowDrag(25, 8, 15, 3);
+  SlowDrag(25, 7, 15, 3);
   EXPECT_EQ(Rect(a.frame), (plat::CellRect{10, 3, 40, 12}));
   ResizeTo(kCols, kRows);
   EXPECT_EQ(Rect(a.frame), (plat::CellRect{10, 3, 40, 12}));

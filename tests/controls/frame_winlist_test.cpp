@@ -84,7 +84,7 @@ TEST_F(FrameWindowList, SwitchesAndClosesByMouseAndRestoresMinimized) {
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_FALSE(desk.ScreenContains("Window list"));
   Open();
-  desk.Click(kCols - 1, kRows - 1);
+  desk.Click(kCols - 1, kWorkRows - 1);  // the row below is the hint row's
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_FALSE(desk.ScreenContains("Window list"));
   EXPECT_EQ(Active(), a.frame);
