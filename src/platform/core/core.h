@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/doorbell.h"
+#include "hints/hints.h"
 #include "internal/guarded.h"
 #include "internal/platform.h"
 #include "internal/thread_safety.h"
@@ -270,6 +271,8 @@ struct Window {
   uint64_t overlaySeq = 0;    // overlays shown later are drawn above
   bool borrowsFocus = false;  // takes the focus only on loan (a message box): see focus.cpp
   bool destroying = false;    // WM_DESTROY has been or is being sent
+  hints::HintSet hints;       // shown instead of the class's (hints/hints.h); static storage
+  std::string hintNote;       // shown at the start of the hint row with them
 };
 
 struct Enumeration {

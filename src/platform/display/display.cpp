@@ -22,6 +22,7 @@
 #include "display/compositor.h"
 #include "display/terminal/signal_stack.h"
 #include "display/terminal/terminal.h"
+#include "hints/hint_row.h"
 #include "internal/guarded.h"
 #include "internal/platform.h"
 #include "internal/thread_safety.h"
@@ -375,10 +376,11 @@ std::optional<Clock::time_point> NextFrameTime() {
 
 Surface Compose() {
   Surface screen = ComposeLayers(VisibleLayers(), Cols(), Rows());
+  hints::Draw(screen);  // over everything: windows are placed above it
   int col = -1;
   int row = -1;
   FocusCursor(&col, &row);
-  if (screen.Contains(col, row)) {
+  if (screen.Contains(col, row) && row != hints::RowOnScreen()) {
     screen.cursorCol = col;
     screen.cursorRow = row;
   }

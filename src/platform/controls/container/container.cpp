@@ -13,6 +13,7 @@
 #include "controls/container/container_lease.h"
 #include "controls/container/container_results.h"
 #include "controls/controls.h"
+#include "hints/hints.h"
 
 namespace plat::cnr {
 
@@ -569,9 +570,25 @@ MRESULT AnyThreadMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool* han
 
 namespace plat {
 
+namespace {
+
+// What a list offers first, then the keys of the window around it.
+constexpr hints::Hint kContainerHints[] = {
+    {"F1", "Help", VK_F1},
+    {"F2", "Rename", VK_F2},
+    {"Shift+F10", "Menu", VK_F10, 0, KC_SHIFT},
+    {"Enter", "Open", VK_NEWLINE},
+    {"F6", "Next", VK_F6},
+    {"F9", "Windows", VK_F9},
+    {"Ctrl+W", "Close", 0, U'w', KC_CTRL},
+};
+
+}  // namespace
+
 void RegisterContainerClass() {
   RegisterSystemClass(WC_CONTAINER, cnr::ContainerProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 0,
                       cnr::AnyThreadMessage);
+  hints::SetClassHints(WC_CONTAINER, kContainerHints);
   OnQueueEnd(ReleaseRecordLeases);
 }
 

@@ -112,6 +112,7 @@ struct EditState {
 struct FindState {
   std::string typed;                             // UTF-8, as typed
   std::chrono::steady_clock::time_point last{};  // its last key, on the desktop's clock
+  bool noted = false;                            // the hint row shows it (SetHintNote)
 };
 
 struct CnrData : ControlData {
@@ -282,6 +283,8 @@ uint32_t FindTyped(CnrData& d, char32_t ch, bool* used);
 bool FindBackspace(CnrData& d);
 // Any other key, a click or the focus leaving: the next character starts a new search.
 void EndFind(CnrData& d);
+// Takes the search off the hint row once its pause has passed (each paint asks).
+void RefreshFindNote(CnrData& d);
 
 // ---------------------------------------------------------------- container_edit.cpp
 // Opens the edit field over the record's text (in the details view over `field`'s cell).

@@ -252,6 +252,7 @@ void Frame(Surface& s, int top) {
 }  // namespace
 
 void Paint(HWND hwnd, CnrData& d) {
+  RefreshFindNote(d);
   PaintScope ps(hwnd);
   if (!ps.ok()) return;
   Surface& s = ps.surface();

@@ -6,6 +6,7 @@
 
 #include "controls/controls.h"
 #include "core/private_messages.h"
+#include "hints/hints.h"
 #include "resources/runtime/resource_table.h"
 
 namespace plat::menu {
@@ -125,8 +126,18 @@ void ScreenCellOf(HWND hwnd, LONG x, LONG y, int* col, int* row) {
 }  // namespace plat::menu
 
 namespace plat {
+namespace {
+constexpr hints::Hint kMenuHints[] = {
+    {"Enter", "Choose", VK_NEWLINE},
+    {"Esc", "Close", VK_ESC},
+    {"Down", "Next", VK_DOWN},
+    {"Up", "Previous", VK_UP},
+};
+}  // namespace
+
 void RegisterMenuClass() {
   RegisterSystemClass(WC_MENU, menu::MenuWndProc, CS_SAVEBITS, sizeof(void*));
+  hints::SetClassHints(WC_MENU, kMenuHints);
 }
 }  // namespace plat
 

@@ -23,6 +23,7 @@
 #include "controls/mle/mle_line.h"
 #include "core/private_messages.h"
 #include "display/utf8.h"
+#include "hints/hints.h"
 #include "internal/platform.h"
 
 namespace plat {
@@ -264,6 +265,16 @@ MRESULT EXPENTRY MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void RegisterMleClass() { RegisterSystemClass(WC_MLE, MleWndProc, CS_SIZEREDRAW, 0); }
+// The field ends only as its owner decides: Enter and Esc are what the owner hears.
+constexpr hints::Hint kMleHints[] = {
+    {"Enter", "Done", VK_NEWLINE},
+    {"Esc", "Cancel", VK_ESC},
+    {"Ctrl+Z", "Undo", 0, U'z', KC_CTRL},
+};
+
+void RegisterMleClass() {
+  RegisterSystemClass(WC_MLE, MleWndProc, CS_SIZEREDRAW, 0);
+  hints::SetClassHints(WC_MLE, kMleHints);
+}
 
 }  // namespace plat
