@@ -543,6 +543,8 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return OnButton(hwnd, msg, mp1, mp2);
     case WM_MOUSEWHEEL:
       return OnWheel(hwnd, mp1, mp2);
+    case WM_MOUSEMOVE:
+      return OnMouseMove(hwnd, mp1, mp2);
     case WM_CONTROL:
       if (SHORT1FROMMP(mp1) == CID_MLE) {
         OnEditNotify(hwnd, SHORT2FROMMP(mp1));
