@@ -46,6 +46,12 @@ int AlignedAt(int col, int cols, int w, ULONG fl) {
 void Aligned(Surface& s, int col, int row, int cols, std::string_view text, ULONG fl, Role role,
              int limit = 1 << 30) {
   const int at = AlignedAt(col, cols, TextCells(text), fl);
+  if (at >= limit && limit > col && !text.empty()) {
+    // All of it lies beyond the sight (a right-aligned value the split bar covers): the mark
+    // in the column's last cell in sight says that something is there.
+    s.Put(limit - 1, row, kCutMark, Role::Placeholder);
+    return;
+  }
   DrawStartKept(s, at, row, text, role, std::min(cols - (at - col), limit - at));
 }
 
