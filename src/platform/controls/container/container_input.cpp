@@ -289,6 +289,9 @@ void SetExpanded(HWND hwnd, uint32_t node, bool expand) {
 MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   CnrData* d = Data(hwnd);
   const USHORT fs = CHARMSG_FS(mp1);
+  if (d && d->splitDrag.on && WinQueryCapture(HWND_DESKTOP) != hwnd) {
+    d->splitDrag.on = false;  // the capture went elsewhere: the bar stays where it was left
+  }
   if (d && d->splitDrag.on) {
     // While the split bar is dragged, Esc puts it back and ends the drag; other keys wait.
     if (!(fs & KC_KEYUP) && (fs & KC_VIRTUALKEY) && CHARMSG_VKEY(mp1) == VK_ESC) {
@@ -419,7 +422,8 @@ MRESULT OnWheel(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const int pane = lay.splitCol >= 0 && col > lay.splitCol ? 1 : 0;
     ScrollPane(*d, pane, -notches * kPaneStepCols);  // a notch up (+) scrolls to the left
     return MRFROMLONG(TRUE);
-  } else if ((v == View::Name || v == View::Text) && Flowed(d->info.flWindowAttr)) {
+  }
+  if ((v == View::Name || v == View::Text) && Flowed(d->info.flWindowAttr)) {
     d->left -= notches;
   } else if (v == View::Icon) {
     d->top -= notches;
