@@ -546,8 +546,7 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_MOUSEWHEEL:
       return OnWheel(hwnd, mp1, mp2);
     case WM_MOUSEMOVE:
-      if (OnMouseMove(hwnd, mp1)) return MRFROMLONG(TRUE);
-      break;
+      return OnMouseMove(hwnd, mp1, mp2);
     case WM_CONTROL:
       if (SHORT1FROMMP(mp1) == CID_MLE) {
         OnEditNotify(hwnd, SHORT2FROMMP(mp1));
