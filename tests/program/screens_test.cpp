@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "program_fixture.h"
 #include "support/desk_ui.h"
@@ -11,17 +15,15 @@ using namespace talvero_test;
 
 namespace {
 
-// A directory of a folder and five files with fixed sizes and times, opened in a window.
+// A directory of a folder and five files with fixed sizes and times, opened in a window. It is
+// one level below the temporary directory so that ".." has a fixed time too.
 class Screens : public ::testing::Test {
  protected:
   void SetUp() override {
-    t.SizedFile("top/apps/tool", 1);
-    for (auto [name, cb] : {std::pair{"alpha.txt", 1234},
-                            {"beta.c", 5},
-                            {"gamma.h", 77},
-                            {"run.exe", 70000},
-                            {"zeta.txt", 0}})
-      t.SizedFile(std::string("top/") + name, static_cast<size_t>(cb));
+    const std::pair<const char*, size_t> files[] = {{"apps/tool", 1},   {"alpha.txt", 1234},
+                                                    {"beta.c", 5},      {"gamma.h", 77},
+                                                    {"run.exe", 70000}, {"zeta.txt", 0}};
+    for (auto [name, cb] : files) t.SizedFile(std::string("top/") + name, cb);
     for (const char* rel : {"top/apps", "top/alpha.txt", "top/beta.c", "top/gamma.h", "top/run.exe",
                             "top/zeta.txt", "top", ""})
       t.SetWriteTime(rel, 2001, 2, 3, 4, 5, 6);
