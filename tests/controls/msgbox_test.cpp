@@ -314,13 +314,15 @@ TEST_F(BoxDesk, ReportBoxGoldenScreen) {
   const std::vector<plat::testing::OpenBox> boxes = desk.MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   const plat::CellRect r = plat::testing::WindowCells(boxes[0].hwnd);
-  EXPECT_EQ(desk_ui::ScreenRegion(desk.Screen(), r.col, r.row, r.cols, r.rows),
-            "               TALVERO\n"
-            "│                                   │\n"
-            "│ DosMove of /a to /b failed! RC(5) │\n"
-            "│                                   │\n"
-            "│              [ OK ]               │\n"
-            "└───────────────────────────────────┘\n");
+  EXPECT_PRED_FORMAT2(desk_ui::SameScreen,
+                      desk_ui::ScreenRegion(desk.Screen(), r.col, r.row, r.cols, r.rows), R"(
+               TALVERO
+│                                   │
+│ DosMove of /a to /b failed! RC(5) │
+│                                   │
+│              [ OK ]               │
+└───────────────────────────────────┘
+)");
   desk.Key(VK_ENTER);
   EXPECT_EQ(Answer(), ULONG(MBID_OK));
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string_view>
 
 #include "support/desk_ui.h"
@@ -486,6 +487,36 @@ RunOnTree::RunOnTree(const std::function<void(TempTree&)>& make)
 int RunOnTree::Close() {
   for (const DirWindow& each : run.Windows()) run.PostClose(each);
   return run.Join();
+}
+
+// ---------------------------------------------------------------- the screen
+
+void PlaceFrame(const DirWindow& w, int col, int row, int cols, int rows) {
+  OnPeer([&] {
+    WinSetWindowPos(w.hwndFrame, NULLHANDLE, col * 8, (40 - row - rows) * 16, cols * 8, rows * 16,
+                    SWP_MOVE | SWP_SIZE);
+  });
+}
+
+std::string WindowScreen(ProgramRun& run, const DirWindow& w, int rows) {
+  run.desk().WaitIdle(kWaitMs);
+  const plat::CellRect r = plat::testing::WindowCells(w.hwndFrame);
+  const std::string shownDir = Shown(w.dir);
+  std::istringstream in(desk_ui::ScreenRegion(run.desk().Screen(), r.col, r.row, r.cols, rows));
+  std::string out, line;
+  while (std::getline(in, line)) {
+    const size_t at = shownDir.empty() ? std::string::npos : line.find(shownDir);
+    if (at != std::string::npos) {
+      line.replace(at, shownDir.size(), "<dir>");
+      std::string squeezed;
+      for (char c : line) {
+        if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+      }
+      line = squeezed;
+    }
+    out += line + "\n";
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- editing names in place

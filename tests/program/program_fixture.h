@@ -177,6 +177,17 @@ struct RunOnTree {
   DirWindow w;
 };
 
+// ---------------------------------------------------------------- the screen
+
+// Moves a frame to a place on the 120 x 40 screen, in cells from the top left.
+void PlaceFrame(const DirWindow& w, int col, int row, int cols, int rows);
+
+// For golden screens: the top `rows` rows of the window's part of the screen
+// (desk_ui::ScreenRegion) with its directory shown as "<dir>". The temporary directory's name
+// differs from run to run, and so do the blanks that centre a title holding it: on the lines
+// that show it, runs of blanks count as one.
+std::string WindowScreen(ProgramRun& run, const DirWindow& w, int rows);
+
 // ---------------------------------------------------------------- editing names in place
 
 // Where the ASCII text begins on the screen (false when it is not shown).

@@ -32,14 +32,6 @@ bool Exists(const TempTree& t, const std::string& rel) {
   return std::filesystem::exists(std::filesystem::symlink_status(t.Path(rel)));
 }
 
-// Moves a frame to a place on the 120 x 40 screen, in cells from the top left.
-void PlaceFrame(const DirWindow& w, int col, int row, int cols, int rows) {
-  OnPeer([&] {
-    WinSetWindowPos(w.hwndFrame, NULLHANDLE, col * 8, (40 - row - rows) * 16, cols * 8, rows * 16,
-                    SWP_MOVE | SWP_SIZE);
-  });
-}
-
 // The detail column whose title is this.
 PFIELDINFO Column(const DirWindow& w, const std::string& title) {
   return OnPeer([&] {

@@ -32,16 +32,7 @@ CNRITEM Record(const char* name, Stamp s = {}, LONG iDirPosition = 0) {
 
 // Gives the entry a last-write time, in local time as the directory search reports it.
 void Touch(const TempTree& t, const std::string& rel, Stamp s) {
-  struct tm tm {};
-  tm.tm_year = s.year - 1900;
-  tm.tm_mon = s.month - 1;
-  tm.tm_mday = s.day;
-  tm.tm_hour = s.hours;
-  tm.tm_min = s.minutes;
-  tm.tm_sec = s.seconds;
-  tm.tm_isdst = -1;
-  const struct timespec times[2] = {{mktime(&tm), 0}, {mktime(&tm), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, t.Path(rel).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << rel;
+  t.SetWriteTime(rel, s.year, s.month, s.day, s.hours, s.minutes, s.seconds);
 }
 
 }  // namespace

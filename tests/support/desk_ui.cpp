@@ -15,6 +15,24 @@ namespace {
 
 constexpr auto kWait = std::chrono::seconds(10);
 
+// RoleRegion's letters, in the order of plat::Role (desk_ui.h lists them).
+constexpr char kRoleLetters[] = " .bBtT#scSoh-mMdguUe?DXLFIrk";
+static_assert(sizeof kRoleLetters - 1 == static_cast<size_t>(plat::Role::Count),
+              "one letter per role");
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// A text as the raw string literal to paste as its golden (see SameScreen).
+std::string AsLiteral(const std::string& text) { return "R\"(\n" + text + ")\"\n"; }
+
 }  // namespace
 
 UiWindows StartUiThread(plat::testing::TestDesktop& desk, std::function<HWND(HAB)> make) {
@@ -94,6 +112,34 @@ std::string ScreenRegion(const plat::Surface& screen, int col, int row, int cols
     at = end + 1;
   }
   return out;
+}
+
+std::string RoleRegion(const plat::Surface& screen, int col, int row, int cols, int rows) {
+  std::string out;
+  for (int r = 0; r < rows; ++r) {
+    std::string line;
+    for (int c = 0; c < cols; ++c) {
+      const auto role = static_cast<size_t>(CellOnScreen(screen, col + c, row + r).role);
+      line += role < sizeof kRoleLetters - 1 ? kRoleLetters[role] : '!';
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+  }
+  return out;
+}
+
+::testing::AssertionResult SameScreen(const char* shownExpr, const char* goldenExpr,
+                                      const std::string& shown, const std::string& golden) {
+  const std::string want = golden.starts_with('\n') ? golden.substr(1) : golden;
+  if (shown == want) return ::testing::AssertionSuccess();
+  const std::vector<std::string> a = Lines(shown);
+  const std::vector<std::string> b = Lines(want);
+  size_t line = 0;
+  while (line < a.size() && line < b.size() && a[line] == b[line]) ++line;
+  return ::testing::AssertionFailure() << shownExpr << " differs from " << goldenExpr
+                                       << " from line " << line + 1 << " on. It shows:\n"
+                                       << AsLiteral(shown) << "The golden is:\n"
+                                       << AsLiteral(want);
 }
 
 }  // namespace desk_ui

@@ -3,6 +3,8 @@
 // things up on the screen.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,5 +45,26 @@ bool FindInRect(const plat::Surface& screen, std::u32string_view text, const pla
 plat::Cell CellOnScreen(const plat::Surface& screen, int col, int row);
 // The text of a part of the screen (for golden screens): one line per row, trailing blanks cut.
 std::string ScreenRegion(const plat::Surface& screen, int col, int row, int cols, int rows);
+// The roles of the same part, one letter per cell (a wide character's second cell too), for a
+// golden of what the text alone does not show (the active frame, the highlighted item):
+//   ' ' Desktop   '.' Window      'b' Border    'B' BorderActive  't' Title  'T' TitleActive
+//   '#' TitleButton  's' Selected  'c' Cursor   'S' SelectedCursor 'o' Source 'h' Heading
+//   '-' Separator 'm' Menu        'M' MenuHilite 'd' MenuDisabled 'g' Dialog 'u' Button
+//   'U' ButtonFocus 'e' Edit      '?' Placeholder
+//   icons: 'D' directory, 'X' program, 'L' link, 'F' file, 'I' unknown
+//   the hint row: 'r' Hint, 'k' HintKey
+// Trailing desktop cells are cut.
+std::string RoleRegion(const plat::Surface& screen, int col, int row, int cols, int rows);
+
+// Compares a region (ScreenRegion, RoleRegion) with its golden, a raw string literal whose
+// first newline (right after the R"( that opens it, so that its lines stand aligned in the
+// source) is not part of it:
+//   EXPECT_PRED_FORMAT2(desk_ui::SameScreen, desk_ui::ScreenRegion(...), R"(
+//   first line
+//   )");
+// A mismatch names the first line that differs and prints the region whole as the literal to
+// paste in place of the golden, then the golden.
+::testing::AssertionResult SameScreen(const char* shownExpr, const char* goldenExpr,
+                                      const std::string& shown, const std::string& golden);
 
 }  // namespace desk_ui

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,6 +79,22 @@ void TempTree::Files(const std::string& rel, int n, const std::string& prefix) c
     std::snprintf(number, sizeof number, "%04d", i);
     File((rel.empty() ? "" : rel + "/") + prefix + number);
   }
+}
+
+void TempTree::SetWriteTime(const std::string& rel, int year, int month, int day, int hours,
+                            int minutes, int seconds) const {
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hours;
+  tm.tm_min = minutes;
+  tm.tm_sec = seconds;
+  tm.tm_isdst = -1;
+  const time_t when = mktime(&tm);
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  if (utimensat(AT_FDCWD, Path(rel).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    throw std::runtime_error("cannot set the time of " + Path(rel));
 }
 
 std::string TempTree::Read(const std::string& rel) const {

@@ -33,6 +33,11 @@ class TempTree {
   // n empty files named prefix0000 .. in the directory rel ("" is the root).
   void Files(const std::string& rel, int n, const std::string& prefix = "f") const;
 
+  // Gives the entry (a link itself, not its target) this last-write time, in local time as the
+  // directory search reports it.
+  void SetWriteTime(const std::string& rel, int year, int month, int day, int hours = 0,
+                    int minutes = 0, int seconds = 0) const;
+
   std::string Read(const std::string& rel) const;
   bool Exists(const std::string& rel) const;  // the entry itself (a dangling link counts)
 
