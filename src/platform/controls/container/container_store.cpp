@@ -51,6 +51,12 @@ uint32_t Store::Find(const RecordHeader* h) const {
   return it == elsewhere_.end() ? 0 : it->second;
 }
 
+uint32_t Store::HeldNode(const RecordHeader* h) const {
+  // Without records bound elsewhere, every record held here is bound through its header; then
+  // the node need not be read to tell (its write, when it is relinked, does not wait for it).
+  return elsewhere_.empty() ? h->node : Find(h);
+}
+
 uint32_t Store::LastChild(uint32_t parent) const {
   const uint32_t f = at(parent).first;
   return f ? at(f).prev : 0;
@@ -350,7 +356,21 @@ void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
   // among walkers that start at nodes spread through memory.
   constexpr size_t kCopyLinksFrom = 4096;
   constexpr uint32_t kHeadEvery = 512;  // nodes in memory between two walkers' starts
-  if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4) {
+  // A level still in the order it was filled, each node followed by the next one in memory, is
+  // walked fastest along its links, which then run through memory the way the caches fetch
+  // ahead. Its first links tell (a guess: either way the walk below gives the level's order).
+  const auto filledInOrder = [this](uint32_t c) {
+    constexpr int kLooked = 64;
+    for (int i = 0; i < kLooked && c; ++i) {
+      const uint32_t next = at(c).next;
+      if (next && next != c + 1) return false;
+      c = next;
+    }
+    return true;
+  };
+  out->reserve(parent == kRoot ? top_ : 0);
+  if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4 ||
+      filledInOrder(at(parent).first)) {
     for (uint32_t c = at(parent).first; c; c = at(c).next) out->push_back(RecordOf(at(c).rec));
     return;
   }
@@ -402,7 +422,7 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   uint32_t first = 0;
   uint32_t prev = 0;
   const auto link = [this, &first, &prev](PRECORDCORE rec) {
-    const uint32_t n = NodeOf(rec);
+    const uint32_t n = HeldNode(HeaderOf(rec));
     if (prev) {
       at(prev).next = n;
     } else {

@@ -105,6 +105,8 @@ class Store {
   using Chunk = std::unique_ptr<Node[], ChunkUnmap>;
   static Chunk NewChunk();  // std::bad_alloc when memory runs out
 
+  // The node of a record this store is known to hold.
+  uint32_t HeldNode(const RecordHeader* h) const;
   uint32_t NewNode(RecordHeader* h);
   void DropNode(uint32_t n);
   void Bind(RecordHeader* h, uint32_t n);
