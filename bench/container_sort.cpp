@@ -1,7 +1,8 @@
 // Sorting 200,000 top-level records with each of the program's comparators (NameCompare,
 // DateCompare, DirCompare) through CM_SORTRECORD, beside std::stable_sort of the same records
 // with the same comparator called through a pointer, as the container calls it, in the same run;
-// the ratio is printed as a counter (goal: at most 1.05 times). Twice: when the level's order
+// the ratio is printed as a counter (goal: at most 1.05 times). Three times: when the level is as
+// it was filled (the records and their nodes in memory order, as after a scan), when its order
 // comes from an earlier sort (as when the user sorts again), and when it comes from records
 // inserted one by one in an order unrelated to their memory.
 #include <benchmark/benchmark.h>
@@ -56,17 +57,23 @@ struct Fixture {
     }
   }
   ~Fixture() { WinDestroyWindow(cnr); }
-  // Puts the container's records in an order unrelated to their memory: by a sort, or by taking
-  // them all out and putting them back one at a time in a shuffled order (their nodes then come
-  // back from the free list in the order of the links before, so that walking the new links
-  // jumps through memory, and no order is at hand from an earlier sort).
-  void Shuffle(bool byReinsertion) {
+  enum Level { kFilled, kSorted, kReinserted };
+  // Puts the container's records in the order the benchmark asks for: as filled (all taken out
+  // and put back in the order of their memory, which is how the fill left them), by a sort, or
+  // by taking them all out and putting them back one at a time in a shuffled order (the nodes
+  // of an emptied container are handed out afresh, so that the links follow the nodes' memory
+  // while the records they name lie anywhere, and no order is at hand from an earlier sort).
+  void Shuffle(Level level) {
     ++g_seed;
     WinSendMsg(cnr, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(ShuffleCompare)), MPVOID);
-    if (byReinsertion) {
+    if (level != kSorted) {
       WinSendMsg(cnr, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, 0));
       std::vector<PRECORDCORE> order = recs;
-      std::shuffle(order.begin(), order.end(), rng);
+      if (level == kFilled) {
+        std::sort(order.begin(), order.end());
+      } else {
+        std::shuffle(order.begin(), order.end(), rng);
+      }
       RECORDINSERT ri{
           sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), nullptr, FALSE, CMA_TOP, 1};
       for (PRECORDCORE r : order) {
@@ -102,18 +109,21 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
 void BM_SortBesideStdStableSort(benchmark::State& state) {
   Fixture& f = Shared();
   const Comparator& c = kComparators[state.range(0)];
-  const bool byReinsertion = state.range(1) != 0;
+  const auto level = static_cast<Fixture::Level>(state.range(1));
   std::vector<double> cnrMs;
   std::vector<double> stdMs;
   for (auto _ : state) {
-    f.Shuffle(byReinsertion);
+    f.Shuffle(level);
     auto t0 = std::chrono::steady_clock::now();
     WinSendMsg(f.cnr, CM_SORTRECORD, MPFROMP(reinterpret_cast<PVOID>(c.pfn)), MPVOID);
     cnrMs.push_back(MsSince(t0));
     state.SetIterationTime(cnrMs.back() / 1000);
 
-    f.Shuffle(byReinsertion);
+    f.Shuffle(level);
     std::vector<PRECORDCORE> v = f.recs;
+    // From the order the container started from: a filled level is in memory order, in which
+    // DirCompare's positions already ascend.
+    if (level == Fixture::kFilled) std::sort(v.begin(), v.end());
     g_compare = c.pfn;
     // Called through a pointer, as the container must call the program's function.
     const PFNCNRSORT fn = g_compare;
@@ -123,14 +133,15 @@ void BM_SortBesideStdStableSort(benchmark::State& state) {
     benchmark::DoNotOptimize(v.data());
     stdMs.push_back(MsSince(t0));
   }
-  state.SetLabel(std::string(c.name) + (byReinsertion ? ", after reinsertion" : ", after a sort"));
+  static const char* const kLevels[] = {", as filled", ", after a sort", ", after reinsertion"};
+  state.SetLabel(std::string(c.name) + kLevels[level]);
   state.counters["cnr_ms"] = Median(cnrMs);
   state.counters["stable_sort_ms"] = Median(stdMs);
   state.counters["ratio"] = Median(cnrMs) / Median(stdMs);  // goal: at most 1.05
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(f.recs.size()));
 }
 BENCHMARK(BM_SortBesideStdStableSort)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {Fixture::kFilled, Fixture::kSorted, Fixture::kReinserted}})
     ->UseManualTime()
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);

@@ -213,6 +213,74 @@ TEST(ContainerStore, TwoStoresKeepTheirOwnOrderAndParentsForOneRecord) {
   EXPECT_EQ(plat::cnr::LiveRecords(), base) << "every record freed once its last holder went";
 }
 
+// A record's header names its node in one store only, and node numbers repeat between stores:
+// here both stores use nodes 1 to 3, for different records, and then hold some records of each
+// other. Each store must find exactly its own nodes, and one store letting go of a record must
+// not take it from the store its header names.
+TEST(ContainerStore, StoresWithTheSameNodeNumbersFindOnlyTheirOwnRecords) {
+  const size_t base = plat::cnr::LiveRecords();
+  Store one(plat::cnr::NewContainerId());
+  Store two(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  const auto mine = Vec(Chain("abc"));
+  const auto theirs = Vec(Chain("xyz"));
+  ASSERT_TRUE(one.Insert(mine[0], 3, Store::kRoot, Where::End, 0, &err));
+  ASSERT_TRUE(two.Insert(theirs[0], 3, Store::kRoot, Where::End, 0, &err));
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(one.FindRecord(mine[i]), two.FindRecord(theirs[i])) << "the same node numbers";
+    EXPECT_EQ(one.FindRecord(theirs[i]), 0u);
+    EXPECT_EQ(two.FindRecord(mine[i]), 0u);
+  }
+  // Each takes one record of the other's, behind its own.
+  const auto insertOne = [&err](Store& s, PRECORDCORE r) {
+    PRECORDCORE saved = r->preccNextRecord;
+    r->preccNextRecord = nullptr;
+    const bool ok = s.Insert(r, 1, Store::kRoot, Where::End, 0, &err);
+    r->preccNextRecord = saved;
+    return ok;
+  };
+  ASSERT_TRUE(insertOne(one, theirs[1]));
+  ASSERT_TRUE(insertOne(two, mine[1]));
+  EXPECT_EQ(Level(one, Store::kRoot), "abcy");
+  EXPECT_EQ(Level(two, Store::kRoot), "xyzb");
+  EXPECT_FALSE(insertOne(one, theirs[1])) << "held already";
+  EXPECT_EQ(err, PMERR_RECORD_IN_USE);
+
+  // The second store lets go of "b", which the first store's header names, and of its own "y".
+  std::vector<RecordHeader*> out;
+  two.Remove(two.FindRecord(mine[1]), &out);
+  two.Remove(two.FindRecord(theirs[1]), &out);
+  Release(out, false);
+  EXPECT_EQ(Level(two, Store::kRoot), "xz");
+  EXPECT_EQ(two.FindRecord(mine[1]), 0u);
+  EXPECT_EQ(two.FindRecord(theirs[1]), 0u);
+  EXPECT_EQ(Level(one, Store::kRoot), "abcy");
+  for (PRECORDCORE r : {mine[0], mine[1], mine[2], theirs[1]}) {
+    const uint32_t n = one.FindRecord(r);
+    ASSERT_NE(n, 0u);
+    EXPECT_EQ(one.RecordAt(n), r);
+  }
+  // A store that is cleared gives every record back once and is as good as new.
+  one.Clear(&out);
+  EXPECT_EQ(out.size(), 4u);
+  std::sort(out.begin(), out.end());
+  EXPECT_EQ(std::adjacent_find(out.begin(), out.end()), out.end());
+  Release(out, false);
+  EXPECT_EQ(one.size(), 0u);
+  EXPECT_EQ(one.FirstChild(Store::kRoot), 0u);
+  for (PRECORDCORE r : mine) EXPECT_EQ(one.FindRecord(r), 0u);
+  ASSERT_TRUE(one.Insert(mine[0], 3, Store::kRoot, Where::End, 0, &err));
+  EXPECT_EQ(Level(one, Store::kRoot), "abc");
+  EXPECT_EQ(Backwards(one, Store::kRoot), "cba");
+  EXPECT_EQ(Level(two, Store::kRoot), "xz");
+  one.Clear(&out);
+  Release(out, true);
+  two.Clear(&out);
+  Release(out, true);
+  EXPECT_TRUE(plat::cnr::FreeUnheld(HeaderOf(theirs[1])));
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
 TEST(ContainerStore, ReleaseWithoutFreeKeepsTheRecordForCmFreeRecord) {
   const size_t base = plat::cnr::LiveRecords();
   Store s(plat::cnr::NewContainerId());

@@ -43,11 +43,17 @@ struct RecordBlock {
   uint64_t pad = 0;  // keeps the first record at the block's 16-byte alignment
 };
 static_assert(sizeof(RecordBlock) == 16, "the records follow the block header");
+static_assert(sizeof(RecordBlock) % RecordHeader::kBlockUnit == 0, "records start on the unit");
 
 namespace {
 
+RecordBlock* BlockOf(RecordHeader* h) {
+  return reinterpret_cast<RecordBlock*>(reinterpret_cast<char*>(h) -
+                                        size_t{h->block} * RecordHeader::kBlockUnit);
+}
+
 void FreeBlock(RecordHeader* h) {
-  RecordBlock* block = h->block;
+  RecordBlock* block = BlockOf(h);
   // Read before letting go: once this record no longer counts, another thread may free the
   // block with its last record.
   const uint32_t stride = block->stride;
@@ -78,6 +84,10 @@ PRECORDCORE AllocRecords(ULONG extra, ULONG count, bool mini) {
   constexpr size_t kAlign = alignof(RECORDCORE);
   const size_t stride = (sizeof(RecordHeader) + core + extra + kAlign - 1) / kAlign * kAlign;
   if (stride > UINT32_MAX || count > (SIZE_MAX - sizeof(RecordBlock)) / stride) return nullptr;
+  // Each header names its distance to the block in 32 bits of kBlockUnit: a block of more than
+  // 32 GiB counts as memory running out.
+  constexpr size_t kFarthest = size_t{UINT32_MAX} * RecordHeader::kBlockUnit;
+  if (sizeof(RecordBlock) + stride * (count - 1) > kFarthest) return nullptr;
   void* mem = std::calloc(1, sizeof(RecordBlock) + stride * count);
   if (!mem) return nullptr;
   auto* block = new (mem) RecordBlock();
@@ -90,7 +100,8 @@ PRECORDCORE AllocRecords(ULONG extra, ULONG count, bool mini) {
   PRECORDCORE last = nullptr;
   for (ULONG i = 0; i < count; ++i, at += stride) {
     auto* h = new (at) RecordHeader();
-    h->block = block;
+    h->block = static_cast<uint32_t>(static_cast<size_t>(at - static_cast<char*>(mem)) /
+                                     RecordHeader::kBlockUnit);
     PRECORDCORE rec = RecordOf(h);
     rec->cb = static_cast<ULONG>(core);
     if (last) {

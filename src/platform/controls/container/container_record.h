@@ -11,9 +11,13 @@
 //
 // Ownership: `refs` counts the holders and carries the "free when unheld" mark; it is the only
 // part of a record that more than one thread changes (a thread's lease is given back on that
-// thread when its queue is destroyed), hence the atomic. `cnr` and `node` are touched only on
-// the user-interface thread that owns the containers (all of a program's containers live on
-// one thread).
+// thread when its queue is destroyed), hence the atomic. `node` is touched only on the
+// user-interface thread that owns the containers (all of a program's containers live on one
+// thread); `block` is written once, at the allocation.
+//
+// The header is part of every record's memory, so it holds no pointers: the block is found
+// from the record's distance to it, and the container that `node` belongs to is the one whose
+// node of that index names this header (container_store.cpp).
 #pragma once
 
 #include <atomic>
@@ -24,18 +28,18 @@
 
 namespace plat::cnr {
 
-struct RecordBlock;
-
 struct RecordHeader {
   static constexpr uint32_t kMagic = 0x52435244;  // "RCRD"
   static constexpr uint32_t kFreeAsked = 0x80000000u;
+  // The unit of `block`: records are aligned to it.
+  static constexpr size_t kBlockUnit = alignof(RECORDCORE);
   uint32_t magic = kMagic;
   std::atomic<uint32_t> refs{0};  // holders in the low 31 bits, kFreeAsked on top
-  uint32_t cnr = 0;               // id of one container that holds it (0: none) ...
-  uint32_t node = 0;              // ... and its node there; the others look it up themselves
-  RecordBlock* block = nullptr;   // the allocation it is part of
+  uint32_t node = 0;   // its node in one container that holds it (0: none); others look it up
+  uint32_t block = 0;  // how far its allocation starts in front of it, in kBlockUnit
 };
-static_assert(sizeof(RecordHeader) == 24, "the header is part of every record's memory cost");
+static_assert(sizeof(RecordHeader) == 16, "the header is part of every record's memory cost");
+static_assert(sizeof(RecordHeader) % alignof(RECORDCORE) == 0, "the record follows the header");
 
 inline RecordHeader* HeaderOf(const void* rec) {
   return reinterpret_cast<RecordHeader*>(const_cast<char*>(static_cast<const char*>(rec)) -

@@ -1,11 +1,36 @@
 // The records one container holds: nodes, their links and their lookup.
 #include "controls/container/container_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 namespace plat::cnr {
+
+namespace {
+constexpr size_t kChunkNodes = size_t{1} << 12;
+constexpr size_t kChunkBytes = kChunkNodes * sizeof(Node);
+static_assert(kChunkBytes % 4096 == 0, "a chunk is whole pages");
+}  // namespace
+
+Store::Chunk Store::NewChunk() {
+  static_assert(kChunkNodes == size_t{1} << kChunkBits);
+  void* mem =
+      mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mem == MAP_FAILED) throw std::bad_alloc();
+  Node* nodes = static_cast<Node*>(mem);
+  std::uninitialized_default_construct_n(nodes, kChunkNodes);
+  return Chunk(nodes);
+}
+
+void Store::ChunkUnmap::operator()(Node* nodes) const {
+  static_assert(std::is_trivially_destructible_v<Node>);
+  munmap(nodes, kChunkBytes);
+}
 
 uint32_t NewContainerId() {
   static std::atomic<uint32_t> next{1};  // lock-free: ids are only ever handed out
@@ -14,15 +39,22 @@ uint32_t NewContainerId() {
   return id;
 }
 
-Store::Store(uint32_t id) : id_(id) {
-  chunks_.push_back(std::make_unique<Node[]>(size_t{1} << kChunkBits));
-}
+Store::Store(uint32_t id) : id_(id) { chunks_.push_back(NewChunk()); }
 
 uint32_t Store::Find(const RecordHeader* h) const {
-  if (h->cnr == id_) return h->node;
+  // The header names a node of one container; it is ours when our node of that index names
+  // this record (each container has at most one node for a record).
+  const uint32_t n = h->node;
+  if (n != 0 && n < used_ && at(n).rec == h) return n;
   if (elsewhere_.empty()) return 0;
   auto it = elsewhere_.find(h);
   return it == elsewhere_.end() ? 0 : it->second;
+}
+
+uint32_t Store::HeldNode(const RecordHeader* h) const {
+  // Without records bound elsewhere, every record held here is bound through its header; then
+  // the node need not be read to tell (its write, when it is relinked, does not wait for it).
+  return elsewhere_.empty() ? h->node : Find(h);
 }
 
 uint32_t Store::LastChild(uint32_t parent) const {
@@ -61,7 +93,7 @@ uint32_t Store::NewNode(RecordHeader* h) {
   } else {
     n = used_++;
     if ((n >> kChunkBits) >= chunks_.size()) {
-      chunks_.push_back(std::make_unique<Node[]>(size_t{1} << kChunkBits));
+      chunks_.push_back(NewChunk());
     }
   }
   at(n) = Node{};
@@ -72,28 +104,25 @@ uint32_t Store::NewNode(RecordHeader* h) {
 
 void Store::DropNode(uint32_t n) {
   if (at(n).first) --parents_;
-  Unbind(at(n).rec);
+  Unbind(at(n).rec, n);
   at(n) = Node{};
   at(n).next = freeHead_;
   freeHead_ = n;
 }
 
 void Store::Bind(RecordHeader* h, uint32_t n) {
-  if (h->cnr == 0) {
-    h->cnr = id_;
+  if (h->node == 0) {
     h->node = n;
   } else {
     elsewhere_[h] = n;
   }
 }
 
-void Store::Unbind(RecordHeader* h) {
-  if (h->cnr == id_) {
-    h->cnr = 0;
-    h->node = 0;
-  } else {
-    elsewhere_.erase(h);
-  }
+void Store::Unbind(RecordHeader* h, uint32_t n) {
+  // A record bound here while another container had its header is in elsewhere_, whatever its
+  // header names by now; only one bound through the header gives the header back.
+  if (!elsewhere_.empty() && elsewhere_.erase(h)) return;
+  if (h->node == n) h->node = 0;
 }
 
 void Store::LinkFront(uint32_t parent, uint32_t n) {
@@ -230,7 +259,29 @@ void Store::Remove(uint32_t n, std::vector<RecordHeader*>* out) {
 }
 
 void Store::Clear(std::vector<RecordHeader*>* out) {
-  while (at(kRoot).first) Remove(at(kRoot).first, out);
+  if (size_ == 0) return;
+  // Through the nodes in memory order rather than along the links, each chunk given back once
+  // its records are listed: the list grows by 8 bytes a record while the nodes shrink by 40,
+  // so taking everything out never needs more memory than holding it did.
+  out->reserve(out->size() + size_);
+  for (auto& chunk : chunks_) {
+    const uint32_t base = static_cast<uint32_t>((&chunk - chunks_.data()) << kChunkBits);
+    const uint32_t end = std::min<uint32_t>(used_, base + (1u << kChunkBits));
+    for (uint32_t n = std::max<uint32_t>(base, 1); n < end; ++n) {
+      Node& node = chunk[n - base];
+      if (!node.rec) continue;
+      out->push_back(node.rec);
+      Unbind(node.rec, n);
+    }
+    chunk.reset();
+  }
+  chunks_.clear();
+  chunks_.push_back(NewChunk());
+  used_ = 1;
+  freeHead_ = 0;
+  std::unordered_map<const RecordHeader*, uint32_t>().swap(elsewhere_);
+  size_ = top_ = parents_ = 0;
+  Changed(false);
 }
 
 void Store::Changed(bool topKept) {
@@ -305,7 +356,21 @@ void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
   // among walkers that start at nodes spread through memory.
   constexpr size_t kCopyLinksFrom = 4096;
   constexpr uint32_t kHeadEvery = 512;  // nodes in memory between two walkers' starts
-  if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4) {
+  // A level still in the order it was filled, each node followed by the next one in memory, is
+  // walked fastest along its links, which then run through memory the way the caches fetch
+  // ahead. Its first links tell (a guess: either way the walk below gives the level's order).
+  const auto filledInOrder = [this](uint32_t c) {
+    constexpr int kLooked = 64;
+    for (int i = 0; i < kLooked && c; ++i) {
+      const uint32_t next = at(c).next;
+      if (next && next != c + 1) return false;
+      c = next;
+    }
+    return true;
+  };
+  out->reserve(parent == kRoot ? top_ : 0);
+  if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4 ||
+      filledInOrder(at(parent).first)) {
     for (uint32_t c = at(parent).first; c; c = at(c).next) out->push_back(RecordOf(at(c).rec));
     return;
   }
@@ -357,7 +422,7 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   uint32_t first = 0;
   uint32_t prev = 0;
   const auto link = [this, &first, &prev](PRECORDCORE rec) {
-    const uint32_t n = NodeOf(rec);
+    const uint32_t n = HeldNode(HeaderOf(rec));
     if (prev) {
       at(prev).next = n;
     } else {

@@ -73,7 +73,7 @@ class Store {
   // Takes `n` and everything below it out; their records are appended to *out (the holds are
   // the caller's to release).
   void Remove(uint32_t n, std::vector<RecordHeader*>* out);
-  // Takes every record out.
+  // Takes every record out (in no particular order) and gives back the nodes' memory.
   void Clear(std::vector<RecordHeader*>* out);
 
   // Reorders the children of every record, and the top level, with `fn` (stable).
@@ -96,11 +96,21 @@ class Store {
  private:
   static constexpr uint32_t kChunkBits = 12;
   static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
+  // Nodes come in chunks mapped from the system each on its own (160 KiB, whole pages): given
+  // back, a chunk's memory leaves the process at once, where a heap block of that size could
+  // stay with the heap.
+  struct ChunkUnmap {
+    void operator()(Node* nodes) const;
+  };
+  using Chunk = std::unique_ptr<Node[], ChunkUnmap>;
+  static Chunk NewChunk();  // std::bad_alloc when memory runs out
 
+  // The node of a record this store is known to hold.
+  uint32_t HeldNode(const RecordHeader* h) const;
   uint32_t NewNode(RecordHeader* h);
   void DropNode(uint32_t n);
   void Bind(RecordHeader* h, uint32_t n);
-  void Unbind(RecordHeader* h);
+  void Unbind(RecordHeader* h, uint32_t n);
   void LinkFront(uint32_t parent, uint32_t n);
   void LinkEnd(uint32_t parent, uint32_t n);
   void LinkAfter(uint32_t sibling, uint32_t n);
@@ -115,7 +125,7 @@ class Store {
   void SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCNRSORT fn, PVOID storage);
 
   uint32_t id_;
-  std::vector<std::unique_ptr<Node[]>> chunks_;
+  std::vector<Chunk> chunks_;
   uint32_t used_ = 1;      // nodes handed out so far, the root included
   uint32_t freeHead_ = 0;  // free nodes, chained through `next`
   // Records whose header names another container: their node here.
