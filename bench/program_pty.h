@@ -4,10 +4,12 @@
 // seeded generator of directory trees for it to fill.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -85,9 +88,7 @@ class ProgramOnPty {
     reader_ = std::thread([this] { Read(); });
   }
   ~ProgramOnPty() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    if (!ended_) End();
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
@@ -99,6 +100,45 @@ class ProgramOnPty {
   ProgramOnPty& operator=(const ProgramOnPty&) = delete;
 
   pid_t pid() const { return pid_; }
+
+  // Ends the program (SIGTERM) and returns what it used over its whole run, every thread
+  // counted (wait4).
+  rusage End() {
+    rusage ru{};
+    if (ended_) return ru;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    wait4(pid_, &status, 0, &ru);
+    ended_ = true;
+    return ru;
+  }
+
+  // Context switches (voluntary and involuntary) of each of the program's threads alive now,
+  // from /proc/PID/task/*/status, by thread id; a thread that has ended is not in it.
+  std::map<long, long> ThreadSwitches() const {
+    std::map<long, long> by;
+    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) return by;
+    while (const dirent* e = readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      FILE* f = std::fopen((tasks + "/" + e->d_name + "/status").c_str(), "r");
+      if (f == nullptr) continue;
+      char line[256];
+      long sum = 0;
+      while (std::fgets(line, sizeof line, f)) {
+        long n = 0;
+        if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1 ||
+            std::sscanf(line, "nonvoluntary_ctxt_switches: %ld", &n) == 1) {
+          sum += n;
+        }
+      }
+      std::fclose(f);
+      by[std::atol(e->d_name)] = sum;
+    }
+    closedir(dir);
+    return by;
+  }
 
   // Writes bytes as the keyboard would; returns the time just before the write and the amount
   // of output read until then (what shows the answer comes after it).
@@ -199,6 +239,7 @@ class ProgramOnPty {
   std::string out_;
   std::vector<Chunk> chunks_;
   bool stop_ = false;
+  bool ended_ = false;
 };
 
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents when this goes.

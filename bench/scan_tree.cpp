@@ -1,10 +1,15 @@
-// The whole-tree scan of the program on the headless desktop, beside reference scanners on the
-// same tree in the same run (bench_trees.h gives the trees, scan_references.h the references).
+// The whole-tree scan of the program, as a user runs it (on a pty, the terminal desktop) and on the
+// headless desktop, beside reference scanners on the same tree in the same run (bench_trees.h
+// gives the trees, scan_references.h the references).
 //
 // The window's directory holds one directory, "tree", which holds the generated tree, so that a
 // second window opened on "tree" shares the whole tree (the shared fill).
 //
 // Reported per tree (medium, wide, deep):
+//   - the program on a pty (pty_*): CPU per listed entry and context switches per directory of
+//     all its threads, start to end (wait4; the switches also summed from /proc/PID/task/*/status
+//     while it runs), its ratio to the pausing walker, and the design's floor of switches per
+//     directory beside the measured ones. The rows below are the headless desktop's.
 //   - CPU (user + sys, all threads) per listed entry of the program's scan, of the bare walker
 //     back to back and pausing 5 ms per directory, of find (pruned the same way) and du -s; the
 //     scan's ratio to the pausing walker (the fair floor), to the walker back to back and to find.
@@ -28,10 +33,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +46,7 @@
 
 #include "bench_trees.h"
 #include "message_counts.h"
+#include "program_pty.h"
 #include "scan_references.h"
 #include "talvero.h"
 #include "test_desktop.h"
@@ -285,6 +293,57 @@ ScanResult ScanInChild(const std::string& hostDir, bool share, Perf perf,
   return r;
 }
 
+// ---------------------------------------------------------------- the program on a pty
+
+// The real program as a user runs it, on a pseudo-terminal with the terminal desktop, filling the
+// holder of the tree until its title says it is done.
+struct PtyScan {
+  bool done = false;
+  double cpu = 0;         // user + sys of every thread, start to end (wait4)
+  double wall = 0;        // start to the title that ends the scan
+  long ctx = 0;           // every thread's context switches, start to end (wait4)
+  long ctxThreads = 0;    // the same summed from /proc/PID/task/*/status, polled as it runs
+  size_t maxThreads = 0;  // the most threads seen at once
+};
+
+PtyScan ScanOnPty(const std::string& holder) {
+  PtyScan r;
+  const std::string base = holder.substr(holder.rfind('/') + 1);
+  // The title once the fill has ended ends in the directory's name and a bracket; the screen's
+  // diff writes only what changed of it, so the end is what to look for.
+  const std::string doneText = base + "]";
+  const double t0 = scan_refs::Now();
+  bench_pty::ProgramOnPty p(bench_pty::ProgramBinary(), holder, 200, 50);
+  // Each thread's last count: the population thread ends with the scan, and its count is the one
+  // read last before it did (at most one poll's switches are missed).
+  std::map<long, long> last;
+  auto poll = [&] {
+    const std::map<long, long> now = p.ThreadSwitches();
+    r.maxThreads = std::max(r.maxThreads, now.size());
+    for (const auto& [tid, n] : now) last[tid] = n;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  while (!r.done && std::chrono::steady_clock::now() < limit) {
+    poll();
+    r.done = p.WaitFor(doneText, 0, std::chrono::milliseconds(100));
+  }
+  r.wall = scan_refs::Now() - t0;
+  poll();
+  for (const auto& [tid, n] : last) r.ctxThreads += n;
+  const rusage ru = p.End();
+  r.cpu = bench_counters::CpuSeconds(ru);
+  r.ctx = bench_counters::Switches(ru);
+  if (!r.done) std::fprintf(stderr, "the scan on the pty did not end:\n%s\n", p.Tail().c_str());
+  return r;
+}
+
+// The design's floor of context switches per directory (docs/performance/scan.md): one for the
+// population thread's pause, one for the user-interface thread's sleep between directories, and
+// the display thread's one a frame at 50 frames a second while the title changes.
+double SwitchFloorPerDir(double wallSeconds, double cDirs) {
+  return 2.0 + std::min(1.0, 50.0 * wallSeconds / cDirs);
+}
+
 // ---------------------------------------------------------------- the benchmark
 
 enum class Shape { Medium, Wide, Deep };
@@ -317,6 +376,9 @@ void BM_Scan(benchmark::State& state) {
     const scan_refs::Usage find = scan_refs::RunFind(holder);
     const scan_refs::Usage du = scan_refs::RunDu(holder);
 
+    const PtyScan pty = ScanOnPty(holder);
+    if (!pty.done) state.SkipWithError("the scan on the pty did not end");
+
     const std::string perfFile = holder + ".perf";
     const bool perf = PerfCountsSyscalls();
     scan_refs::Usage scanUsage, shareUsage;  // of the child processes, perf's start included
@@ -340,6 +402,17 @@ void BM_Scan(benchmark::State& state) {
     auto& c = state.counters;
     c["entries"] = cEntries;
     c["dirs"] = cDirs;
+    // The program as a user runs it: on a pty, the terminal desktop.
+    c["pty_cpu_us_per_entry"] = pty.cpu * perEntry;
+    c["pty_vs_pausing_walker"] = pty.cpu / pausing.cpuSeconds;
+    c["pty_wall_s"] = pty.wall;
+    c["pty_ctx_switches_per_dir"] = static_cast<double>(pty.ctx) / cDirs;
+    c["pty_ctx_switches_per_dir_proc"] = static_cast<double>(pty.ctxThreads) / cDirs;
+    c["pty_ctx_floor_per_dir"] = SwitchFloorPerDir(pty.wall, cDirs);
+    c["pty_ctx_vs_floor"] =
+        static_cast<double>(pty.ctx) / cDirs / SwitchFloorPerDir(pty.wall, cDirs);
+    c["pty_threads"] = static_cast<double>(pty.maxThreads);
+    // The headless desktop, as before.
     c["scan_cpu_us_per_entry"] = scan.scan.cpu * perEntry;
     c["pausing_walker_cpu_us_per_entry"] = pausing.cpuSeconds * perEntry;
     c["walker_cpu_us_per_entry"] = walker.cpuSeconds * perEntry;

@@ -148,4 +148,39 @@ TEST(Doorbell, RingsTellASleepingOwnerAndIdleSpinsFollowWhatTheyFound) {
   EXPECT_EQ(bell.IdleSpin(), Doorbell::kIdleSpin);
 }
 
+// A reply wait spins long while replies come within the long spin: after one that slept and
+// whose ring came later, the next ones spin briefly (a spin outlasted costs its whole length); a
+// brief spin that sees its ring says nothing of the long one.
+TEST(Doorbell, ReplySpinsFollowHowSoonRepliesCame) {
+  const struct {
+    nanoseconds latency;
+    bool pays;
+  } cases[] = {{nanoseconds(0), true},
+               {Doorbell::kReplySpin, true},
+               {Doorbell::kReplySpin + nanoseconds(1), false},
+               {std::chrono::milliseconds(5), false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Doorbell::ReplySpinPays(c.latency), c.pays) << c.latency.count();
+  }
+
+  Doorbell bell;
+  EXPECT_EQ(bell.ReplySpin(), Doorbell::kReplySpin);
+  // Rung once the owner sleeps, after its whole long spin: later than that spin could see.
+  auto ringer = std::async(std::launch::async, [&bell] {
+    const auto giveUp = std::chrono::steady_clock::now() + core_test::kGuard;
+    while (!bell.OwnerSleeps() && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::yield();
+    }
+    return bell.Ring();
+  });
+  bell.WaitReply(bell.Read());
+  EXPECT_TRUE(ringer.get()) << "the owner slept: the ring woke it";
+  EXPECT_EQ(bell.ReplySpin(), Doorbell::kBriefSpin);
+
+  const Doorbell::Ticket seen = bell.Read();
+  EXPECT_FALSE(bell.Ring());
+  bell.WaitReply(seen);  // seen at once, within the brief spin
+  EXPECT_EQ(bell.ReplySpin(), Doorbell::kBriefSpin) << "a brief spin that saw its ring";
+}
+
 }  // namespace

@@ -109,6 +109,7 @@ bool Doorbell::Ring() {
   ringerCpu_.store(sched_getcpu(), std::memory_order_relaxed);
   rung_.fetch_add(1, std::memory_order_seq_cst);
   if (sleeping_.load(std::memory_order_seq_cst) == 0) return false;
+  wokenAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   FutexWakeAll(&rung_);
   return true;
 }
@@ -166,6 +167,22 @@ void Doorbell::Wait(Ticket seen, std::chrono::nanoseconds spin) {
 
 bool Doorbell::WaitFor(Ticket seen, std::chrono::nanoseconds spin, std::chrono::nanoseconds limit) {
   return WaitUntil(seen, spin, true, Clock::now() + limit);
+}
+
+void Doorbell::WaitReply(Ticket seen) {
+  const Clock::time_point start = Clock::now();
+  const std::chrono::nanoseconds spin = ReplySpin();
+  bool rangInSpin = false;
+  WaitUntil(seen, spin, false, Clock::time_point::max(), &rangInSpin);
+  if (rangInSpin) {
+    // A long spin that saw its ring paid; a brief one says nothing of the long one.
+    if (spin == kReplySpin) replyBrief_ = false;
+    return;
+  }
+  // The stamp of the ring that woke this sleep; one from before the wait (the owner saw the ring
+  // before the ringer stamped it) says nothing.
+  const Clock::time_point rang{Clock::duration{wokenAt_.load(std::memory_order_relaxed)}};
+  if (rang >= start) replyBrief_ = !ReplySpinPays(rang - start);
 }
 
 std::chrono::nanoseconds Doorbell::IdleSpin() const {

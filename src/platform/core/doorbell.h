@@ -14,7 +14,13 @@
 //
 // The wait spins for a while and then sleeps on a futex: a thread that has waited longer than its
 // spin costs no processor time. A reply on its way gets a long spin (it covers the wake-up of a
-// peer that slept, which also ends a run of handoffs in which each side finds the other asleep).
+// peer that slept, which also ends a run of handoffs in which each side finds the other asleep),
+// as long as replies come within it: once a reply wait slept and its reply came later than the
+// long spin (a peer that takes longer to wake and answer, as a scan's user-interface thread asleep
+// between two directories does), the next reply waits spin briefly, until a reply comes within
+// the long spin again (the ringer stamps the time it woke the owner, so the reply's own latency
+// decides, not the owner's wake-up after it). A spin that is outlasted costs its whole length; a
+// spin that sees the reply saves only a sleep and a wake-up.
 // A message loop with nothing to do spins briefly once two idle waits in a row found nothing
 // within their spins (the next directory of a scan comes milliseconds later: such a spin costs
 // more than the sleep it was to save), until one is answered within its spin again, as the waits
@@ -68,6 +74,14 @@ class Doorbell {
   void Wait(Ticket seen, std::chrono::nanoseconds spin);
   // As Wait, but returns after `limit` at the latest; false when the time ran out unrung.
   bool WaitFor(Ticket seen, std::chrono::nanoseconds spin, std::chrono::nanoseconds limit);
+  // The owner waiting for a reply: Wait with the reply spin the bell chooses (ReplySpin).
+  void WaitReply(Ticket seen);
+  // The owner: kReplySpin, or kBriefSpin after a reply wait that slept and whose ring came later
+  // than kReplySpin after the wait began, until a ring comes within kReplySpin again.
+  std::chrono::nanoseconds ReplySpin() const { return replyBrief_ ? kBriefSpin : kReplySpin; }
+  // The reply spin that follows a reply wait whose ring came `latency` after the wait began: the
+  // long one only when it would have seen that ring.
+  static bool ReplySpinPays(std::chrono::nanoseconds latency) { return latency <= kReplySpin; }
   // The owner's message loop with nothing to do: Wait and WaitFor with the idle spin the bell
   // chooses (IdleSpin).
   void WaitIdle(Ticket seen);
@@ -98,6 +112,11 @@ class Doorbell {
   std::atomic<uint32_t> sleeping_{0};
   // Atomic, any thread: the processor the last ringer ran on (a hint, read relaxed).
   std::atomic<int> ringerCpu_{-1};
+  // Atomic, written by a ringer that found the owner asleep (relaxed; a hint read by the owner
+  // after it woke): when it rang, in nanoseconds of the steady clock.
+  std::atomic<int64_t> wokenAt_{0};
+  // The owner's alone: whether reply waits spin briefly (ReplySpin).
+  bool replyBrief_ = false;
   // The owner's alone: how many idle waits in a row slept, rung unseen by their spins (counted up
   // to 2).
   int idleMisses_ = 0;

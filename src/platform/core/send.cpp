@@ -87,7 +87,7 @@ void Queue::AwaitReply(const SendPacket& p) {
       Serve(incoming);
       continue;
     }
-    bell_.Wait(seen, Doorbell::kReplySpin);
+    bell_.WaitReply(seen);
   }
 }
 
@@ -102,7 +102,7 @@ void AwaitReply(ThreadCtx& ctx, const SendPacket& p) {
   for (;;) {
     const Doorbell::Ticket seen = ctx.bell.Read();
     if (Answered(p)) return;
-    ctx.bell.Wait(seen, Doorbell::kReplySpin);
+    ctx.bell.WaitReply(seen);
   }
 }
 

@@ -80,6 +80,11 @@ APIRET StartSearch(PCSZ pszFileSpec, ULONG flAttribute, Search* s) {
     return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
   }
   listing->fsGeneration = FileSystemGeneration();
+  // An absolute directory: a drive's root or a path from it (a relative one would follow the
+  // working directory).
+  if (cut > 0 && IsKernelSeparator(rest.front())) {
+    listing->kernelDir.assign(pszFileSpec, (rest.data() - pszFileSpec) + cut);
+  }
   if (APIRET rc = ReadDirectory(listing->hostDir, pattern, flAttribute, &listing->entries);
       rc != NO_ERROR) {
     return rc;

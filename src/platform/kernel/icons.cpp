@@ -73,12 +73,18 @@ using plat::IconKind;
 
 HPOINTER WinLoadFileIcon(PCSZ pszFileName, BOOL fPrivate) {
   if (plat::FailpointHit("WinLoadFileIcon")) return NULLHANDLE;
+  mode_t mode = 0;
+  // A scan asks the icon of each entry it has just listed, by its directory's path as the
+  // search was given it: the listing answers without the path being translated.
+  if (pszFileName != nullptr && plat::kernel::ListedModeOfKernelPath(pszFileName, &mode)) {
+    const IconKind kind = plat::KindOfEntry(mode);
+    return fPrivate ? plat::NewPrivateIcon(kind) : plat::SharedIcon(kind);
+  }
   std::string host;
   if (!pszFileName || plat::kernel::HostPathFromKernel(pszFileName, &host) != NO_ERROR) {
     plat::SetLastError(PMERR_INVALID_PARAMETER);
     return NULLHANDLE;
   }
-  mode_t mode = 0;
   if (!plat::kernel::ListedMode(host, &mode)) {
     struct stat st {};
     if (lstat(host.c_str(), &st) != 0) {

@@ -9,6 +9,7 @@
 
 #include "kernel/dir_listing.h"
 #include "kernel/names.h"
+#include "kernel/paths.h"
 
 namespace plat::kernel {
 namespace {
@@ -49,6 +50,23 @@ bool ListedMode(std::string_view hostPath, mode_t* mode) {
   if (name.empty() || !IsOwnKernelName(name)) return false;
   const FindEntry* e = EntryNamed(*listing, name);
   if (e == nullptr || e->mode == 0) return false;  // not listed, or listed without stat data
+  *mode = e->mode;
+  return true;
+}
+
+bool ListedModeOfKernelPath(std::string_view kernelPath, mode_t* mode) {
+  const std::shared_ptr<const Listing> listing = t_recent.lock();
+  if (!listing || listing->kernelDir.empty()) return false;
+  if (listing->fsGeneration != FileSystemGeneration()) return false;
+  const std::string_view dir = listing->kernelDir;
+  if (kernelPath.size() <= dir.size() || !kernelPath.starts_with(dir)) return false;
+  const std::string_view name = kernelPath.substr(dir.size());
+  // A name with a separator in it lies further down; the listing holds none of it.
+  for (const char c : name) {
+    if (IsKernelSeparator(c)) return false;
+  }
+  const FindEntry* e = EntryNamed(*listing, name);
+  if (e == nullptr || e->mode == 0) return false;
   *mode = e->mode;
   return true;
 }

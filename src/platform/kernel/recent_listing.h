@@ -22,7 +22,11 @@
 namespace plat::kernel {
 
 struct Listing {
-  std::string hostDir;             // the directory as the search translated it, "/" at the end
+  std::string hostDir;  // the directory as the search translated it, "/" at the end
+  // The search path's text up to its last separator, when it is absolute ("C:\dir\", "\dir\",
+  // "/dir/"): the same text names the same directory while the file system is as it was, so a
+  // path beginning with it is looked up without translating the directory again. Else empty.
+  std::string kernelDir;
   std::vector<FindEntry> entries;  // "." and ".." first (when listed), then in listing order
   uint64_t fsGeneration = 0;       // FileSystemGeneration() before the directory was read
 };
@@ -34,6 +38,12 @@ void RememberListing(const std::shared_ptr<const Listing>& listing);
 // The lstat st_mode of the entry at `hostPath` as the calling thread's most recent listing saw
 // it; false when that listing cannot answer (see above), and the caller asks the file system.
 bool ListedMode(std::string_view hostPath, mode_t* mode);
+
+// The same for a kernel path (as WinLoadFileIcon is given it) whose directory is written as the
+// listing's search wrote it (Listing::kernelDir): the name is looked up as the kernel name the
+// listing holds, nothing of the path is translated. False when the path's directory is written
+// otherwise, or the listing cannot answer; the caller then translates the path (ListedMode).
+bool ListedModeOfKernelPath(std::string_view kernelPath, mode_t* mode);
 
 // Called after every change the platform makes to the file system, so that no listing read
 // before it answers afterwards.
