@@ -18,7 +18,7 @@
 
 #include "display/compositor.h"
 #include "display/terminal/terminal.h"
-#include "internal/platform.h"
+#include "internal/surface_box.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "internal/platform.h"
+#include "core/geometry.h"
 #include "support/desk_ui.h"
 #include "support/ui_jobs.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal/platform.h"
+#include "core/geometry.h"
 #include "kernel/failpoint.h"
 #include "menu_fixture.h"
 

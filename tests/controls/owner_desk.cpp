@@ -3,8 +3,9 @@
 #include <mutex>
 #include <ostream>
 
+#include "core/control_class.h"
+#include "core/paint_scope.h"
 #include "display/headless/headless.h"
-#include "internal/platform.h"
 #include "support/desk_ui.h"
 #include "support/ui_jobs.h"
 

@@ -1,5 +1,5 @@
 #include "controls/controls.h"
-#include "internal/platform.h"
+#include "core/control_class.h"
 
 namespace plat {
 

@@ -1,13 +1,13 @@
 // Anchor blocks and message queues: one of each per thread. The first anchor block of the
-// process registers the built-in classes (once) and starts the display; the last one to go stops
-// it. The anchor registry, AnchorState(), is a guarded state whose lock also serialises the
-// display's start and stop with the first and last anchor block.
+// process registers the built-in classes and gives the display its feed (once) and starts the
+// display; the last one to go stops it. The anchor registry, AnchorState(), is a guarded state
+// whose lock also serialises the display's start and stop with the first and last anchor block.
 #include <algorithm>
 #include <map>
 
-#include "controls/container/container_lease.h"
 #include "core/core.h"
 #include "display/display.h"
+#include "display/feed.h"
 #include "kernel/failpoint.h"
 
 namespace plat::core {
@@ -99,7 +99,10 @@ HAB WinInitialize(ULONG flOptions) {
   if (plat::FailpointHit("WinInitialize")) return NULLHANDLE;
   auto r = AnchorState().Lock();
   if (r->blocks.empty()) {
-    std::call_once(r->classes, [] { plat::RegisterPlatformClasses(); });
+    std::call_once(r->classes, [] {
+      plat::RegisterPlatformClasses();
+      plat::display::SetFeed({plat::VisibleLayers, plat::FocusCursor, plat::DeliverInput});
+    });
     if (!plat::display::Start()) return NULLHANDLE;
     auto d = DesktopState().Lock();
     d->pointerSet = false;  // a new screen: the pointer starts in its centre

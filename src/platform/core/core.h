@@ -27,9 +27,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/control_class.h"
+#include "core/control_hooks.h"
 #include "core/doorbell.h"
+#include "core/geometry.h"
+#include "core/idle.h"
+#include "core/input.h"
+#include "core/last_error.h"
+#include "core/layers.h"
+#include "core/paint_scope.h"
 #include "internal/guarded.h"
-#include "internal/platform.h"
+#include "internal/surface_box.h"
 #include "internal/thread_safety.h"
 #include "pmapi.h"
 
@@ -397,6 +405,8 @@ void UnregisterQueue(Queue* q);
 void CountBusy(ThreadCtx& ctx, bool busy);
 // Runs the hooks registered with OnQueueEnd for the queue `hmq`.
 void RunQueueEndHooks(HMQ hmq);
+// Runs the hooks registered with OnTerminalGone; they add the windows to close first.
+void RunTerminalGoneHooks(std::vector<HWND>& closeFirst);
 // Tears down this thread's queue: its windows, its waiting sends.
 void TearDownQueue();
 void TearDownAnchor();

@@ -8,7 +8,6 @@
 // nowhere else). When the terminal goes away, every window is asked to close.
 #include <algorithm>
 
-#include "controls/msgbox/msgbox.h"
 #include "core/core.h"
 #include "core/private_messages.h"
 #include "display/display.h"
@@ -185,11 +184,12 @@ void DeliverResize(const InputEvent& ev) {
   display::MarkDirty();
 }
 
-// The terminal is gone: every window closes as Alt+F4 would close it, the open message boxes
-// first (as Esc would answer them), so that the program ends by its own close path.
+// The terminal is gone: every window closes as Alt+F4 would close it, those the controls name
+// first (OnTerminalGone: the open message boxes, as Esc would answer them), so that the program
+// ends by its own close path.
 void DeliverGone() {
   std::vector<HWND> targets;
-  for (const MessageBoxInfo& box : OpenMessageBoxes()) targets.push_back(box.hwnd);
+  RunTerminalGoneHooks(targets);
   {
     auto d = DesktopState().Lock();
     for (HWND top : d->desktop.children) {

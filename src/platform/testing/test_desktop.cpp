@@ -14,12 +14,15 @@
 #include <mutex>
 #include <thread>
 
-#include "controls/msgbox/msgbox.h"
+#include "controls/msgbox/open_boxes.h"
+#include "core/control_class.h"
+#include "core/geometry.h"
+#include "core/idle.h"
+#include "core/input.h"
 #include "display/display.h"
 #include "display/headless/headless.h"
 #include "display/surface.h"
 #include "display/utf8.h"
-#include "internal/platform.h"
 #include "kernel/failpoint.h"
 #include "kernel/fsattach.h"
 

@@ -13,6 +13,10 @@
 #include "controls/container/container_lease.h"
 #include "controls/container/container_results.h"
 #include "controls/controls.h"
+#include "core/control_class.h"
+#include "core/control_hooks.h"
+#include "core/geometry.h"
+#include "core/last_error.h"
 
 namespace plat::cnr {
 

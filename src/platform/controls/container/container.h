@@ -23,7 +23,8 @@
 
 #include "controls/container/container_record.h"
 #include "controls/container/container_store.h"
-#include "internal/platform.h"
+#include "core/control_class.h"
+#include "desk_values.h"
 #include "pmapi.h"
 
 namespace plat::cnr {

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "controls/container/container.h"
+#include "desk_values.h"
+#include "kernel/icons.h"
 
 namespace plat::cnr {
 

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "controls/container/container.h"
+#include "core/paint_scope.h"
+#include "desk_values.h"
+#include "display/surface.h"
 
 namespace plat::cnr {
 

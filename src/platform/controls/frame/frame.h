@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/control_class.h"
+#include "core/geometry.h"
 #include "core/private_messages.h"  // kMsgPassFocus, kMsgListRefresh
-#include "internal/platform.h"
 #include "pmapi.h"
 
 namespace plat::frame {

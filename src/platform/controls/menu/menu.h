@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/platform.h"
+#include "core/control_class.h"
+#include "desk_values.h"
 #include "pmapi.h"
 
 namespace plat::menu {

@@ -8,8 +8,6 @@
 // button's first letter chooses it, Left/Right/Tab move between buttons, Ctrl+arrows move a
 // movable box by one cell. Mouse: a click on a button chooses it (press and release on it); a
 // movable box is dragged by its title row.
-#include "controls/msgbox/msgbox.h"
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -17,8 +15,12 @@
 #include "controls/controls.h"
 #include "controls/msgbox/msgbox_layout.h"
 #include "controls/msgbox/open_boxes.h"
+#include "core/control_class.h"
+#include "core/control_hooks.h"
+#include "core/geometry.h"
+#include "core/last_error.h"
+#include "core/paint_scope.h"
 #include "display/display.h"
-#include "internal/platform.h"
 
 namespace plat {
 
@@ -235,10 +237,17 @@ MRESULT EXPENTRY MessageBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
   }
 }
 
+// A vanished terminal closes the open boxes before the frames, so that each answers as Esc would
+// while its owner still stands.
+void CloseOpenBoxesFirst(std::vector<HWND>& closeFirst) {
+  for (const MessageBoxInfo& box : OpenMessageBoxes()) closeFirst.push_back(box.hwnd);
+}
+
 }  // namespace
 
 void RegisterMessageBoxClass() {
   RegisterSystemClass(kMessageBoxClass, MessageBoxWndProc, CS_SAVEBITS, 0);
+  OnTerminalGone(CloseOpenBoxesFirst);
 }
 
 }  // namespace plat
