@@ -1,5 +1,5 @@
 // File icons and system pointers: handles that say what kind of entry they stand for.
-#include "kernel/icons.h"
+#include "core/icons.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

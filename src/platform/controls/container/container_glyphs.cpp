@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "controls/container/container.h"
+#include "core/icons.h"
 #include "desk_values.h"
-#include "kernel/icons.h"
 
 namespace plat::cnr {
 

@@ -7,7 +7,7 @@
 //
 // The kind of an entry comes from the calling thread's most recent directory listing when that
 // listing can answer for it (kernel/recent_listing.h), else from lstat.
-#include "kernel/icons.h"
+#include "core/icons.h"
 
 #include <sys/stat.h>
 
