@@ -8,7 +8,6 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "display/feed.h"
-#include "kernel/failpoint.h"
 
 namespace plat::core {
 namespace {
@@ -29,11 +28,6 @@ const Clock::time_point kStart = Clock::now();
 ULONG NowMs() {
   return static_cast<ULONG>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - kStart).count());
-}
-
-ThreadCtx& Ctx() {
-  thread_local ThreadCtx ctx;
-  return ctx;
 }
 
 ThreadCtx::~ThreadCtx() {
@@ -75,20 +69,6 @@ void TearDownAnchor() {
 }
 
 }  // namespace plat::core
-
-namespace plat {
-
-void SetLastError(ERRORID err) {
-  // While serving another thread's send the error goes to the sender, who asks for it; it is
-  // kept in this thread's own anchor block as well, for code that asks the window's anchor block
-  // (WinQueryAnchorBlock of the window that failed).
-  core::ThreadCtx& ctx = core::Ctx();
-  std::atomic<ERRORID>* own = ctx.OwnSink();
-  own->store(err, std::memory_order_relaxed);
-  if (ctx.sink && ctx.sink != own) ctx.sink->store(err, std::memory_order_relaxed);
-}
-
-}  // namespace plat
 
 using namespace plat::core;
 
@@ -160,14 +140,3 @@ HAB WinQueryAnchorBlock(HWND hwnd) {
   std::shared_ptr<Queue> q = QueueOf(hwnd);
   return q ? q->hab : NULLHANDLE;
 }
-
-namespace plat {
-
-bool FailpointHit(const char* name) {
-  ULONG err = 0;
-  if (!failpoint::Hit(name, &err)) return false;
-  SetLastError(err != 0 ? err : PMERR_FAILPOINT);
-  return true;
-}
-
-}  // namespace plat
