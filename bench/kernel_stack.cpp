@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "pmapi.h"
+#include "support/deep_scan.h"
 #include "test_desktop.h"
 
 namespace {
@@ -26,47 +26,17 @@ namespace {
 constexpr size_t kStackSize = 8 << 20;
 constexpr unsigned char kPattern = 0xA5;
 
+// The scan's start and what it found.
 struct Scan {
   std::string top;
-  int levels = 0;
+  test_support::DeepScan found;
 };
-
-__attribute__((noinline)) void ScanLevel(const char* dir, int depth, Scan* scan) {
-  char search[CCHMAXPATH + 1];
-  volatile char pad[240];
-  pad[0] = static_cast<char>(depth);
-  if (std::snprintf(search, sizeof search, "%s\\*.*", dir) >= static_cast<int>(sizeof search))
-    return;
-  scan->levels = depth;
-  PVOID buf = nullptr;
-  if (DosAllocMem(&buf, 28600, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) return;
-  HDIR h = HDIR_SYSTEM;
-  ULONG count = 100;
-  bool hasSub = false;
-  APIRET rc = DosFindFirst(search, &h, FILE_DIRECTORY, buf, 28600, &count, FIL_STANDARD);
-  while (rc == NO_ERROR) {
-    auto* e = static_cast<const FILEFINDBUF3*>(buf);
-    for (ULONG i = 0; i < count; ++i) {
-      if (std::strcmp(e->achName, "a") == 0) hasSub = true;
-      e = reinterpret_cast<const FILEFINDBUF3*>(reinterpret_cast<const char*>(e) +
-                                                e->oNextEntryOffset);
-    }
-    rc = DosFindNext(h, buf, 28600, &count);
-  }
-  DosFindClose(h);
-  if (hasSub) {
-    std::snprintf(search, sizeof search, "%s\\a", dir);
-    ScanLevel(search, depth + 1, scan);
-  }
-  DosFreeMem(buf);
-  benchmark::DoNotOptimize(pad[0]);
-}
 
 void* Idle(void*) { return nullptr; }
 
 void* RunScan(void* p) {
   auto* scan = static_cast<Scan*>(p);
-  ScanLevel(scan->top.c_str(), 1, scan);
+  test_support::ScanLevel(scan->top.c_str(), 1, &scan->found);
   return nullptr;
 }
 
@@ -123,14 +93,14 @@ void BM_ThreadStackHighWater(benchmark::State& state) {
     state.SkipWithError("cannot make the tree");
     return;
   }
-  Scan scan{KernelPath(root), 0};
+  Scan scan{KernelPath(root), {}};
   // One level alone: what a single search of a directory of 100 entries costs on top.
   const std::string flatDir = root + "/flat";
   mkdir(flatDir.c_str(), 0755);
   for (int i = 0; i < 100; ++i) {
     std::fclose(std::fopen((flatDir + "/entry" + std::to_string(i)).c_str(), "w"));
   }
-  Scan flat{KernelPath(flatDir), 0};
+  Scan flat{KernelPath(flatDir), {}};
   size_t idle = 0, deep = 0, one = 0;
   for (auto _ : state) {
     idle = HighWater(Idle, nullptr);
@@ -139,12 +109,12 @@ void BM_ThreadStackHighWater(benchmark::State& state) {
   }
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  state.counters["levels"] = scan.levels;
+  state.counters["levels"] = scan.found.deepest;
   state.counters["idle_thread_bytes"] = static_cast<double>(idle);
   state.counters["deep_scan_bytes"] = static_cast<double>(deep);
   state.counters["one_search_bytes"] = static_cast<double>(one - idle);
   state.counters["scan_frames_bytes"] = static_cast<double>(deep - idle);
-  state.counters["bytes_per_level"] = static_cast<double>(deep - idle) / scan.levels;
+  state.counters["bytes_per_level"] = static_cast<double>(deep - idle) / scan.found.deepest;
 }
 BENCHMARK(BM_ThreadStackHighWater)->Iterations(1)->Unit(benchmark::kMillisecond);
 

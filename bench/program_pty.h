@@ -63,7 +63,13 @@ inline std::string ProgramBinary() {
 
 class ProgramOnPty {
  public:
-  ProgramOnPty(const std::string& binary, const std::string& dir, int cols, int rows) {
+  ProgramOnPty(const std::string& binary, const std::string& dir, int cols, int rows)
+      : ProgramOnPty(std::vector<std::string>{binary, dir}, cols, rows) {}
+  // argv[0] is the program's path.
+  ProgramOnPty(const std::vector<std::string>& argv, int cols, int rows) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(cols);
     ws.ws_row = static_cast<unsigned short>(rows);
@@ -73,7 +79,7 @@ class ProgramOnPty {
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
-      execl(binary.c_str(), binary.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+      execv(args[0], args.data());
       _exit(127);
     }
     reader_ = std::thread([this] { Read(); });

@@ -203,12 +203,37 @@ void BM_DirectoryPattern(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------- the anchors
+// Where the two directions of a handoff live. A real handoff between two threads (the queue's
+// arriving sends and its doorbell against the sender's packet) never shares a cache line, so the
+// anchor keeps its two directions apart; side by side on one line (as two small objects on the
+// stack fall), each side's write brings the line the other one polls, and the anchor is faster
+// than any real handoff. Both are measured.
+enum class Lines { Separate, Shared };
+
+template <class Side, Lines kLines>
+struct HandoffPair;
+
+template <class Side>
+struct HandoffPair<Side, Lines::Separate> {
+  alignas(64) Side request;
+  alignas(64) Side answer;
+};
+
+template <class Side>
+struct alignas(64) HandoffPair<Side, Lines::Shared> {
+  Side request;
+  Side answer;
+};
+
 // One request and its answer, handed between two threads; `Side` says how a thread waits for its
 // turn and wakes the other. The responder answers value + 1 until told to stop.
-template <class Side>
+template <class Side, Lines kLines>
 void BM_Handoff(benchmark::State& state, Placement placement) {
   const PinScope pin(placement, SharedCpu());
-  Side request, answer;
+  HandoffPair<Side, kLines> pair;
+  Side& request = pair.request;
+  Side& answer = pair.answer;
+  static_assert(kLines == Lines::Separate || sizeof(pair) == 64, "both sides on one cache line");
   std::thread responder([&] {
     const PinScope responderPin(placement, SharedCpu());
     for (;;) {
@@ -296,10 +321,16 @@ void RegisterAll() {
     benchmark::RegisterBenchmark(("send/" + where).c_str(), BM_Send, p, kMsgEcho)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("spin_yield/" + where).c_str(), BM_Handoff<SpinYieldSide>, p)
+    benchmark::RegisterBenchmark(("spin_yield/" + where).c_str(),
+                                 BM_Handoff<SpinYieldSide, Lines::Separate>, p)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("condvar/" + where).c_str(), BM_Handoff<CondVarSide>, p)
+    benchmark::RegisterBenchmark(("spin_yield_one_line/" + where).c_str(),
+                                 BM_Handoff<SpinYieldSide, Lines::Shared>, p)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("condvar/" + where).c_str(),
+                                 BM_Handoff<CondVarSide, Lines::Separate>, p)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
   }
@@ -330,11 +361,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string where = NameOf(p);
       const double send = Find("send/" + where);
       const double spin = Find("spin_yield/" + where);
+      const double spinOneLine = Find("spin_yield_one_line/" + where);
       const double cv = Find("condvar/" + where);
       if (send <= 0) continue;
       if (spin > 0) {
         std::printf("%-8s send / spin-then-yield handoff = %5.2f (goal: at most 2.00)\n",
                     where.c_str(), send / spin);
+      }
+      if (spinOneLine > 0) {
+        std::printf("%-8s send / spin-then-yield, both directions on one cache line = %5.2f\n",
+                    where.c_str(), send / spinOneLine);
       }
       if (cv > 0) {
         std::printf("%-8s send / condition-variable ping-pong = %5.2f\n", where.c_str(), send / cv);

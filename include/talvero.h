@@ -49,6 +49,7 @@
 #define CB_CNRTITLE 280          /* longest view prefix (19) + 260 + terminator */
 #define CB_MSGBUF 1024           /* Msg: 1023 characters and the terminator */
 #define CB_TITLEBUF 310          /* SetWindowTitle: 309 characters and the terminator */
+#define CB_SCANPATH 4096         /* the scan's search pattern: the longest path the host takes */
 #define CB_FINDBUF 28600         /* 100 search entries of the longest size */
 #define FIND_BATCH 100           /* entries asked for by a directory's first search call */
 #define FILL_PAUSE_MS 5          /* pause after each directory or shared level */
@@ -93,6 +94,11 @@ typedef struct _INSTANCE {
   CHAR szCnrTitle[CB_CNRTITLE];
   CHAR szDirectory[CB_PATH];
   CHAR achWorkBuf[CB_PATH];
+  /* The program renamed this directory or one above it (or the window was opened from a window
+     so marked): szDirectory no longer names the directory whose records the window shows, and a
+     path built from it could name another directory's entry. Renames here are refused. Set once,
+     FALSE to TRUE, on the user-interface thread. */
+  BOOL fDirRenamed;
 } INSTANCE, *PINSTANCE;
 
 static inline BOOL QueryShutdown(PINSTANCE pi) {
@@ -117,9 +123,10 @@ typedef struct _THREADPARMS {
 } THREADPARMS, *PTHREADPARMS;
 
 /*
- * A growing list of records, kept by a population thread on the program's heap: the openable
- * directories a scan inserted into one directory's level, or the children a shared fill took
- * into one level. Owned by the thread (or by the one send that fills it).
+ * A growing list of records, kept by a population thread on the program's heap: the directories
+ * a scan inserted into one directory's level, or that a shared fill took into one level (dot
+ * names too: a walk tests each name when it takes the directory). Owned by the thread (or by the
+ * one send that fills it).
  */
 typedef struct _RECLIST {
   PCNRITEM* apci;
@@ -135,7 +142,7 @@ typedef struct _SHARELEVEL {
   HWND hwndCnr;          /* the new window's container */
   PCNRITEM pciShrParent; /* source record whose children form the level */
   PCNRITEM pciParent;    /* record of the new container under which they go (NULL: top) */
-  PRECLIST pDirs;        /* receives the openable directories that were inserted */
+  PRECLIST pDirs;        /* receives the directories that were inserted */
   BOOL fComplete;        /* TRUE when the whole level was inserted */
 } SHARELEVEL, *PSHARELEVEL;
 
@@ -158,6 +165,7 @@ void SetWindowTitle(HWND hwndClient, PCSZ szFormat, ...) __attribute__((format(p
 BOOL FullyQualify(PSZ szDirectory, HWND hwndCnr, PCNRITEM pci);
 BOOL IsOpenableDir(PCNRITEM pci);
 PINSTANCE InstanceOf(HWND hwndClient);  /* the window word QWL_USER; NULL when there is none */
+PINSTANCE InstanceOfCnr(HWND hwndCnr);  /* the same, of the client that holds the container */
 HWND DirectoryClientOf(HWND hwndFrame); /* its client of class WINDOW_CLASS_NAME, or NULLHANDLE */
 USHORT LastErrorOf(HAB hab);            /* low 16 bits of WinGetLastError(hab) */
 USHORT WindowErrorOf(HWND hwnd);        /* the same for the window's anchor block */
@@ -177,7 +185,9 @@ void PopulateContainer(PVOID pThreadParms);
 void ProcessDirectory(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirBase, PCSZ szDirectory);
 BOOL InsertRecords(HAB hab, HWND hwndCnr, PCNRITEM pciParent, PCSZ szDirectory, PFILEFINDBUF3 pffb,
                    ULONG cFiles, PINT piDirPosition, PRECLIST pDirs);
-void RecurseSubdirs(HAB hab, HWND hwndCnr, PCSZ szDirBase, PRECLIST pDirs);
+/* szPath: a CB_SCANPATH buffer with the directory's path, left as it was; *pcTooLong counts the
+   directories below whose paths were too long to read. */
+void RecurseSubdirs(HAB hab, HWND hwndCnr, PSZ szPath, PRECLIST pDirs, PULONG pcTooLong);
 void InsertSharedDir(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciShrParent,
                      PCNRITEM pciParent);
 BOOL InsertSharedRecs(HAB hab, HWND hwndCnrShare, HWND hwndCnr, PCNRITEM pciShrParent,
@@ -209,6 +219,9 @@ void QueryRecordName(PCNRITEM pci, PSZ szName);
 void SetRecordName(PCNRITEM pci, PCSZ szName);
 void EditBegin(HWND hwndClient, PCNREDITDATA pced);
 void EditEnd(HWND hwndClient, PCNREDITDATA pced);
+/* The drive a directory lies on: its letter when it begins with a letter and ":", else the
+   current drive ("ren", ".", "\\x", a host path "/x"); 0 when the current drive is not known. */
+UCHAR QueryDirectoryDrive(PCSZ szDirectory);
 ULONG GetMaxNameSize(UCHAR chDrive);
 BOOL RenameFile(HWND hwndCnr, PCNRITEM pci, PSZ szNewName);
 void RefreshAllContainers(HWND hwndCnr, PCNRITEM pci);

@@ -54,11 +54,18 @@ void EditBegin(HWND hwndClient, PCNREDITDATA pced) {
   }
   if (!IsNameEdit(pced)) return;
 
+  // In a window whose directory was renamed the edit is ended as soon as it begins: its end,
+  // like every rename there, is refused with a report, so the user learns it before typing.
+  if (pi->fDirRenamed) {
+    WinSendMsg(WinWindowFromID(hwndClient, CNR_DIRECTORY), CM_CLOSEEDIT, MPVOID, MPVOID);
+    return;
+  }
+
   // Undo is offered while a name is edited.
   WinSetWindowBits(hwndMLE, QWL_STYLE, 0, MLS_DISABLEUNDO);
   WinUpdateWindow(hwndMLE);
-  if (WinSendMsg(hwndMLE, MLM_SETTEXTLIMIT, MPFROMLONG(GetMaxNameSize((UCHAR)pi->szDirectory[0])),
-                 MPVOID) != 0) {
+  if (WinSendMsg(hwndMLE, MLM_SETTEXTLIMIT,
+                 MPFROMLONG(GetMaxNameSize(QueryDirectoryDrive(pi->szDirectory))), MPVOID) != 0) {
     Msg("MLM_SETTEXTLIMIT failed. RC(%X)", WindowErrorOf(hwndClient));
   }
 }
@@ -106,7 +113,22 @@ void EditEnd(HWND hwndClient, PCNREDITDATA pced) {
   }
 }
 
+UCHAR QueryDirectoryDrive(PCSZ szDirectory) {
+  UCHAR ch = (UCHAR)szDirectory[0];
+  if (((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) && szDirectory[1] == ':') return ch;
+
+  // A relative directory, one from the root of the current drive, a host path: the current
+  // drive's. Its first character is no drive letter, and taking it for one would give the
+  // limit of a drive that does not exist.
+  ULONG ulDrive = 0;
+  ULONG ulDrvMap = 0;
+  if (DosQueryCurrentDisk(&ulDrive, &ulDrvMap) != NO_ERROR) return 0;
+  if (ulDrive < 1 || ulDrive > 26) return 0;
+  return (UCHAR)('A' + ulDrive - 1);
+}
+
 ULONG GetMaxNameSize(UCHAR chDrive) {
+  if (chDrive == 0) return CCH_FAT_NAME;  // no drive known: its file system cannot be asked
   CHAR szDrive[3] = {(CHAR)chDrive, ':', '\0'};
   BYTE achBuf[CB_FSQ_BUF];
   ULONG cbBuf = sizeof achBuf;
@@ -126,6 +148,32 @@ ULONG GetMaxNameSize(UCHAR chDrive) {
 }
 
 // ---------------------------------------------------------------- the rename
+
+// A path below another: equal to it, or continuing it behind a separator.
+static BOOL IsAtOrBelow(PCSZ szPath, PCSZ szDir) {
+  size_t cch = strlen(szDir);
+  if (strncmp(szPath, szDir, cch) != 0) return FALSE;
+  return szPath[cch] == '\0' || szPath[cch] == '\\' || szPath[cch] == '/';
+}
+
+// After a directory was renamed from szOldPath: every directory window on it or below it keeps
+// its directory, which now names nothing, or whatever later takes the old name, while it still
+// shows the renamed directory's records. A rename there would build its path from the old name
+// and could rename an entry the user never saw, so such a window refuses renames from now on.
+static void RefuseRenamesBelow(HWND hwndCnr, PCSZ szOldPath) {
+  HENUM hwndEnum = WinBeginEnumWindows(HWND_DESKTOP);
+  if (hwndEnum == NULLHANDLE) {
+    Msg("RenameFile EnumWindows RC(%X)", WindowErrorOf(hwndCnr));
+    return;
+  }
+  HWND hwndFrame;
+  while ((hwndFrame = WinGetNextWindow(hwndEnum)) != NULLHANDLE) {
+    HWND hwndClient = DirectoryClientOf(hwndFrame);
+    PINSTANCE pi = hwndClient != NULLHANDLE ? InstanceOf(hwndClient) : NULL;
+    if (pi != NULL && IsAtOrBelow(pi->szDirectory, szOldPath)) pi->fDirRenamed = TRUE;
+  }
+  WinEndEnumWindows(hwndEnum);
+}
 
 // A name holding a separator would move the entry into another directory while its record
 // stayed where it is, under a name that is no entry's: such a name is refused before DosMove.
@@ -148,9 +196,15 @@ BOOL RenameFile(HWND hwndCnr, PCNRITEM pci, PSZ szNewName) {
   BOOL fSuccess = TRUE;
   CHAR szCurrentPath[CB_PATH];
 
-  PINSTANCE pi = InstanceOf(WinQueryWindow(hwndCnr, QW_PARENT));
+  PINSTANCE pi = InstanceOfCnr(hwndCnr);
   if (pi == NULL) {
     Msg("RenameFile cant get Inst data. RC(%X)", WindowErrorOf(hwndCnr));
+    return FALSE;
+  }
+  if (pi->fDirRenamed) {
+    Msg("RenameFile this window's directory %s, or one above it, was renamed: renames here are "
+        "refused",
+        pi->szDirectory);
     return FALSE;
   }
   if (HasSeparator(szNewName)) {
@@ -171,6 +225,8 @@ BOOL RenameFile(HWND hwndCnr, PCNRITEM pci, PSZ szNewName) {
   if (rc != NO_ERROR) {
     Msg("DosMove of %s to %s failed! RC(%u)", szCurrentPath, pi->achWorkBuf, (unsigned)rc);
     fSuccess = FALSE;
+  } else if (pci->attrFile & FILE_DIRECTORY) {
+    RefuseRenamesBelow(hwndCnr, szCurrentPath);
   }
   return fSuccess;
 }

@@ -100,7 +100,7 @@ static BOOL KeepsArrange(HWND hwndCnr) {
 }
 
 void TailorMenu(HWND hwndCnr, HWND hwndMenu, PCNRITEM pciSelected) {
-  PINSTANCE pi = InstanceOf(WinQueryWindow(hwndCnr, QW_PARENT));
+  PINSTANCE pi = InstanceOfCnr(hwndCnr);
   if (pi == NULL) {
     Msg("TailorMenu cant get Instdata RC(%X)", WindowErrorOf(hwndMenu));
     return;

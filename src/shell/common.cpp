@@ -8,6 +8,8 @@
 
 PINSTANCE InstanceOf(HWND hwndClient) { return (PINSTANCE)WinQueryWindowPtr(hwndClient, QWL_USER); }
 
+PINSTANCE InstanceOfCnr(HWND hwndCnr) { return InstanceOf(WinQueryWindow(hwndCnr, QW_PARENT)); }
+
 // The class name is read into 50 bytes cleared beforehand; a failed read or any other class
 // (case counts) is no directory window.
 HWND DirectoryClientOf(HWND hwndFrame) {

@@ -50,6 +50,15 @@ int TalveroMain(int iArgc, char* szArg[]) {
   return 0;
 }
 
+// A window opened on a record of a window whose directory was renamed has a directory built
+// from the old name too: it refuses renames as its source does.
+static void InheritRenameRefusal(HWND hwndClient, PWINCREATE pwc) {
+  if (pwc == NULL || pwc->hwndCnrShare == NULLHANDLE) return;
+  PINSTANCE piSource = InstanceOf(WinQueryWindow(pwc->hwndCnrShare, QW_PARENT));
+  PINSTANCE pi = InstanceOf(hwndClient);
+  if (piSource != NULL && pi != NULL && piSource->fDirRenamed) pi->fDirRenamed = TRUE;
+}
+
 static void DestroyFrameOf(HWND hwndClient) {
   WinDestroyWindow(WinQueryWindow(hwndClient, QW_PARENT));
 }
@@ -58,6 +67,7 @@ MRESULT EXPENTRY wpClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_CREATE:
       if (!InitClient(hwnd, (PWINCREATE)PVOIDFROMMP(mp1))) return MRFROMLONG(TRUE);
+      InheritRenameRefusal(hwnd, (PWINCREATE)PVOIDFROMMP(mp1));
       iWinCount++;
       break;
 

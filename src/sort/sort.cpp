@@ -78,5 +78,6 @@ SHORT EXPENTRY DirCompare(PRECORDCORE prc1, PRECORDCORE prc2, PVOID pv) {
   (void)pv;
   LONG iPos1 = ((PCNRITEM)prc1)->iDirPosition;
   LONG iPos2 = ((PCNRITEM)prc2)->iDirPosition;
-  return (SHORT)(iPos1 < iPos2 ? -1 : iPos1 > iPos2 ? 1 : 0);
+  // Positions count up from 0, so their difference cannot overflow.
+  return SignOf(iPos1 - iPos2);
 }

@@ -100,7 +100,7 @@ BOOL InitClient(HWND hwndClient, PWINCREATE pwc) {
 }
 
 HWND CreateContainer(HWND hwndClient, PSZ szDirectory, HWND hwndCnrShare, PCNRITEM pciParent) {
-  PINSTANCE pi = (PINSTANCE)WinQueryWindowPtr(hwndClient, QWL_USER);
+  PINSTANCE pi = InstanceOf(hwndClient);
   if (pi == NULL) {
     Msg("CreateContainer cant get Inst data. RC(%X)", WindowErrorOf(hwndClient));
     return NULLHANDLE;

@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "support/desk_ui.h"
-#include "support/ui_jobs.h"
-
 namespace cnr_test {
 
 struct Log {
@@ -80,7 +77,7 @@ CnrDesk::CnrDesk(ULONG style) : log_(std::make_shared<Log>()), style_(style) {}
 void CnrDesk::SetUp() {
   const ULONG style = style_;
   Log* log = log_.get();
-  const desk_ui::UiWindows ui = desk_ui::StartUiThread(desk, [style, log](HAB hab) {
+  StartUi([style, log](HAB hab) {
     WinRegisterClass(hab, kOwnerClass, OwnerProc, 0, 0);
     const HWND own =
         WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, kCols * plat::kCellW,
@@ -90,26 +87,13 @@ void CnrDesk::SetUp() {
                     kRows * plat::kCellH, own, HWND_TOP, kCnrId, nullptr, nullptr);
     return own;
   });
-  jobs_ = ui.jobs;
-  owner = ui.made;
-  ASSERT_NE(owner, NULLHANDLE);
+  owner = DeskFixture::owner();
+  if (owner == NULLHANDLE) return;  // StartUi has failed the test
   cnr = WinWindowFromID(owner, kCnrId);
   ASSERT_NE(cnr, NULLHANDLE);
-  ASSERT_TRUE(desk.WaitIdle());
 }
 
-void CnrDesk::TearDown() {
-  if (owner != NULLHANDLE) WinPostMsg(owner, WM_QUIT, MPVOID, MPVOID);
-  int status = 0;
-  EXPECT_TRUE(desk.Join(&status));
-}
-
-void CnrDesk::Ui(const std::function<void()>& fn, bool waitIdle) {
-  ASSERT_TRUE(test_support::RunJob(jobs_, fn));
-  if (waitIdle) {
-    ASSERT_TRUE(desk.WaitIdle());
-  }
-}
+void CnrDesk::TearDown() { StopUi(); }
 
 HWND CnrDesk::MakeContainer(ULONG style) {
   return WinCreateWindow(owner, WC_CONTAINER, "", style, 0, 0, kCols * plat::kCellW,
@@ -224,10 +208,6 @@ void CnrDesk::HookOnce(USHORT code, std::function<void(const Note&)> fn) {
   std::lock_guard lock(log_->mutex);
   log_->hookCode = code;
   log_->hook = std::move(fn);
-}
-
-plat::Cell CnrDesk::CellAt(int col, int row) {
-  return desk_ui::CellOnScreen(desk.Screen(), col, row);
 }
 
 }  // namespace cnr_test

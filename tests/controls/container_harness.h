@@ -15,7 +15,7 @@
 #include "core/control_class.h"
 #include "core/geometry.h"
 #include "pmapi.h"
-#include "test_desktop.h"
+#include "support/desk_fixture.h"
 
 namespace cnr_test {
 
@@ -38,19 +38,19 @@ struct Note {
   bool hadField = false;
 };
 
-class CnrDesk : public ::testing::Test {
+class CnrDesk : public test_support::DeskTest<40, 12> {
  protected:
-  static constexpr int kCols = 40;
-  static constexpr int kRows = 12;
   static constexpr ULONG kCnrId = 30;
 
   explicit CnrDesk(ULONG style = CCS_MINIRECORDCORE | CCS_EXTENDSEL);
   void SetUp() override;
   void TearDown() override;
 
-  // Runs fn on the UI thread; then, unless told not to (another thread is busy on purpose),
-  // waits until the desktop is idle.
-  void Ui(const std::function<void()>& fn, bool waitIdle = true);
+  // Runs fn on the UI thread (support/desk_fixture.h); with waitIdle false (another thread is
+  // busy on purpose) without waiting for the desktop to settle.
+  void Ui(const std::function<void()>& fn, bool waitIdle = true) {
+    DeskFixture::Ui(fn, waitIdle ? Wait::Settled : Wait::JustRun);
+  }
   // A second container, on the UI thread, beside the first (not visible).
   HWND MakeContainer(ULONG style);
 
@@ -73,13 +73,10 @@ class CnrDesk : public ::testing::Test {
   // Runs on the UI thread inside the owner's handler of that notification, once.
   void HookOnce(USHORT code, std::function<void(const Note&)> fn);
   std::string Row(int row) { return desk.Row(row); }
-  plat::Cell CellAt(int col, int row);
 
-  plat::testing::TestDesktop desk{kCols, kRows};
   std::shared_ptr<struct Log> log_;  // what the owner saw; guarded by its own mutex
   ULONG style_;
-  HWND jobs_ = NULLHANDLE;  // the user-interface thread's job window
-  HWND owner = NULLHANDLE;
+  HWND owner = NULLHANDLE;  // owner() of the fixture
   HWND cnr = NULLHANDLE;
   PFIELDINFO nameColumn = nullptr;
 };

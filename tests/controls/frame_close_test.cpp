@@ -1,5 +1,9 @@
 // Every route of a close request reaches the client as WM_CLOSE, once, and the frame stays: the
 // client decides whether anything is destroyed.
+#include <atomic>
+#include <thread>
+
+#include "controls/msgbox/open_boxes.h"
 #include "frame_fixture.h"
 
 namespace frame_test {
@@ -87,6 +91,43 @@ TEST_F(FrameClose, FrameKeysPassThroughTheContainer) {
     ASSERT_TRUE(desk.WaitIdle());
     EXPECT_FALSE(desk.ScreenContains("Window list"));
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+  }
+}
+
+// A report's box is up over the window (from its population thread): a close key closes the
+// box as Esc would, and only the next one is the window's.
+TEST_F(FrameClose, ACloseKeyOnAMessageBoxClosesTheBoxFirst) {
+  const std::vector<std::pair<const char*, std::function<void()>>> keys = {
+      {"Ctrl+W", [&] { desk.Char(U'w', KC_CTRL); }},
+      {"Ctrl+W as its control character", [&] { desk.Char(0x17); }},
+      {"Alt+F4", [&] { desk.Key(VK_F4, KC_ALT); }},
+  };
+  for (const auto& [name, press] : keys) {
+    SCOPED_TRACE(name);
+    TestFrame t = MakeFrameWithContainer(name);
+    std::atomic<ULONG> answer{0};
+    std::thread reporter([&answer] {
+      const HAB hab = WinInitialize(0);
+      const HMQ hmq = WinCreateMsgQueue(hab, 0);
+      answer =
+          WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "report", "TALVERO", 1, MB_OK | MB_MOVEABLE);
+      WinDestroyMsgQueue(hmq);
+      WinTerminate(hab);
+    });
+    ASSERT_TRUE(desk.WaitFor([] { return !plat::OpenMessageBoxes().empty(); }));
+    ASSERT_TRUE(desk.WaitIdle());
+    press();
+    const bool boxGone = desk.WaitFor([] { return plat::OpenMessageBoxes().empty(); });
+    if (!boxGone) desk.DismissMessageBox();
+    reporter.join();
+    ASSERT_TRUE(boxGone) << "the close key closes the box";
+    EXPECT_EQ(answer.load(), static_cast<ULONG>(MBID_OK)) << "as Esc chooses";
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(Closes(t.client), 0) << "the window is not asked yet";
+    EXPECT_EQ(Focus(), t.child) << "the focus is back with the window";
+    press();
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(Closes(t.client), 1) << "the next close key reaches the window";
   }
 }
 

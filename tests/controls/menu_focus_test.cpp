@@ -1,7 +1,8 @@
 // Where the focus goes when a menu ends: back to the window that had it before the menu opened,
 // or, when that one can no longer take it, to a window the user can see, so the keyboard works
 // on. Keys that open menus may arrive together (as a terminal delivers what was typed ahead):
-// each menu replaces the one before, and the last one gives the focus back all the same.
+// each goes where the one before sent the focus, as typed slowly, and whichever menu ends up open
+// gives the focus back all the same.
 #include "frame_fixture.h"
 
 namespace frame_test {
@@ -54,21 +55,43 @@ TEST_F(MenuFocus, EveryPairOfMenuOpenersInOneBurstGivesTheFocusBack) {
       SCOPED_TRACE(std::string(first.name) + " then " + second.name);
       OnUi([&] { WinSetFocus(HWND_DESKTOP, t.child); });
       ASSERT_EQ(Focus(), t.child);
-      // Delivered while the user-interface thread runs this job: both wait in its queue, for
-      // the window that had the focus, before the first is taken.
-      OnUi([&] {
-        Press(first.opener, t);
-        Press(second.opener, t);
-      });
-      EXPECT_TRUE(desk.ScreenContains(second.shows)) << desk.ScreenText();
-      EXPECT_NE(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+      // Typed slowly, then in one burst (delivered while the user-interface thread runs this
+      // job, so that both wait before the first is handled): the second key goes where the first
+      // sent the focus either way, and the same menu shows.
+      std::string slowly;
+      for (const bool burst : {false, true}) {
+        SCOPED_TRACE(burst ? "in one burst" : "typed slowly");
+        if (burst) {
+          OnUi([&] {
+            Press(first.opener, t);
+            Press(second.opener, t);
+          });
+        } else {
+          Press(first.opener, t);
+          ASSERT_TRUE(desk.WaitIdle());
+          Press(second.opener, t);
+        }
+        ASSERT_TRUE(desk.WaitIdle());
+        const std::string shows = desk.ScreenContains("Window list")         ? "Window list"
+                                  : desk.ScreenContains("Create New Window") ? "Create New Window"
+                                                                             : "no menu";
+        if (!burst) slowly = shows;
+        EXPECT_EQ(shows, slowly);
+        // A right click outside an open menu ends that menu, and opens none.
+        if (shows == "no menu") {
+          EXPECT_EQ(second.opener, Opener::RightClick) << desk.ScreenText();
+        } else {
+          EXPECT_TRUE(shows == first.shows || shows == second.shows) << shows;
+          EXPECT_NE(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+        }
 
-      desk.Key(VK_ESC);
-      ASSERT_TRUE(desk.WaitIdle());
-      EXPECT_FALSE(desk.ScreenContains("Window list")) << desk.ScreenText();
-      EXPECT_FALSE(desk.ScreenContains("Create New Window")) << desk.ScreenText();
-      EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
-      EXPECT_EQ(Focus(), t.child);
+        desk.Key(VK_ESC);
+        ASSERT_TRUE(desk.WaitIdle());
+        EXPECT_FALSE(desk.ScreenContains("Window list")) << desk.ScreenText();
+        EXPECT_FALSE(desk.ScreenContains("Create New Window")) << desk.ScreenText();
+        EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+        EXPECT_EQ(Focus(), t.child);
+      }
 
       // The keyboard works: Ctrl+W passes through the container to the frame, which closes.
       const int closes = Closes(t.client);

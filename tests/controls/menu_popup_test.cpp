@@ -280,6 +280,8 @@ TEST_F(MenuPopup, KeptOnTheScreenNearItsEdges) {
   EXPECT_LE(s.row + s.rows, kRows);
   desk.Key(VK_ESC);
   desk.Key(VK_ESC);
+  // Both handled before the next menu opens (a job posted meanwhile comes before the second Esc).
+  ASSERT_TRUE(desk.WaitIdle());
 
   // Without the constraint flags the menu stays at the point, partly off the screen.
   menu = PopupAt(2000, kCols - 2, 5, PU_KEYBOARD | PU_MOUSEBUTTON1);

@@ -113,7 +113,7 @@ TEST(MleLine, LimitCountsCharactersAndRefusesTypingAndPasting) {
       {"text longer than a new limit stays but takes nothing more", "abcdef", 3, "x", "y",
        "abcdef"},
       {"pasted line ends are dropped", "", 10, "", "a\nb\r\nc", "abc"},
-      {"pasted tab is kept (it may be part of a name)", "", 10, "", "a\tb", "a\tb"},
+      {"pasted tab becomes a blank", "", 10, "", "a\tb", "a b"},
       {"limit zero", "", 0, "a", "b", ""},
   };
   for (const auto& c : cases) {

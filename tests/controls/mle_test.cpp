@@ -13,8 +13,6 @@
 
 namespace {
 
-using ownerdesk::Notice;
-
 constexpr int kFieldCol = 10;
 constexpr int kFieldRow = 5;
 
@@ -148,6 +146,35 @@ TEST_F(MleDesk, APasteIsOneBoundedEditInItsPlaceAmongTheKeys) {
   EXPECT_EQ(TextOf(field).size(), plat::kMaxPasteChars);
 }
 
+// A paste is text for a name: nothing in it may reach the disk as a control character that
+// a terminal would obey when the name is shown (a title sequence, a cursor move).
+TEST_F(MleDesk, APasteBringsNoControlCharacters) {
+  MakeField("");
+  const struct {
+    const char* what;
+    std::string pasted;
+    std::string text;
+  } cases[] = {
+      {"a terminal title sequence loses its ESC and BEL", "a\x1b]2;PWNED\x07z", "a]2;PWNEDz"},
+      {"a tab becomes a blank", "a\tb", "a b"},
+      {"other C0 controls and DEL", "\x01x\x08\x7f\x1fy\x1b", "xy"},
+      {"C1 controls: CSI, NEL", "p\u009b31mq\u0085r", "p31mqr"},
+      {"line ends", "a\r\nb\n", "ab"},
+      {"printable text beyond ASCII stays", "n\u00e9\u00a0\u65e5", "n\u00e9\u00a0\u65e5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ui([&] { WinSetWindowText(field, ""); });
+    desk.Paste(c.pasted);
+    EXPECT_EQ(TextOf(field), c.text);
+  }
+  // Typed keys go their own way: Tab is no character, Ctrl+letters are not text.
+  Ui([&] { WinSetWindowText(field, ""); });
+  desk.Type("a\tb");
+  desk.Char(U'k', KC_CTRL);
+  EXPECT_EQ(TextOf(field), "ab");
+}
+
 TEST_F(MleDesk, TextLimitCountsCharactersNotBytes) {
   MakeField("");
   ASSERT_EQ(Send(MLM_SETTEXTLIMIT, MPFROMLONG(3)), 0u);
@@ -195,12 +222,11 @@ TEST_F(MleDesk, EnterEscAndFocusLossAreToldToTheOwner) {
   desk.Key(VK_ENTER);
   desk.Key(VK_ESC);
   Ui([&] { WinSetFocus(HWND_DESKTOP, NULLHANDLE); });
-  const std::vector<Notice> expected = {
-      {CID_MLE, MLN_KEYENTER, field, "older"},
-      {CID_MLE, MLN_KEYESCAPE, field, "older"},
-      {CID_MLE, MLN_KILLFOCUS, field, "older"},
-  };
-  EXPECT_EQ(Notices(), expected);
+  EXPECT_TRUE(Notified({
+      Notice(CID_MLE, MLN_KEYENTER, field, "older"),
+      Notice(CID_MLE, MLN_KEYESCAPE, field, "older"),
+      Notice(CID_MLE, MLN_KILLFOCUS, field, "older"),
+  }));
   EXPECT_TRUE(UiGet<BOOL>([&] { return WinIsWindow(WinQueryAnchorBlock(owner()), field); }))
       << "the field does not end itself";
 }

@@ -11,6 +11,7 @@
 #include "core/input.h"
 #include "kernel/failpoint.h"
 #include "owner_desk.h"
+#include "support/desk_ui.h"
 
 namespace {
 
@@ -310,6 +311,28 @@ TEST_F(BoxDesk, AlarmFailpoint) {
   plat::failpoint::Arm("WinAlarm", PMERR_FAILPOINT);
   EXPECT_FALSE(WinAlarm(HWND_DESKTOP, WA_WARNING));
   EXPECT_TRUE(desk.Sounds().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A report box as the user sees it: the caption in its title bar, the text, the button (the
+// program's backslashes drawn as "/").
+TEST_F(BoxDesk, ReportBoxGoldenScreen) {
+  OpenOnUiThread("DosMove of C:\\a to C:\\b failed! RC(5)");
+  const std::vector<plat::testing::OpenBox> boxes = desk.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  const plat::CellRect r = plat::testing::WindowCells(boxes[0].hwnd);
+  EXPECT_EQ(desk_ui::ScreenRegion(desk.Screen(), r.col, r.row, r.cols, r.rows),
+            "                 TALVERO\n"
+            "│                                       │\n"
+            "│ DosMove of C:/a to C:/b failed! RC(5) │\n"
+            "│                                       │\n"
+            "│                [ OK ]                 │\n"
+            "└───────────────────────────────────────┘\n");
+  desk.Key(VK_ENTER);
+  EXPECT_EQ(Answer(), ULONG(MBID_OK));
 }
 
 }  // namespace

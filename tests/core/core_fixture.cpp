@@ -1,30 +1,12 @@
 #include "core_fixture.h"
 
-#include <algorithm>
 #include <memory>
-#include <ostream>
 
 namespace core_test {
 namespace {
 
 std::mutex g_hookMutex;
 Hook g_hook;  // guarded by g_hookMutex
-
-// Of this thread (a UiThread): its queue, and the posted message its loop is dispatching until
-// the window it is for takes it.
-thread_local HMQ t_queue = NULLHANDLE;
-thread_local const QMSG* t_posted = nullptr;
-
-// How the message a recorder window is handling came to it.
-Arrival ArrivalOf(const std::string& name, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (const HMQ sender = plat::CurrentSenderQueue()) return {name, msg, Came::Sent, sender};
-  const QMSG* q = t_posted;
-  if (q && q->hwnd == hwnd && q->msg == msg && q->mp1 == mp1 && q->mp2 == mp2) {
-    t_posted = nullptr;  // what this window sends itself meanwhile is sent
-    return {name, msg, Came::Posted, NULLHANDLE};
-  }
-  return {name, msg, Came::Sent, t_queue};
-}
 
 std::string NameOf(HWND hwnd) {
   char buf[64] = {};
@@ -41,7 +23,8 @@ MRESULT EXPENTRY RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   const std::string name = msg == WM_CREATE
                                ? std::string(static_cast<PCREATESTRUCT>(PVOIDFROMMP(mp2))->pszText)
                                : NameOf(hwnd);
-  TheLog().Arrived(ArrivalOf(name, hwnd, msg, mp1, mp2));
+  const test_support::How how = test_support::HowItCame(hwnd, msg, mp1, mp2);
+  TheLog().arrivals.Add({name, msg, how.came, how.from});
   MRESULT result = nullptr;
   if (hook && hook(hwnd, msg, mp1, mp2, &result)) return result;
   switch (msg) {
@@ -95,38 +78,6 @@ bool Log::Has(const std::string& line) {
   return false;
 }
 
-void Log::Arrived(Arrival a) {
-  std::lock_guard lock(mutex);
-  arrivals.push_back(std::move(a));
-}
-
-std::vector<Arrival> Log::TakeArrivals(std::initializer_list<ULONG> msgs) {
-  std::lock_guard lock(mutex);
-  std::vector<Arrival> out;
-  for (Arrival& a : arrivals) {
-    if (std::find(msgs.begin(), msgs.end(), a.msg) != msgs.end()) out.push_back(std::move(a));
-  }
-  arrivals.clear();
-  return out;
-}
-
-void PrintTo(const Arrival& a, std::ostream* os) {
-  const char* name = a.msg == WM_ACTIVATE   ? "WM_ACTIVATE"
-                     : a.msg == WM_SETFOCUS ? "WM_SETFOCUS"
-                                            : nullptr;
-  *os << a.window << ":";
-  if (name) {
-    *os << name;
-  } else {
-    *os << "0x" << std::hex << a.msg << std::dec;
-  }
-  if (a.came == Came::Posted) {
-    *os << " posted";
-  } else {
-    *os << " sent by queue " << a.from;
-  }
-}
-
 Log& TheLog() {
   static Log log;
   return log;
@@ -148,16 +99,11 @@ UiThread::UiThread() {
   thread_ = std::thread([&ready] {
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
-    t_queue = hmq;
+    test_support::RecordOwnQueue(hmq);
     WinRegisterClass(hab, kRecorder, RecorderProc, 0, 12);
     const HWND runner = test_support::MakeJobWindow(hab);
     ready.set_value({hab, hmq, runner});
-    QMSG qmsg;
-    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
-      t_posted = &qmsg;
-      WinDispatchMsg(hab, &qmsg);
-      t_posted = nullptr;
-    }
+    test_support::RecordingLoop(hab, hmq);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
   });
@@ -196,7 +142,7 @@ HWND UiThread::MakeWindow(const std::string& name, HWND parent, ULONG style, ULO
 
 CoreTest::CoreTest() {
   TheLog().Take();
-  TheLog().TakeArrivals({});
+  TheLog().arrivals.Clear();
   SetHook(nullptr);
 }
 

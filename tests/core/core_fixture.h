@@ -15,6 +15,7 @@
 
 #include "core/control_class.h"
 #include "core/control_hooks.h"
+#include "core/focus_loan.h"
 #include "core/geometry.h"
 #include "core/idle.h"
 #include "core/input.h"
@@ -22,6 +23,7 @@
 #include "core/paint_scope.h"
 #include "display/surface.h"
 #include "pmapi.h"
+#include "support/message_log.h"
 #include "support/peer.h"
 #include "support/printers.h"
 #include "support/ui_jobs.h"
@@ -33,29 +35,20 @@ namespace core_test {
 constexpr auto kGuard = std::chrono::seconds(20);
 constexpr int kGuardMs = 20000;
 
-// How a message reached a recording window: sent (by the window's own thread, or by another
-// one while this thread served its send) or posted and dispatched by the thread's loop.
-enum class Came { Sent, Posted };
-struct Arrival {
-  std::string window;  // the window's name
-  ULONG msg = 0;
-  Came came = Came::Sent;
-  HMQ from = NULLHANDLE;  // sent: the sender's queue; posted: NULLHANDLE (a post leaves no trace)
-  bool operator==(const Arrival&) const = default;
-};
-void PrintTo(const Arrival& a, std::ostream* os);
+// How each message reached a recording window (support/message_log.h); a recorder notes the
+// window's name and the message, not its parameters.
+using test_support::Arrival;
+using test_support::Came;
 
-// What recording windows were told, in order, across threads, and how each message came.
+// What recording windows were told, in order, across threads: the lines they log and every
+// message as it came.
 struct Log {
-  std::mutex mutex;  // guards lines and arrivals
+  std::mutex mutex;  // guards lines
   std::vector<std::string> lines;
-  std::vector<Arrival> arrivals;
+  test_support::MessageLog arrivals;
   void Add(std::string line);
   std::vector<std::string> Take();
   bool Has(const std::string& line);
-  void Arrived(Arrival a);
-  // The arrivals of these messages since the last call (the others are dropped).
-  std::vector<Arrival> TakeArrivals(std::initializer_list<ULONG> msgs);
 };
 Log& TheLog();
 

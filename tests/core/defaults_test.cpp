@@ -80,8 +80,9 @@ TEST_F(Defaults, ATitleSetFromAnotherThreadIsThereAtOnceAndTheWindowIsTold) {
   std::atomic<bool> onOwner{false};
   SetHook([&](HWND, ULONG msg, MPARAM, MPARAM, MRESULT*) {
     if (msg == WM_SETWINDOWPARAMS) {
-      ++told;
+      // Noted before it is counted: the test reads onOwner once it sees the count.
       onOwner = std::this_thread::get_id() == ui.id();
+      ++told;
     }
     return false;
   });

@@ -25,7 +25,7 @@ class Focus : public CoreTest {
   // The focus and activation notices since the last call, in an order of their own (those of
   // two threads interleave as they will).
   static Arrivals Notices() {
-    Arrivals got = TheLog().TakeArrivals({WM_ACTIVATE, WM_SETFOCUS});
+    Arrivals got = TheLog().arrivals.Take({WM_ACTIVATE, WM_SETFOCUS});
     std::sort(got.begin(), got.end(), [](const Arrival& a, const Arrival& b) {
       return std::tie(a.window, a.msg) < std::tie(b.window, b.msg);
     });
@@ -119,6 +119,100 @@ TEST_F(Focus, AFrameOfAnotherThreadIsToldByPostAndTheActiveFrameGoingHandsOver) 
   a.Run([&] { WinDestroyWindow(fa); });
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), fb);
+}
+
+// A window the user did not choose only borrows the focus: the window that had it hears that it
+// was lent (kFocusLent), and hears again, without the mark, only when the user or its own thread
+// puts the focus elsewhere. Focusing its frame gives it back.
+TEST_F(Focus, AWindowTakingTheFocusUnaskedBorrowsItFromTheWindowThatHadIt) {
+  SetHook([](HWND hwnd, ULONG msg, MPARAM, MPARAM mp2, MRESULT*) {
+    char name[16] = {};
+    WinQueryWindowText(hwnd, sizeof name, name);
+    if (msg == WM_SETFOCUS) {
+      const bool lent = plat::FocusLent(mp2);
+      TheLog().Add(std::string(name) + (SHORT1FROMMP(mp2) ? ":gain" : lent ? ":lent" : ":lost"));
+    }
+    return false;
+  });
+  UiThread a, b;
+  const HWND f1 = a.MakeWindow("f1");
+  const HWND c1 = a.MakeWindow("c1", f1, WS_VISIBLE);
+  const HWND f2 = a.MakeWindow("f2");
+  const HWND box = a.MakeWindow("box");
+  const HWND fb = b.MakeWindow("fb");
+  a.Run([&] {
+    // f1 on the left half of the 80 x 25 screen, f2 on the right; the box is an overlay.
+    WinSetWindowPos(f1, NULLHANDLE, 0, 0, 320, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    WinSetWindowPos(c1, NULLHANDLE, 0, 0, 320, 400, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(f2, NULLHANDLE, 320, 0, 320, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    plat::SetOverlay(box, true);
+    plat::SetFocusBorrower(box);
+  });
+  b.Run([&] { WinSetWindowPos(fb, NULLHANDLE, 0, 0, 80, 32, SWP_SIZE | SWP_SHOW); });
+  const struct {
+    const char* what;
+    std::function<void()> take;  // a window takes the focus from c1
+    Lines toldOnTaking;
+    std::function<void()> after;
+    Lines toldAfter;
+    HWND focus;
+  } cases[] = {
+      {"a box takes it and gives it back",
+       [&] { a.Run([&] { WinSetFocus(HWND_DESKTOP, box); }); },
+       {"box:gain", "c1:lent"},
+       [&] { a.Run([&] { WinSetFocus(HWND_DESKTOP, c1); }); },
+       {"box:lost", "c1:gain"},
+       c1},
+      {"a box of another thread",
+       [&] { b.Run([&] { WinSetFocus(HWND_DESKTOP, box); }); },
+       {"box:gain", "c1:lent"},
+       [&] { b.Run([&] { WinSetFocus(HWND_DESKTOP, c1); }); },
+       {"box:lost", "c1:gain"},
+       c1},
+      {"another thread's window; the user presses on the lender's frame",
+       [&] { b.Run([&] { WinSetFocus(HWND_DESKTOP, fb); }); },
+       {"c1:lent", "fb:gain"},
+       [&] { desk.Click(20, 3); },
+       {"c1:gain", "fb:lost"},
+       c1},
+      {"a box; the user presses on another frame",
+       [&] { a.Run([&] { WinSetFocus(HWND_DESKTOP, box); }); },
+       {"box:gain", "c1:lent"},
+       [&] { desk.Click(60, 3); },
+       {"box:lost", "c1:lost", "f2:gain"},
+       f2},
+      {"a box; the lender's own thread puts the focus elsewhere",
+       [&] { a.Run([&] { WinSetFocus(HWND_DESKTOP, box); }); },
+       {"box:gain", "c1:lent"},
+       [&] { a.Run([&] { WinSetFocus(HWND_DESKTOP, f2); }); },
+       {"box:lost", "c1:lost", "f2:gain"},
+       f2},
+  };
+  // The focus notices since the last call, sorted: those of two threads interleave as they will.
+  auto told = [] {
+    Lines got = TheLog().Take();
+    std::erase_if(got, [](const std::string& l) {
+      return !l.ends_with(":gain") && !l.ends_with(":lent") && !l.ends_with(":lost");
+    });
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    a.Run([&] { WinSetFocus(HWND_DESKTOP, c1); });
+    ASSERT_TRUE(desk.WaitIdle());
+    ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), c1);
+    TheLog().Take();
+    c.take();
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(told(), c.toldOnTaking);
+    EXPECT_EQ(plat::FocusLender(), c1);
+    c.after();
+    ASSERT_TRUE(desk.WaitIdle());
+    EXPECT_EQ(told(), c.toldAfter);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), c.focus);
+    EXPECT_EQ(plat::FocusLender(), NULLHANDLE) << "the loan is over";
+  }
 }
 
 TEST_F(Focus, APressOnAnInactiveFrameActivatesItBeforeTheButtonArrives) {

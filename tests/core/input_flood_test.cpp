@@ -1,5 +1,6 @@
-// Input while the window's thread is busy: what waits in its queue is bounded, whatever floods
-// in (keys, mouse moves, pastes), and what is kept comes in order once the thread is back.
+// Input while the window's thread is busy: what waits in the desktop's input line is bounded,
+// whatever floods in (keys, mouse moves, pastes), and what is kept comes in order once the thread
+// is back.
 #include <future>
 
 #include "core_fixture.h"
@@ -36,12 +37,7 @@ class Busy {
 };
 
 InputEvent MouseMove(int col, int row) {
-  InputEvent ev;
-  ev.kind = InputEvent::Kind::Mouse;
-  ev.mouse = InputEvent::MouseKind::Move;
-  ev.col = col;
-  ev.row = row;
-  return ev;
+  return plat::MouseEvent(InputEvent::MouseKind::Move, col, row);
 }
 
 using InputFlood = CoreTest;
@@ -59,22 +55,24 @@ TEST_F(InputFlood, ABusyThreadsQueueHoldsABoundedAmountOfInput) {
   TheLog().Take();
 
   Busy busy(ui);
-  // The pointer wanders over the window: only where it is now waits.
+  // The pointer wanders over the window: the first move is out to the window's queue, and only
+  // where the pointer is now waits behind it.
   for (int i = 0; i < 10000; ++i) plat::DeliverInput(MouseMove(r.col + i % 10, r.row));
-  EXPECT_EQ(plat::WaitingInput(w), 1);
-  // Text pasted into a window that is no edit field is dropped at once.
+  EXPECT_EQ(plat::WaitingInput(w), 2);
+  // Pastes right behind each other wait as one, of kMaxPasteChars characters at most (whose
+  // window it is, and so whether it is taken, is known only at its turn).
   InputEvent paste;
   paste.kind = InputEvent::Kind::Paste;
   paste.text = std::string(1 << 20, 'p');
   for (int i = 0; i < 100; ++i) plat::DeliverInput(paste);
-  EXPECT_EQ(plat::WaitingInput(w), 1);
-  // A storm of keys stops at the bound.
+  EXPECT_EQ(plat::WaitingInput(w), 3);
+  // A storm of keys stops at the bound of the line, behind the move that is out.
   for (int i = 0; i < 100000; ++i) desk.Char(static_cast<char32_t>(U'a' + i % 26));
-  EXPECT_EQ(plat::WaitingInput(w), static_cast<int>(plat::kMaxQueuedInput));
+  EXPECT_EQ(plat::WaitingInput(w), static_cast<int>(plat::kMaxQueuedInput) + 1);
   busy.Release();
   ASSERT_TRUE(desk.WaitIdle());
   const std::vector<std::string> got = TheLog().Take();
-  ASSERT_EQ(got.size(), plat::kMaxQueuedInput - 1) << "the move, then the keys kept";
+  ASSERT_EQ(got.size(), plat::kMaxQueuedInput - 2) << "behind the move and the paste, the keys";
   for (size_t i = 0; i < got.size(); ++i)
     ASSERT_EQ(got[i], "w:char:" + std::to_string(U'a' + i % 26)) << i;
   // Room again: a key now is a key.

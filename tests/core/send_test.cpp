@@ -33,7 +33,7 @@ TEST_F(Sends, RecordersTellWhoSentAMessageAndWhetherItWasPosted) {
   UiThread a, b;
   const HWND w = b.MakeWindow("w");
   ASSERT_TRUE(desk.WaitIdle());
-  TheLog().TakeArrivals({});
+  TheLog().arrivals.Clear();
   b.Run([&] { WinSendMsg(w, kMsgEcho, MPFROMLONG(1), 0); });
   a.Run([&] { WinSendMsg(w, kMsgEcho, MPFROMLONG(2), 0); });
   a.Run([&] { WinPostMsg(w, kMsgEcho, MPFROMLONG(3), 0); });
@@ -41,7 +41,7 @@ TEST_F(Sends, RecordersTellWhoSentAMessageAndWhetherItWasPosted) {
   const std::vector<Arrival> want = {{"w", kMsgEcho, Came::Sent, b.hmq()},
                                      {"w", kMsgEcho, Came::Sent, a.hmq()},
                                      {"w", kMsgEcho, Came::Posted, NULLHANDLE}};
-  EXPECT_EQ(TheLog().TakeArrivals({kMsgEcho}), want);
+  EXPECT_TRUE(TheLog().arrivals.TakeAndMatch({kMsgEcho}, want));
 }
 
 TEST_F(Sends, TwoThreadsSendingToEachOtherNeverDeadlock) {

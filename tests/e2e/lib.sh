@@ -11,7 +11,10 @@ command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/talvero-e2e.XXXXXX")
 chmod 755 "$E2E_TMP"
-E2E_SOCKET="$E2E_TMP/tmux.sock"  # the test's own tmux server, removed with the directory
+# Each session gets a tmux server of its own on a socket of its own (new_tmux_server), so that
+# a server still shutting down never meets the next one on its socket.
+E2E_SERVERS=0
+E2E_SOCKET="$E2E_TMP/tmux.0.sock"
 E2E_COLS=120
 E2E_ROWS=40
 E2E_PANE="e2e:0.0"
@@ -19,7 +22,10 @@ E2E_PANE="e2e:0.0"
 tm() { tmux -S "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
-  tm kill-server >/dev/null 2>&1
+  local sock
+  for sock in "$E2E_TMP"/tmux.*.sock; do
+    [ -S "$sock" ] && tmux -S "$sock" -f /dev/null kill-server >/dev/null 2>&1
+  done
   chmod -R u+rwx "$E2E_TMP" 2>/dev/null
   rm -rf "$E2E_TMP"
 }
@@ -36,6 +42,22 @@ fail() {
 
 pass() {
   echo "PASS: $*"
+}
+
+# Ends the current tmux server (if any) and moves on to a fresh socket for the next session.
+new_tmux_server() {
+  tm kill-server >/dev/null 2>&1
+  E2E_SERVERS=$((E2E_SERVERS + 1))
+  E2E_SOCKET="$E2E_TMP/tmux.$E2E_SERVERS.sock"
+}
+
+# Starts session "e2e" running COMMAND on a fresh server and waits until the server answers.
+new_tmux_session() {
+  new_tmux_server
+  tm new-session -d -s e2e -x "$E2E_COLS" -y "$E2E_ROWS" "$@" || fail "tmux could not start"
+  local i
+  for i in $(seq 1 200); do tm has-session -t e2e 2>/dev/null && return 0; sleep 0.05; done
+  fail "tmux did not answer"
 }
 
 # A small tree to browse: a few files, a subdirectory with its own files.
@@ -87,9 +109,7 @@ start_talvero() {
   } >"$runner"
   chmod 755 "$runner"
   rm -f "$E2E_TMP/pid"
-  tm new-session -d -s e2e -x "$E2E_COLS" -y "$E2E_ROWS" \
-    -e LANG=C.UTF-8 -e LC_ALL= -e NO_COLOR= "$runner" ||
-    fail "tmux could not start"
+  new_tmux_session -e LANG=C.UTF-8 -e LC_ALL= -e NO_COLOR= "$runner"
   # A window that is wide enough for the tests, whatever tmux thinks of the client.
   tm set-option -t e2e status off >/dev/null
   local i

@@ -4,7 +4,6 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 tree=$(make_fixture)
 for how in "Escape F4" "M-F4" "C-w"; do
-  tm kill-server >/dev/null 2>&1
   start_talvero -- "$tree"
   wait_title "$tree"
   keys $how

@@ -5,7 +5,6 @@ source "$(dirname "$0")/lib.sh" "$1"
 tree=$(make_fixture)
 for term in tmux-256color screen; do
   infocmp "$term" >/dev/null 2>&1 || { echo "SKIP: no terminfo entry for $term"; continue; }
-  tm kill-server >/dev/null 2>&1
   start_talvero TERM=$term -- "$tree"
   wait_title "$tree"
   wait_screen "alpha\.txt" || fail "no records on $term"

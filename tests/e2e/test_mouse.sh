@@ -12,14 +12,14 @@ wait_title "$tree"
 row0=$(screen_text | grep -n "TALVERO \[" | head -1 | cut -d: -f1)
 col0=$(screen_text | sed -n "${row0}p" | sed 's/TALVERO.*//' | wc -m)
 
-# Press on the title, move 4 rows down and 6 columns right with the button held, release.
+# Press on the title and move 2 rows down and 3 columns right with the button held: the window
+# following shows that the press took hold. Then on to 4 rows and 6 columns, and release there.
 x=$((col0 + 8)) y=$row0
-raw_keys $'\e[<0;'"$x;$y"'M'
-sleep 0.1
+raw_keys $'\e[<0;'"$x;$y"'M'$'\e[<32;'"$((x + 3));$((y + 2))"'M'
+wait_row $((row0 + 2)) "^ {3,}.*TALVERO \[" || fail "the press on the title did not start a move"
 raw_keys $'\e[<32;'"$((x + 6));$((y + 4))"'M'
-sleep 0.1
+wait_row $((row0 + 4)) "^ {6,}.*TALVERO \[" || fail "dragging the title did not move the window"
 raw_keys $'\e[<0;'"$((x + 6));$((y + 4))"'m'
-wait_screen "^ {6,}.*TALVERO \[" || fail "dragging the title did not move the window"
 row1=$(screen_text | grep -n "TALVERO \[" | head -1 | cut -d: -f1)
 [ "$row1" = $((row0 + 4)) ] || fail "the title moved to row $row1, want $((row0 + 4))"
 pass "dragging the title bar moves the window"

@@ -4,8 +4,11 @@
 source "$(dirname "$0")/lib.sh" "$1"
 
 tree=$(make_fixture)
-long=$(printf 'd%.0s' $(seq 1 100))
-mkdir -p "$tree/$long/$long/$long"
+# 21 levels of 200 characters: the deepest path is longer than the longest the scan reads.
+long=$(printf 'd%.0s' $(seq 1 200))
+deep=$long
+for _ in $(seq 2 21); do deep="$deep/$long"; done
+mkdir -p "$tree/$deep"
 E2E_DEAD_PIPE=1 start_talvero -- "$tree"
 wait_screen "path too long" || fail "no report of the directory too deep to read"
 keys Enter

@@ -5,8 +5,11 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 tree=$(make_fixture)
 evil="evil"$'\e'"]2;PWNED"$'\a'$'\e'"[?1049h"$'\xff'"x"
-long=$(printf 'd%.0s' $(seq 1 100))
-mkdir -p "$tree/$evil/$long/$long/$long"
+# 21 levels of 200 characters: the deepest path is longer than the longest the scan reads.
+long=$(printf 'd%.0s' $(seq 1 200))
+deep=$long
+for _ in $(seq 2 21); do deep="$deep/$long"; done
+mkdir -p "$tree/$evil/$deep"
 run() {
   start_talvero -- "$tree/$evil"
   wait_screen "path too long" || fail "no report of the directory too deep to read"
@@ -26,7 +29,6 @@ tm capture-pane -p -J -S - -t "$E2E_PANE" | tr -d '\n' |
   fail "the held report is not shown in visible form"
 pass "a held report naming a hostile directory is written out visible"
 
-tm kill-server
 E2E_REDIRECT=1 run
 grep -qF "evil"$'\e'"]2;PWNED"$'\a'$'\e'"[?1049h"$'\xff'"x\\$long" "$E2E_TMP/stderr" ||
   fail "the report in the file is not the program's bytes: $(od -c "$E2E_TMP/stderr" | head)"

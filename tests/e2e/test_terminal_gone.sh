@@ -18,8 +18,7 @@ start_ignoring_hup() {
   } >"$runner"
   chmod 755 "$runner"
   rm -f "$E2E_TMP/pid"
-  tm new-session -d -s e2e -x "$E2E_COLS" -y "$E2E_ROWS" -e LANG=C.UTF-8 "$runner" ||
-    fail "tmux could not start"
+  new_tmux_session -e LANG=C.UTF-8 "$runner"
   local i
   for i in $(seq 1 200); do [ -s "$E2E_TMP/pid" ] && break; sleep 0.05; done
 }

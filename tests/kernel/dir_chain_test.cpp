@@ -63,7 +63,7 @@ TEST(DirChain, ListingsOpenedRelativeToEarlierOnesAreTheFullPathsListings) {
       {"a", "a\\b", "a\\b\\c", "a\\d", "e"},       // down, then back up and across
       {"a", "a\\b\\c", "a\\b"},                    // past a level, then the level
       {"a", "a\\b", "a\\b\\..\\d", "a\\b\\.\\c"},  // "." and ".." as written
-      {"a", "a\\to-e", "a\\to-e\\..\\a\\d"},       // through a link to a directory
+      {"a\\to-e", "a\\to-e\\..\\a\\d"},            // through a link no listing of the thread showed
       {"a", "a\\plain", "a\\missing", "a\\b"},     // a file and a missing name
       {"a", "a", "a\\b", "a\\b"},                  // the same directory twice
       {"a\\b\\c", "a", "a\\b\\c\\..\\..\\d"},      // the deepest first
@@ -92,6 +92,71 @@ TEST(DirChain, MovedDirectoryIsNotReadUnderItsOldName) {
     const Listed old = List(t.Kernel("a\\b\\c"));
     EXPECT_EQ(old.rc, static_cast<APIRET>(ERROR_PATH_NOT_FOUND)) << old;
     EXPECT_EQ(List(t.Kernel("a\\moved\\c")), ListFresh(t.Kernel("a\\moved\\c")));
+  }).join();
+}
+
+// A directory listed as one and swapped for something else before the same thread reads it (as a
+// scan does: its parent's listing, then the directory): a link out of the tree is not followed,
+// also after a platform move (which has the thread check the directories it holds), and another
+// directory put in its place is not read.
+TEST(DirChain, DirectorySwappedAfterItsListingIsNotRead) {
+  enum class Swap { kLinkOutside, kOtherDirectory };
+  enum class Reader { kSameThread, kAfterAMove };
+  struct Case {
+    Swap swap;
+    Reader reader;
+  };
+  const Case cases[] = {
+      {Swap::kLinkOutside, Reader::kSameThread},
+      {Swap::kLinkOutside, Reader::kAfterAMove},
+      {Swap::kOtherDirectory, Reader::kSameThread},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "swap " + std::to_string(static_cast<int>(c.swap)) + ", reader " +
+                             std::to_string(static_cast<int>(c.reader));
+    TempTree t, outside;
+    outside.File("secret.txt", "not in the tree");
+    t.File("zz/victim.txt");
+    t.File("other");
+    std::thread([&] {
+      const Listed top = List(t.Kernel());
+      ASSERT_EQ(top.names, (std::vector<std::string>{".", "..", "other", "zz"})) << what;
+      ASSERT_EQ(rename(t.Path("zz").c_str(), t.Path("zz.old").c_str()), 0);
+      if (c.swap == Swap::kLinkOutside) {
+        std::filesystem::create_directory_symlink(outside.root(), t.Path("zz"));
+      } else {
+        t.File("zz/planted.txt");
+      }
+      if (c.reader == Reader::kAfterAMove) {
+        ASSERT_EQ(DosMove(t.Kernel("other").c_str(), t.Kernel("moved").c_str()), NO_ERROR);
+      }
+      EXPECT_EQ(List(t.Kernel("zz")), (Listed{ERROR_PATH_NOT_FOUND, {}})) << what;
+    }).join();
+  }
+}
+
+// Below a directory the thread listed whole, no name is followed if it is a link, whether its
+// listing showed it as one or it came later; a link in the way to that directory is followed as
+// the host follows it, and so is one below a directory listed in part.
+TEST(DirChain, NoLinkBelowADirectoryListedWholeIsFollowed) {
+  TempTree t;
+  MakeTree(t);
+  std::filesystem::create_directory_symlink(t.Path("a"), t.Path("to-a"));
+  std::thread([&] {
+    ASSERT_EQ(List(t.Kernel("to-a")).rc, NO_ERROR);
+    const Listed none{ERROR_PATH_NOT_FOUND, {}};
+    EXPECT_EQ(List(t.Kernel("to-a\\to-e")), none);
+    std::filesystem::create_directory_symlink(t.Path("e"), t.Path("a/later"));
+    EXPECT_EQ(List(t.Kernel("to-a\\later")), none);
+    EXPECT_EQ(List(t.Kernel("to-a\\b")), ListFresh(t.Kernel("a\\b")));
+    // Listed in part (files only): what it did not show is left to the host.
+    ULONG one = 1;
+    HDIR h = HDIR_SYSTEM;
+    FILEFINDBUF3 buf{};
+    ASSERT_EQ(DosFindFirst((t.Kernel("to-a") + "\\in*").c_str(), &h, 0, &buf, sizeof buf, &one,
+                           FIL_STANDARD),
+              static_cast<APIRET>(ERROR_NO_MORE_FILES));
+    EXPECT_EQ(List(t.Kernel("to-a\\to-e")), ListFresh(t.Kernel("e")));
   }).join();
 }
 

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "kernel/names.h"
 #include "kernel_fixture.h"
@@ -180,3 +184,108 @@ TEST(DosMove, AcrossDevicesIsRefused) {
 }
 
 }  // namespace
+
+// Where the file system refuses no-replace renames, another process may act between the steps
+// of the fallback: whatever it does to the old name, the file it leaves there is never removed,
+// and the moved file is at the new name. Each row replays one interleaving at the moment the new
+// name has been made and the old one not yet removed.
+TEST(DosMoveByLink, AnotherProcessActingOnTheOldNameLosesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempTree&)> meanwhile;
+    std::vector<std::pair<std::string, std::string>> after;  // every entry and its content
+  };
+  const auto rotate = [](const TempTree& t) {
+    ASSERT_EQ(rename(t.Path("log").c_str(), t.Path("log.1").c_str()), 0);
+    t.File("log", "written after the rotation");
+  };
+  const auto moveAway = [](const TempTree& t) {
+    ASSERT_EQ(rename(t.Path("log").c_str(), t.Path("elsewhere").c_str()), 0);
+  };
+  const auto replace = [](const TempTree& t) {
+    t.File("other", "renamed onto the old name");
+    ASSERT_EQ(rename(t.Path("other").c_str(), t.Path("log").c_str()), 0);
+  };
+  const Case cases[] = {
+      {"a rotation: moved away, a new file made there",
+       rotate,
+       {{"log", "written after the rotation"}, {"log.1", "first"}, {"new", "first"}}},
+      {"moved away", moveAway, {{"elsewhere", "first"}, {"new", "first"}}},
+      {"another file renamed onto it",
+       replace,
+       {{"log", "renamed onto the old name"}, {"new", "first"}}},
+  };
+  for (const Case& c : cases) {
+    kerneltest::FailpointGuard guard;
+    plat::kernel::SimulateNoReplaceRefusedForTest(true);
+    TempTree t;
+    t.File("log", "first");
+    plat::failpoint::SetHook("DosMove.NewNameLinked", [&](std::string_view) { c.meanwhile(t); });
+    EXPECT_EQ(DosMove(t.Kernel("log").c_str(), t.Kernel("new").c_str()), kOk) << c.what;
+    plat::kernel::SimulateNoReplaceRefusedForTest(false);
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& e : std::filesystem::directory_iterator(t.root())) {
+      const std::string name = e.path().filename();
+      found.emplace_back(name, t.Read(name));
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.after) << c.what;
+  }
+}
+
+// The one case the fallback cannot settle: the old name is taken by another entry, and once that
+// entry has been taken aside, by a third. The third stays, the second is kept (not removed) in
+// the move's own directory, and the caller is told.
+TEST(DosMoveByLink, AnEntryThatCannotBeGivenBackIsKeptAndReported) {
+  kerneltest::FailpointGuard guard;
+  plat::kernel::SimulateNoReplaceRefusedForTest(true);
+  TempTree t;
+  t.File("log", "first");
+  plat::failpoint::SetHook("DosMove.NewNameLinked", [&](std::string_view) {
+    ASSERT_EQ(rename(t.Path("log").c_str(), t.Path("log.1").c_str()), 0);
+    t.File("log", "second");
+  });
+  plat::failpoint::SetHook("DosMove.OldNameTaken",
+                           [&](std::string_view) { t.File("log", "third"); });
+  EXPECT_EQ(DosMove(t.Kernel("log").c_str(), t.Kernel("new").c_str()),
+            static_cast<APIRET>(ERROR_SHARING_VIOLATION));
+  plat::kernel::SimulateNoReplaceRefusedForTest(false);
+  EXPECT_EQ(t.Read("log"), "third");
+  EXPECT_EQ(t.Read("new"), "first");
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(t.root())) {
+    const std::string name = e.path().filename();
+    if (name.rfind(".talvero-move-", 0) == 0) kept.push_back(name);
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(t.Read(kept[0] + "/taken"), "second");
+}
+
+// Below a directory that a search listed, a rename never goes through a link: a directory of the
+// listed tree swapped for a link out of it is refused, while the links in the listed
+// directory's own path (the way the program was pointed at it) are followed as written.
+TEST(DosMove, NeverFollowsALinkBelowAListedDirectory) {
+  TempTree t, outside;
+  outside.File("victim.txt", "outside the tree");
+  t.File("tree/zz/victim.txt", "inside");
+  std::filesystem::create_directory_symlink(t.Path("tree"), t.Path("way-in"));
+  const std::vector<kerneltest::Found> listed = kerneltest::FindAll(t.Kernel("way-in\\*"));
+  ASSERT_EQ(kerneltest::NamesOf(listed), (std::vector<std::string>{".", "..", "zz"}));
+
+  ASSERT_EQ(DosMove(t.Kernel("way-in\\zz\\victim.txt").c_str(),
+                    t.Kernel("way-in\\zz\\renamed.txt").c_str()),
+            kOk);
+  EXPECT_EQ(t.Read("tree/zz/renamed.txt"), "inside");
+
+  ASSERT_EQ(rename(t.Path("tree/zz").c_str(), t.Path("tree/zz.old").c_str()), 0);
+  std::filesystem::create_directory_symlink(outside.root(), t.Path("tree/zz"));
+  EXPECT_EQ(DosMove(t.Kernel("way-in\\zz\\victim.txt").c_str(),
+                    t.Kernel("way-in\\zz\\renamed.txt").c_str()),
+            static_cast<APIRET>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(
+      DosMove(t.Kernel("way-in\\zz\\victim.txt").c_str(), t.Kernel("way-in\\taken.txt").c_str()),
+      static_cast<APIRET>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(outside.Read("victim.txt"), "outside the tree");
+  EXPECT_FALSE(outside.Exists("renamed.txt"));
+  EXPECT_FALSE(t.Exists("tree/taken.txt"));
+}

@@ -5,14 +5,13 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "core/idle.h"
 #include "kernel_fixture.h"
+#include "support/deep_scan.h"
 
 namespace {
 
@@ -112,51 +111,12 @@ TEST(DosCreateThread, ThreadIsBusyUntilItsFunctionEnds) {
   EXPECT_TRUE(plat::AllIdle());
 }
 
-// One level of a plain recursive scan, as the program's population thread does it: a frame of
-// about 500 bytes, the directory listed with HDIR_SYSTEM into a heap buffer, then the one
-// subdirectory read below it.
-struct Scan {
-  int deepest = 0;
-  bool failed = false;
-};
-
-__attribute__((noinline)) void ScanLevel(const char* dir, int depth, Scan* scan) {
-  char search[CCHMAXPATH + 1];
-  volatile char pad[240];
-  pad[0] = static_cast<char>(depth);
-  if (std::snprintf(search, sizeof search, "%s\\*.*", dir) >= static_cast<int>(sizeof search))
-    return;
-  scan->deepest = depth;
-  PVOID buf = nullptr;
-  if (DosAllocMem(&buf, 28600, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
-    scan->failed = true;
-    return;
-  }
-  HDIR h = HDIR_SYSTEM;
-  ULONG count = 100;
-  bool hasSub = false;
-  APIRET rc = DosFindFirst(search, &h, FILE_DIRECTORY, buf, 28600, &count, FIL_STANDARD);
-  while (rc == NO_ERROR) {
-    auto* e = static_cast<const FILEFINDBUF3*>(buf);
-    for (ULONG i = 0; i < count; ++i) {
-      if (std::strcmp(e->achName, "a") == 0) hasSub = true;
-      e = reinterpret_cast<const FILEFINDBUF3*>(reinterpret_cast<const char*>(e) +
-                                                e->oNextEntryOffset);
-    }
-    rc = DosFindNext(h, buf, 28600, &count);
-  }
-  DosFindClose(h);
-  if (hasSub) {
-    std::snprintf(search, sizeof search, "%s\\a", dir);
-    ScanLevel(search, depth + 1, scan);
-  }
-  DosFreeMem(buf);
-  scan->failed |= pad[0] != static_cast<char>(depth);
-}
+using test_support::DeepScan;
+using test_support::ScanLevel;
 
 struct ScanJob {
   std::string top;
-  Scan scan;
+  DeepScan scan;
   Done done;
 };
 

@@ -144,8 +144,6 @@ TEST_F(NewWindow, APathTooLongOpensNoWindow) {
   t.Dir(rel + "/subdir");
   const std::string dir = ProgramPath(t.Path(rel));
   ProgramRun run({dir});
-  // The scan itself cannot read below the directory: its path does not fit either.
-  EXPECT_EQ(run.AnswerBox(), "ProcessDirectory path too long, not read: " + dir + "\\subdir");
   DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
   ASSERT_NE(run.MenuByMouse(w, "subdir"), NULLHANDLE);

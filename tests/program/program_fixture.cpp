@@ -547,6 +547,30 @@ bool TypeAndEnter(ProgramRun& run, const DirWindow& w, const std::string& newNam
       [&] { return !run.desk().MessageBoxes().empty() || EditField(w) == NULLHANDLE; }, kWaitMs);
 }
 
+void EditRecordName(const DirWindow& w, PCNRITEM pci, const std::string& newName) {
+  // The record is shown first, as the user would show it: every record above it expanded.
+  std::vector<PCNRITEM> above;
+  for (PCNRITEM p = pci;;) {
+    p = (PCNRITEM)PVOIDFROMMR(
+        WinSendMsg(w.hwndCnr, CM_QUERYRECORD, MPFROMP(p), MPFROM2SHORT(CMA_PARENT, CMA_ITEMORDER)));
+    if (p == nullptr || p == (PCNRITEM)-1) break;
+    above.push_back(p);
+  }
+  for (auto it = above.rbegin(); it != above.rend(); ++it) {
+    WinSendMsg(w.hwndCnr, CM_EXPANDTREE, MPFROMP(*it), MPVOID);
+  }
+  CNREDITDATA ced{};
+  ced.cb = sizeof ced;
+  ced.hwndCnr = w.hwndCnr;
+  ced.pRecord = (PRECORDCORE)pci;
+  if (!WinSendMsg(w.hwndCnr, CM_OPENEDIT, MPFROMP(&ced), MPVOID)) {
+    ADD_FAILURE() << "no edit of " << newName;
+    return;
+  }
+  WinSetWindowText(WinWindowFromID(w.hwndCnr, CID_MLE), newName.c_str());
+  WinSendMsg(w.hwndCnr, CM_CLOSEEDIT, MPVOID, MPVOID);
+}
+
 // Dismisses the topmost report and waits until it is gone; returns its text.
 static std::string DismissReport(ProgramRun& run) {
   auto boxes = run.desk().MessageBoxes();

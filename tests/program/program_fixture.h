@@ -199,6 +199,12 @@ bool TypeAndEnter(ProgramRun& run, const DirWindow& w, const std::string& newNam
 bool RenameByKeys(ProgramRun& run, const DirWindow& w, const std::string& name,
                   const std::string& newName);
 
+// Renames the record through the container's own direct edit, as F2, typing and Enter do, once
+// the records above it are expanded: CM_OPENEDIT (CN_BEGINEDIT), the typed text, CM_CLOSEEDIT
+// (CN_ENDEDIT). Sends to the container: call it on a thread with a message queue (OnPeer's, or
+// AnsweringReports' to answer reports).
+void EditRecordName(const DirWindow& w, PCNRITEM pci, const std::string& newName);
+
 // Dismisses the reports shown until the program is idle without one; returns their texts in
 // the order they came.
 std::vector<std::string> TakeReports(ProgramRun& run);

@@ -98,7 +98,9 @@ TEST_F(Record, RecordWithoutFileIconGetsTheQuestionMarkPointer) {
   };
   const Case cases[] = {
       {"no icon to be had", "C:\\nowhere", true, 1},
-      {"full name longer than 260", "C:\\" + std::string(250, 'd'), false, 0},
+      {"full name longer than 260 is looked up", "C:\\" + std::string(300, 'd'), true, 1},
+      // 3 + 4072 + 1 + 20: one character more than the scan's longest path.
+      {"full name longer than the scan reads", "C:\\" + std::string(4072, 'd'), false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,7 +2,9 @@
 // (F2 or Alt+click, typing, Enter or Esc), the rename on disk, the new name in every window that
 // shows the record, and the names refused or reported without anything moved.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -162,6 +164,44 @@ TEST_F(Rename, EscRenamesNothing) {
   EXPECT_EQ(Name(ChildNamed(w.hwndCnr, nullptr, "old.txt")), "old.txt");
   EXPECT_EQ(CountOnScreen(run, "new.txt"), 0);
   EXPECT_EQ(CountOnScreen(run, "old.txt"), 1);
+}
+
+// A report arrives while a new name is half typed (a scan's failure, from another thread
+// through Msg): its box takes the focus, but the edit goes on. The Enter that answers the box
+// renames nothing; the field has the focus again, and the next Enter renames to the whole name.
+TEST_F(Rename, AReportDuringTheEditRenamesNothingUntilEnterThenTheWholeName) {
+  RunOnTree p([](const TempTree& t) { t.File("important-report.txt"); });
+  TempTree& t = p.tree;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
+  ASSERT_NE(w.hwndFrame, NULLHANDLE);
+  CountCalls("DosMove");
+  ASSERT_TRUE(EditByF2(run, w, "important-report.txt"));
+  ReplaceEditText(run, w, "imp");
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+  run.desk().CaptureStderr();
+  std::thread reporter([] { OnPeer([] { Msg("Populate DosFindFirst RC(%u)", 5u); }); });
+  const bool shown = run.WaitMessageBox();
+  if (shown) run.desk().WaitIdle(kWaitMs);
+  EXPECT_EQ(Reached("DosMove"), 0) << "the box did not end the edit";
+  EXPECT_EQ(EditText(w), "imp");
+  run.desk().Key(VK_ENTER);  // the user answers the report
+  reporter.join();
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+  EXPECT_EQ(Reached("DosMove"), 0);
+  EXPECT_TRUE(Exists(t, "important-report.txt"));
+  ASSERT_NE(EditField(w), NULLHANDLE) << "the edit is still open";
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), EditField(w)) << "with the focus";
+  run.desk().Type("ortant.txt");
+  run.desk().Key(VK_ENTER);
+  ASSERT_TRUE(run.desk().WaitFor([&] { return EditField(w) == NULLHANDLE; }, kWaitMs));
+  EXPECT_EQ(TakeReports(run), std::vector<std::string>{});
+  EXPECT_EQ(Reached("DosMove"), 1);
+  EXPECT_TRUE(Exists(t, "important.txt"));
+  EXPECT_FALSE(Exists(t, "important-report.txt"));
+  EXPECT_FALSE(Exists(t, "imp"));
+  EXPECT_EQ(run.desk().TakeStderr(), "\nPopulate DosFindFirst RC(5)");
 }
 
 // The container makes its edit field without undo; the edit of a name offers it.
@@ -481,8 +521,9 @@ TEST_F(Rename, TheLongestNameFollowsTheFileSystem) {
       {"no answer", "", "DosQueryFSAttach", 'C', 12},
       {"a host path from the root", "", nullptr, '/', 260},
       {"a host path on FAT", "FAT", nullptr, '/', 12},
-      {"no drive letter (a relative path)", "", nullptr, 'u', 12},
+      {"a drive that does not exist", "", nullptr, 'u', 12},
       {"another drive", "", nullptr, 'D', 12},
+      {"no drive known", "", nullptr, 0, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -493,24 +534,83 @@ TEST_F(Rename, TheLongestNameFollowsTheFileSystem) {
   }
 }
 
+// A directory that begins with a drive letter and ":" lies on that drive; any other (relative,
+// from the root of the current drive, a host path) on the current drive. Its first character is
+// no drive letter: taken for one it would name a drive that does not exist, and give 12.
+TEST_F(Rename, TheLongestNameOfADirectoryIsThatOfItsDrive) {
+  struct Case {
+    const char* szDirectory;
+    const char* fsName;     // the driver name answered, "" for the real one
+    const char* failpoint;  // this query fails
+    ULONG ulLimit;
+  };
+  const Case cases[] = {
+      {"ren", "", nullptr, 260},
+      {".", "", nullptr, 260},
+      {"..\\x", "", nullptr, 260},
+      {"\\x", "", nullptr, 260},
+      {"", "", nullptr, 260},
+      {"C:\\x", "", nullptr, 260},
+      {"c:", "", nullptr, 260},
+      {"/x", "", nullptr, 260},
+      {"Q:\\x", "", nullptr, 12},   // a drive that does not exist
+      {"ren", "FAT", nullptr, 12},  // the current drive is FAT
+      {"/x", "FAT", nullptr, 12},
+      {"ren", "", "DosQueryCurrentDisk", 12},
+      {"C:\\x", "", "DosQueryCurrentDisk", 260},  // the current drive is not asked for
+      {"ren", "", "DosQueryFSAttach", 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + std::string(c.szDirectory) + "\" " + c.fsName + " " +
+                 (c.failpoint ? c.failpoint : ""));
+    plat::testing::SetFileSystemName(c.fsName);
+    if (c.failpoint != nullptr) Arm(c.failpoint, ERROR_NOT_READY);
+    EXPECT_EQ(GetMaxNameSize(QueryDirectoryDrive(c.szDirectory)), c.ulLimit);
+    DisarmAll();
+  }
+}
+
 // The edit field takes no more than the limit of the window's drive: 12 on FAT, 260 otherwise,
-// also for a window on a host path from the root.
+// also for a window on a host path from the root or on a relative directory.
 TEST_F(Rename, TheEditFieldTakesNoMoreThanTheDrivesLongestName) {
+  enum Dir { kProgramPath, kHostPath, kRelative, kDot };
   struct Case {
     const char* what;
     const char* fsName;
-    bool fHostPath;
+    Dir dir;
     size_t cchMax;
   };
   TempTree t;
   t.File("quince");
   const std::string typed(300, 'x');
+  char szOldCwd[4096];
+  ASSERT_NE(getcwd(szOldCwd, sizeof szOldCwd), nullptr);
+  const std::filesystem::path root(t.root());
   for (const Case& c :
-       {Case{"FAT", "FAT", false, 12}, Case{"another", "", false, 260},
-        Case{"a host path", "", true, 260}, Case{"a host path on FAT", "FAT", true, 12}}) {
+       {Case{"FAT", "FAT", kProgramPath, 12}, Case{"another", "", kProgramPath, 260},
+        Case{"a host path", "", kHostPath, 260}, Case{"a host path on FAT", "FAT", kHostPath, 12},
+        Case{"a relative directory", "", kRelative, 260},
+        Case{"a relative directory on FAT", "FAT", kRelative, 12},
+        Case{"the current directory", "", kDot, 260}}) {
     SCOPED_TRACE(c.what);
     plat::testing::SetFileSystemName(c.fsName);
-    const std::string dir = c.fHostPath ? t.root() : ProgramPath(t.root());
+    std::string dir;
+    switch (c.dir) {
+      case kProgramPath:
+        dir = ProgramPath(t.root());
+        break;
+      case kHostPath:
+        dir = t.root();
+        break;
+      case kRelative:
+        ASSERT_EQ(chdir(root.parent_path().c_str()), 0);
+        dir = root.filename().string();
+        break;
+      case kDot:
+        ASSERT_EQ(chdir(root.c_str()), 0);
+        dir = ".";
+        break;
+    }
     ProgramRun run({dir});
     DirWindow w = run.WaitFilled(dir);
     ASSERT_NE(w.hwndFrame, NULLHANDLE);
@@ -521,6 +621,7 @@ TEST_F(Rename, TheEditFieldTakesNoMoreThanTheDrivesLongestName) {
     EXPECT_EQ(EditText(w), "quince" + typed.substr(0, c.cchMax - 6));
     run.desk().Key(VK_ESC);
     ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+    ASSERT_EQ(chdir(szOldCwd), 0);
   }
 }
 
@@ -556,22 +657,11 @@ TEST_F(Rename, ARenamedDirectoryGivesItsNewNameToWindowsAndRenamesBelowIt) {
 
 namespace {
 
-// Renames the record through the container's own direct edit, as F2, typing and Enter do:
-// CM_OPENEDIT (CN_BEGINEDIT), the typed text, CM_CLOSEEDIT (CN_ENDEDIT). Returns the reports.
+// Renames the record through the container's own direct edit (EditRecordName). Returns the
+// reports.
 std::vector<std::string> EditName(ProgramRun& run, const DirWindow& w, PCNRITEM pci,
                                   const std::string& newName) {
-  return AnsweringReports(run, [&] {
-    CNREDITDATA ced{};
-    ced.cb = sizeof ced;
-    ced.hwndCnr = w.hwndCnr;
-    ced.pRecord = (PRECORDCORE)pci;
-    if (!WinSendMsg(w.hwndCnr, CM_OPENEDIT, MPFROMP(&ced), MPVOID)) {
-      ADD_FAILURE() << "no edit of " << newName;
-      return;
-    }
-    WinSetWindowText(WinWindowFromID(w.hwndCnr, CID_MLE), newName.c_str());
-    WinSendMsg(w.hwndCnr, CM_CLOSEEDIT, MPVOID, MPVOID);
-  });
+  return AnsweringReports(run, [&] { EditRecordName(w, pci, newName); });
 }
 
 // The number in the name of the record whose level a fill's title names ("...\d037..."), or -1.
@@ -660,4 +750,126 @@ TEST_F(Rename, NamesEditedWhileTheWindowsStillFill) {
     EXPECT_EQ(Children(w2.hwndCnr, pci), Children(w1.hwndCnr, pci));
   }
   EXPECT_EQ(run.desk().TakeStderr(), "");
+}
+
+// ---------------------------------------------------------------- below a renamed directory
+
+namespace {
+
+std::string RefusalReport(const std::string& dir) {
+  return "RenameFile this window's directory " + dir +
+         ", or one above it, was renamed: renames here are refused";
+}
+
+// Enter on the top-level directory name of a filled window; the new window once filled, told
+// from the windows open before by its handle (another may show the same title).
+DirWindow OpenAnotherChild(ProgramRun& run, const DirWindow& from, const std::string& name) {
+  std::vector<HWND> before;
+  for (const DirWindow& each : run.Windows()) before.push_back(each.hwndFrame);
+  run.Enter(from, ChildNamed(from.hwndCnr, nullptr, name));
+  DirWindow opened;
+  run.desk().WaitFor(
+      [&] {
+        for (const DirWindow& each : run.Windows()) {
+          if (std::find(before.begin(), before.end(), each.hwndFrame) == before.end() &&
+              each.title == FilledTitle(from.dir + "\\" + name)) {
+            opened = each;
+            return true;
+          }
+        }
+        return false;
+      },
+      kWaitMs);
+  return opened;
+}
+
+// RenameFile as the end of an edit of pci calls it, answering the reports; its result.
+BOOL RenameOnPeer(ProgramRun& run, const DirWindow& w, PCNRITEM pci, const std::string& newName,
+                  std::vector<std::string>* pReports) {
+  BOOL fRenamed = FALSE;
+  *pReports = AnsweringReports(run, [&] {
+    std::string name = newName;
+    fRenamed = RenameFile(w.hwndCnr, pci, name.data());
+  });
+  return fRenamed;
+}
+
+}  // namespace
+
+// A window on big keeps its directory when big is renamed, and goes on showing its records. Once
+// another directory takes the old name, a path built from the window's directory names that
+// directory's entries: the window, and every one on or below big, refuses renames, and says so
+// as soon as an edit begins. Windows elsewhere, or opened afresh on the new big, rename as ever.
+TEST_F(Rename, WindowsOnARenamedDirectoryOrBelowItRefuseRenames) {
+  RunOnTree p([](const TempTree& t) {
+    t.File("big/data.txt", "big's");
+    t.File("big/sub/deep/leaf");
+    t.File("other/data.txt", "other's");
+    t.File("other/sub/deep/leaf");
+  });
+  TempTree& t = p.tree;
+  const std::string& dir = p.dir;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
+  ASSERT_NE(w.hwndFrame, NULLHANDLE);
+  DirWindow onBig = run.OpenChild(w, "big");
+  ASSERT_NE(onBig.hwndFrame, NULLHANDLE);
+  DirWindow onSub = run.OpenChild(onBig, "sub");
+  ASSERT_NE(onSub.hwndFrame, NULLHANDLE);
+  const std::vector<std::string> bigNames = ChildNames(onBig.hwndCnr, nullptr);
+  PCNRITEM data = ChildNamed(onBig.hwndCnr, nullptr, "data.txt");
+  PCNRITEM deep = ChildNamed(onSub.hwndCnr, nullptr, "deep");
+  ASSERT_NE(data, nullptr);
+  ASSERT_NE(deep, nullptr);
+
+  ASSERT_EQ(EditName(run, w, ChildNamed(w.hwndCnr, nullptr, "big"), "big.old"),
+            std::vector<std::string>{});
+  ASSERT_EQ(EditName(run, w, ChildNamed(w.hwndCnr, nullptr, "other"), "big"),
+            std::vector<std::string>{});
+  ASSERT_TRUE(Exists(t, "big.old/data.txt"));
+  ASSERT_EQ(t.Read("big/data.txt"), "other's");
+
+  // An edit begun in the window on big ends at once with the report; nothing else changes.
+  CountCalls("DosMove");
+  run.Activate(onBig);
+  int col = 0;
+  int row = 0;
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+  ASSERT_TRUE(FindOnScreen(run, "data.txt", &col, &row));
+  run.desk().Click(col, row);
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+  run.desk().Key(VK_F2);
+  EXPECT_EQ(TakeReports(run), std::vector<std::string>{RefusalReport(dir + "\\big")});
+  EXPECT_EQ(EditField(onBig), NULLHANDLE);
+
+  // A rename's end there, below it, and in a window opened below it since: each refused.
+  std::vector<std::string> reports;
+  EXPECT_FALSE(RenameOnPeer(run, onBig, data, "renamed.txt", &reports));
+  EXPECT_EQ(reports, std::vector<std::string>{RefusalReport(dir + "\\big")});
+  EXPECT_FALSE(RenameOnPeer(run, onSub, deep, "renamed", &reports));
+  EXPECT_EQ(reports, std::vector<std::string>{RefusalReport(dir + "\\big\\sub")});
+  DirWindow onDeep = run.OpenChild(onSub, "deep");
+  ASSERT_NE(onDeep.hwndFrame, NULLHANDLE);
+  EXPECT_FALSE(
+      RenameOnPeer(run, onDeep, ChildNamed(onDeep.hwndCnr, nullptr, "leaf"), "renamed", &reports));
+  EXPECT_EQ(reports, std::vector<std::string>{RefusalReport(dir + "\\big\\sub\\deep")});
+  EXPECT_EQ(Reached("DosMove"), 0);
+  EXPECT_EQ(t.Read("big/data.txt"), "other's");
+  EXPECT_EQ(t.Read("big.old/data.txt"), "big's");
+  EXPECT_TRUE(Exists(t, "big/sub/deep/leaf"));
+  EXPECT_TRUE(Exists(t, "big.old/sub/deep/leaf"));
+  EXPECT_EQ(Name(data), "data.txt");
+  EXPECT_EQ(ChildNames(onBig.hwndCnr, nullptr), bigNames);
+  EXPECT_EQ(run.TitleOf(onBig.hwndFrame), FilledTitle(dir + "\\big"));
+
+  // The first window, and a window opened on the new big, rename what they show.
+  DirWindow onNewBig = OpenAnotherChild(run, w, "big");
+  ASSERT_NE(onNewBig.hwndFrame, NULLHANDLE);
+  EXPECT_TRUE(RenameOnPeer(run, onNewBig, ChildNamed(onNewBig.hwndCnr, nullptr, "data.txt"),
+                           "mine.txt", &reports));
+  EXPECT_EQ(reports, std::vector<std::string>{});
+  EXPECT_EQ(t.Read("big/mine.txt"), "other's");
+  EXPECT_EQ(EditName(run, w, ChildNamed(w.hwndCnr, nullptr, "big.old"), "big.older"),
+            std::vector<std::string>{});
+  EXPECT_EQ(t.Read("big.older/data.txt"), "big's");
 }

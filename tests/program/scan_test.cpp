@@ -195,19 +195,18 @@ TEST_F(ScanTest, InsertionFailureInTheMiddleOfADirectory) {
 
 TEST_F(ScanTest, OverlongPathIsReportedAndTheScanGoesOn) {
   TempTree t;
-  // Nested directories until the search pattern below the deepest no longer fits.
+  // Nested directories, the deepest named so that its search pattern is one character too long.
   std::string rel = "deep";
-  while (ProgramPath(t.Path(rel)).size() + 1 + 20 + 4 <= CCHMAXPATH)
+  while (ProgramPath(t.Path(rel)).size() + 1 + 20 + 4 < CB_SCANPATH)
     rel += "/" + std::string(20, 'x');
-  rel += "/" + std::string(20, 'y');
-  t.File(rel + "/unreachable");
+  rel += "/" + std::string(CB_SCANPATH - 5 - ProgramPath(t.Path(rel)).size(), 'y');
+  ASSERT_EQ(ProgramPath(t.Path(rel)).size() + 4, (size_t)CB_SCANPATH);
+  t.Dir(rel);
   t.File("zz/z1");
   const std::string dir = ProgramPath(t.root());
   ProgramRun run({dir});
   ASSERT_TRUE(run.WaitMessageBox());
-  EXPECT_EQ(run.BoxText().rfind("ProcessDirectory path too long, not read: ", 0), 0u)
-      << run.BoxText();
-  EXPECT_NE(run.BoxText().find(std::string(20, 'y')), std::string::npos);
+  EXPECT_EQ(run.BoxText(), "ProcessDirectory 1 path too long, not read (standard error names it)");
   run.desk().DismissMessageBox();
   DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
@@ -215,6 +214,9 @@ TEST_F(ScanTest, OverlongPathIsReportedAndTheScanGoesOn) {
             (std::vector<std::string>{".", "..", "z1"}));
   run.PostClose(w);
   EXPECT_EQ(run.Join(), 0);
+  EXPECT_EQ(run.desk().TakeStderr(),
+            "\nProcessDirectory path too long, not read: " + ProgramPath(t.Path(rel)) +
+                "\nProcessDirectory 1 path too long, not read (standard error names it)");
 }
 
 // ---------------------------------------------------------------- unreadable directory

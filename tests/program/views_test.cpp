@@ -43,10 +43,6 @@ TEST(Views, EachViewCommandSetsItsAttributesAndTitle) {
   const std::string dir = ProgramPath(t.Path(rel));
   ASSERT_EQ(dir.size(), (size_t)CCHMAXPATH);
   ProgramRun run({dir});
-  // Such a directory's search pattern no longer fits: it is reported and not read.
-  ASSERT_TRUE(run.WaitMessageBox());
-  EXPECT_EQ(run.BoxText(), "ProcessDirectory path too long, not read: " + dir);
-  run.desk().DismissMessageBox();
   DirWindow w = run.WaitFilled(dir);
   ASSERT_NE(w.hwndFrame, NULLHANDLE);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal/cells.h"
+#include "support/message_log.h"
 #include "support/ui_jobs.h"
 
 namespace desk_ui {
@@ -23,11 +24,11 @@ UiWindows StartUiThread(plat::testing::TestDesktop& desk, std::function<HWND(HAB
   desk.Start([made, make = std::move(make)]() -> int {
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    test_support::RecordOwnQueue(hmq);
     const HWND jobs = test_support::MakeJobWindow(hab);
     const HWND w = make(hab);
-    made->set_value({jobs, w});
-    QMSG qmsg;
-    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
+    made->set_value({jobs, w, hmq});
+    test_support::RecordingLoop(hab, hmq);
     if (w != NULLHANDLE) WinDestroyWindow(w);
     if (jobs != NULLHANDLE) WinDestroyWindow(jobs);
     if (hmq != NULLHANDLE) WinDestroyMsgQueue(hmq);

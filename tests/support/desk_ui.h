@@ -13,14 +13,16 @@
 namespace desk_ui {
 
 // The desktop's user-interface thread as the control tests start it: its job window (see
-// support/ui_jobs.h) and the window `make` creates.
+// support/ui_jobs.h), the window `make` creates and the thread's queue.
 struct UiWindows {
   HWND jobs = NULLHANDLE;
   HWND made = NULLHANDLE;
+  HMQ queue = NULLHANDLE;
 };
 
 // Starts the desktop's user-interface thread: an anchor block and a queue, a job window, the
-// windows `make` creates there, then its messages until WM_QUIT, after which the window `make`
+// windows `make` creates there, then its messages until WM_QUIT (support/message_log.h's
+// RecordingLoop, so that recording windows tell a post from a send), after which the window `make`
 // returned and the job window are destroyed. Returns both once they exist (jobs is NULLHANDLE
 // if the thread is not ready within 10 s).
 UiWindows StartUiThread(plat::testing::TestDesktop& desk, std::function<HWND(HAB)> make);

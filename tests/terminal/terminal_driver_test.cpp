@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "display/terminal/end_now.h"
 #include "display/terminal/terminal.h"
 #include "pty_fixture.h"
 #include "support/temp_tree.h"
@@ -333,12 +334,32 @@ std::atomic<bool> g_neverTrue{false};
 
 // The key that makes the child below overflow its stack.
 constexpr char32_t kOverflowKey = U'!';
+// The key on which the child below ends at once, as the desktop's offer to end a program whose
+// window does not close does, while one of its threads is blocked in the kernel for good.
+constexpr char32_t kEndNowKey = U'#';
+
+[[noreturn]] void EndNowWithAThreadBlocked() {
+  int never[2];
+  if (pipe(never) != 0) _exit(4);
+  std::atomic<bool> reading{false};
+  // Joinable: an end that waited for it, or ran destructors, would never come or would abort.
+  std::thread blocked([&] {
+    char c;
+    reading = true;
+    const ssize_t n = read(never[0], &c, 1);  // nobody writes
+    (void)n;
+  });
+  while (!reading) std::this_thread::yield();
+  plat::term::RestoreAndEndNow(plat::term::kEndedNowStatus);
+}
 
 // Runs the driver in a child whose standard error is the pty; `how` ends the child while the
-// desktop is open. The terminal must be back as it was (alternate screen left, mouse and paste
-// reporting off, the cursor shown), and the held standard error written out after the screen
-// was given back.
-void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wantSignal) {
+// desktop is open, by the signal `wantSignal` or, when `wantExit` is given, with that exit
+// status. The terminal must be back as it was (alternate screen left, mouse and paste reporting
+// off, the cursor shown), and the held standard error written out after the screen was given
+// back.
+void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wantSignal,
+                         std::optional<int> wantExit = std::nullopt) {
   const termios before = pty.Settings();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -364,6 +385,7 @@ void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wa
       d->WaitInput(100, evs);
       for (const InputEvent& ev : evs) {
         if (ev.ch == kOverflowKey) OverflowStack(nullptr);
+        if (ev.ch == kEndNowKey) EndNowWithAThreadBlocked();
       }
       evs.clear();
     }
@@ -378,11 +400,16 @@ void ExpectRestoredAfter(Pty& pty, const std::function<void(pid_t)>& how, int wa
   ASSERT_EQ(WaitChild(pid, &status, 0), pid);
 #if defined(TALVERO_SANITIZER)
   // A sanitizer reports a crash itself, after the restore, and exits.
-  if (wantSignal == SIGSEGV && WIFEXITED(status)) {
-    EXPECT_NE(WEXITSTATUS(status), 0);
-  } else
+  const bool sanitizerExit = wantSignal == SIGSEGV && WIFEXITED(status);
+#else
+  const bool sanitizerExit = false;
 #endif
-  {
+  if (wantExit) {
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), *wantExit);
+  } else if (sanitizerExit) {
+    EXPECT_NE(WEXITSTATUS(status), 0);
+  } else {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), wantSignal);
   }
@@ -580,6 +607,12 @@ TEST_F(TerminalDriverTest, AStackOverflowRestoresTheTerminal) {
   // The handler runs on the thread's alternate signal stack: its own stack is used up.
   ExpectRestoredAfter(
       pty_, [this](pid_t) { pty_.Type(std::string(1, static_cast<char>(kOverflowKey))); }, SIGSEGV);
+}
+
+TEST_F(TerminalDriverTest, EndingNowRestoresTheTerminalWithoutWaitingForABlockedThread) {
+  ExpectRestoredAfter(
+      pty_, [this](pid_t) { pty_.Type(std::string(1, static_cast<char>(kEndNowKey))); }, 0,
+      plat::term::kEndedNowStatus);
 }
 
 TEST_F(TerminalDriverTest, AWriteToAClosedStandardErrorFailsAndTheProgramGoesOn) {

@@ -25,6 +25,7 @@
 #include "core/control_class.h"
 #include "core/control_hooks.h"
 #include "core/desktop.h"
+#include "core/focus_loan.h"
 #include "core/geometry.h"
 #include "core/idle.h"
 #include "core/input.h"
@@ -58,6 +59,12 @@ void DestroyWindowsOf(Queue* q);
 // Queue registry for AllIdle.
 void RegisterQueue(const std::shared_ptr<Queue>& q);
 void UnregisterQueue(Queue* q);
+// The live queue of a thread, or nullptr.
+std::shared_ptr<Queue> QueueOfThread(std::thread::id thread);
+// For tests (HoldMessageLoop): whether some loop may be held (one atomic load), and the wait
+// while this thread's loop is held.
+bool LoopHoldArmed();
+void WaitWhileLoopHeld();
 // Counts (or stops counting) this thread as busy while it has no queue.
 void CountBusy(ThreadCtx& ctx, bool busy);
 // Runs the hooks registered with OnQueueEnd for the queue `hmq`.
@@ -81,8 +88,10 @@ void Discard(HWND hwnd);
 
 // Activation and focus (core/focus.cpp).
 // Activates a top-level window; unless the focus lies inside it afterwards, it goes to
-// `focusTo` (the window itself when 0).
-void Activate(HWND top, HWND focusTo = NULLHANDLE);
+// `focusTo` (when 0: the window whose focus is out on loan if it lies inside, else the window
+// itself). `byCaller`: the calling thread asks for it (WinSetFocus, SWP_ACTIVATE), which lends
+// the focus when that thread is not the focus window's; else it is the user's choice (a press).
+void Activate(HWND top, HWND focusTo = NULLHANDLE, bool byCaller = false);
 // After a destruction: when the active window went, the topmost shown frame left takes over.
 void AfterDestroy(bool activeGone);
 

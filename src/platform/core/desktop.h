@@ -36,6 +36,8 @@ struct Desktop {
   Window object;   // HWND_OBJECT: parent of object windows, never shown
 
   HWND focus = NULLHANDLE;
+  // The window whose focus is out on loan (focus.cpp), until it comes back or is lost for good.
+  HWND focusLender = NULLHANDLE;
   HWND active = NULLHANDLE;
   HWND capture = NULLHANDLE;
   // The window that got the button press still held, if any.

@@ -1,18 +1,90 @@
-// The doorbell's spin, yield and futex sleep (Linux futexes on the ring counter itself).
+// The doorbell's spin, yield and futex sleep (Linux futexes on the ring counter itself; a
+// condition variable under ThreadSanitizer).
 #include "core/doorbell.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <ctime>
+#include <iterator>
+
+#include "internal/guarded.h"
 
 namespace plat::core {
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+#define TALVERO_DOORBELL_PARKS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TALVERO_DOORBELL_PARKS 1
+#endif
+#endif
+
+#if defined(TALVERO_DOORBELL_PARKS)
+// Under ThreadSanitizer the sleep is a wait on a condition variable instead of a raw futex call:
+// the sanitizer does not see a raw system call as blocking, so it would hold a signal sent to a
+// sleeping thread (SIGTERM, Ctrl+Z) until the thread woke for something else, and it does not see
+// the ordering a futex wake gives. A word's sleepers park on one of a few buckets chosen by its
+// address; a wake takes the bucket's lock after the word changed, so a sleeper either saw the
+// change under that lock or is already waiting when the wake comes.
+struct Bucket {
+  Bucket() {
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(&cond, &attr);
+    pthread_condattr_destroy(&attr);
+  }
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;  // guards the sleeps on `cond`
+  pthread_cond_t cond;
+};
+
+struct Buckets {
+  Bucket of[64];
+};
+
+Bucket& BucketOf(const std::atomic<uint32_t>* word) {
+  Buckets& all = NeverDestroyed<Buckets>();
+  return all.of[(reinterpret_cast<uintptr_t>(word) >> 4) % std::size(all.of)];
+}
+
+void FutexWait(std::atomic<uint32_t>* word, uint32_t expected, const timespec* limit) {
+  Bucket& b = BucketOf(word);
+  timespec deadline{};
+  if (limit) {
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += limit->tv_sec;
+    deadline.tv_nsec += limit->tv_nsec;
+    if (deadline.tv_nsec >= 1'000'000'000) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1'000'000'000;
+    }
+  }
+  pthread_mutex_lock(&b.lock);
+  if (word->load(std::memory_order_seq_cst) == expected) {
+    if (limit) {
+      pthread_cond_timedwait(&b.cond, &b.lock, &deadline);
+    } else {
+      pthread_cond_wait(&b.cond, &b.lock);
+    }
+  }
+  pthread_mutex_unlock(&b.lock);
+}
+
+void FutexWakeAll(std::atomic<uint32_t>* word) {
+  Bucket& b = BucketOf(word);
+  pthread_mutex_lock(&b.lock);
+  pthread_mutex_unlock(&b.lock);
+  pthread_cond_broadcast(&b.cond);
+}
+#else
 // Sleeps while *word holds `expected`, for `limit` at most when given. Returns on a wake-up, a
 // signal, a timeout or a word already changed: the caller looks again in every case.
 void FutexWait(std::atomic<uint32_t>* word, uint32_t expected, const timespec* limit) {
@@ -24,6 +96,7 @@ void FutexWakeAll(std::atomic<uint32_t>* word) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
           nullptr, 0);
 }
+#endif
 
 // The spins between two looks at the clock: a clock read costs about as much as a few of them.
 constexpr int kSpinsPerClockRead = 32;

@@ -4,6 +4,16 @@
 // WM_ACTIVATE FALSE and the new one WM_ACTIVATE TRUE, and, unless the new frame already placed
 // the focus inside itself, gives it the focus. Windows of this thread are told by a send, those
 // of other threads by a post.
+//
+// Focus on loan (core/focus_loan.h): a window that takes the focus without the user choosing
+// it must not make the window that had it act as if the user had left it (an edit field ends
+// its edit when it loses the focus). So such a move lends the focus: the lender is told with
+// kFocusLent, and is told again, without it, only if the loan ends anywhere but back with it.
+// Who chose a move: a message box never is the user's choice; a thread other than the focus
+// window's own, asking for the focus (WinSetFocus, SWP_ACTIVATE), is not the user at that
+// window either. A press on another frame, and the lender's own thread, are.
+#include <thread>
+
 #include "core/core.h"
 #include "display/display.h"
 #include "kernel/failpoint.h"
@@ -11,17 +21,65 @@
 namespace plat::core {
 namespace {
 
-void SetFocusTo(HWND hwnd) {
+bool OnThisThread(const Window& w) {
+  return w.queue && w.queue->owner == std::this_thread::get_id();
+}
+
+// What a focus move tells: the window losing the focus (lending it, or not), and a lender whose
+// loan ended elsewhere.
+struct FocusMove {
   HWND old = NULLHANDLE;
+  bool lent = false;
+  HWND lostForGood = NULLHANDLE;
+};
+
+// Moves the focus to `to` and settles the loan, under the desktop lock.
+FocusMove MoveFocus(Desktop& d, HWND to, bool byCaller) {
+  FocusMove m{d.focus, false, NULLHANDLE};
+  const Window* target = FindReal(d, to);
+  const bool toBorrower = target && target->borrowsFocus;
+  const Window* lender = FindReal(d, d.focusLender);
+  if (lender) {
+    if (to == d.focusLender || (!toBorrower && !(byCaller && target && !OnThisThread(*lender)))) {
+      // Back with the lender, or put elsewhere by the user or by the lender's own thread.
+      if (to != d.focusLender) m.lostForGood = d.focusLender;
+      d.focusLender = NULLHANDLE;
+    }
+  } else {
+    d.focusLender = NULLHANDLE;  // a lender destroyed on loan
+    const Window* old = FindReal(d, d.focus);
+    if (old && !old->borrowsFocus && target && (toBorrower || (byCaller && !OnThisThread(*old)))) {
+      d.focusLender = d.focus;
+      m.lent = true;
+    }
+  }
+  d.focus = to;
+  return m;
+}
+
+void SetFocusTo(HWND hwnd, bool byCaller) {
+  FocusMove m;
   {
     auto d = DesktopState().Lock();
-    old = d->focus;
-    if (old == hwnd) return;
-    d->focus = hwnd;
+    if (d->focus == hwnd) return;
+    m = MoveFocus(*d, hwnd, byCaller);
   }
-  if (old != NULLHANDLE) Notify(old, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROMSHORT(FALSE));
-  if (hwnd != NULLHANDLE) Notify(hwnd, WM_SETFOCUS, MPFROMHWND(old), MPFROMSHORT(TRUE));
+  if (m.old != NULLHANDLE)
+    Notify(m.old, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROM2SHORT(FALSE, m.lent ? kFocusLent : 0));
+  if (m.lostForGood != NULLHANDLE && m.lostForGood != m.old)
+    Notify(m.lostForGood, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROMSHORT(FALSE));
+  if (hwnd != NULLHANDLE) Notify(hwnd, WM_SETFOCUS, MPFROMHWND(m.old), MPFROMSHORT(TRUE));
   plat::display::MarkDirty();  // the text cursor may have moved
+}
+
+// Where the focus goes when a frame itself is asked for: back to the window inside it whose
+// focus is out on loan, else the frame.
+HWND FocusForFrame(HWND top) {
+  auto d = DesktopState().Lock();
+  const Window* lender = FindReal(*d, d->focusLender);
+  if (lender && IsDescendant(*d, d->focusLender, top) && !InOverlay(*d, *lender))
+    return d->focusLender;
+  return top;
 }
 
 // True when the focus is on `top` or one of its own windows. A menu or box drawn over the frame
@@ -34,7 +92,7 @@ bool FocusInside(HWND top) {
 
 }  // namespace
 
-void Activate(HWND top, HWND focusTo) {
+void Activate(HWND top, HWND focusTo, bool byCaller) {
   HWND old = NULLHANDLE;
   {
     auto d = DesktopState().Lock();
@@ -49,7 +107,9 @@ void Activate(HWND top, HWND focusTo) {
     if (old != NULLHANDLE) Notify(old, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(top));
     Notify(top, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(old));
   }
-  if (!FocusInside(top)) SetFocusTo(focusTo != NULLHANDLE ? focusTo : top);
+  if (!FocusInside(top)) {
+    SetFocusTo(focusTo != NULLHANDLE && focusTo != top ? focusTo : FocusForFrame(top), byCaller);
+  }
 }
 
 void AfterDestroy(bool activeGone) {
@@ -79,7 +139,7 @@ BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
   (void)hwndDesktop;
   if (plat::FailpointHit("WinSetFocus")) return FALSE;
   if (hwndNewFocus == NULLHANDLE || hwndNewFocus == HWND_DESKTOP) {
-    SetFocusTo(NULLHANDLE);
+    SetFocusTo(NULLHANDLE, true);
     return TRUE;
   }
   HWND top = NULLHANDLE;
@@ -93,14 +153,28 @@ BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
     active = d->active;
     overlay = InOverlay(*d, *w);
   }
-  if (!overlay && top != NULLHANDLE && top != active) Activate(top, hwndNewFocus);
+  if (!overlay && top != NULLHANDLE && top != active) Activate(top, hwndNewFocus, true);
   if (hwndNewFocus == top && !overlay) {
-    if (!FocusInside(top)) SetFocusTo(top);
+    if (!FocusInside(top)) SetFocusTo(FocusForFrame(top), true);
     return TRUE;
   }
-  SetFocusTo(hwndNewFocus);
+  SetFocusTo(hwndNewFocus, true);
   return TRUE;
 }
+
+namespace plat {
+
+void SetFocusBorrower(HWND hwnd) {
+  auto d = DesktopState().Lock();
+  if (Window* w = FindReal(*d, hwnd)) w->borrowsFocus = true;
+}
+
+HWND FocusLender() {
+  auto d = DesktopState().Lock();
+  return FindReal(*d, d->focusLender) ? d->focusLender : NULLHANDLE;
+}
+
+}  // namespace plat
 
 HWND WinQueryFocus(HWND hwndDesktop) {
   (void)hwndDesktop;

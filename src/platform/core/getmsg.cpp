@@ -1,12 +1,14 @@
 // Taking messages: sent messages are served (never returned), then posted messages in order,
-// then input, then WM_PAINT for this thread's invalid windows. A window that has been invalid for
-// longer than kPaintStarveLimit (30 ms, a frame and a half at the display's 20 ms pace) is
-// painted first, so a stream of sends cannot starve the screen.
-// A WM_PAINT taken with removal validates its window at once, so a procedure that does not paint
-// is not asked again and again.
+// then input, then WM_PAINT for this thread's invalid windows. Looking for input after the input
+// message taken last passes the desktop's input turn on (core/input_line.h). A window that has
+// been invalid for longer than kPaintStarveLimit (30 ms, a frame and a half at the display's
+// 20 ms pace) is painted first, so a stream of sends cannot starve the screen. A WM_PAINT taken
+// with removal validates its window at once, so a procedure that does not paint is not asked
+// again and again.
 #include <algorithm>
 
 #include "core/core.h"
+#include "core/input_line.h"
 
 namespace plat::core {
 namespace {
@@ -64,6 +66,11 @@ Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
                 const std::function<bool()>* stop) {
   MutexLock lock(mutex_);
   for (;;) {
+    if (LoopHoldArmed()) {  // a test's hold: nothing is taken meanwhile
+      lock.Unlock();
+      WaitWhileLoopHeld();
+      lock.Lock();
+    }
     // Read before looking: whatever is added after the look rings the bell after this.
     const Doorbell::Ticket seen = bell_.Read();
     if (TakePaint(f, remove, true, out)) return Got::Message;
@@ -75,6 +82,15 @@ Got Queue::Next(const MsgFilter& f, bool remove, bool wait, QMSG* out,
       continue;
     }
     if (TakeFrom(posted_, f, remove, out)) return Got::Message;
+    if (inputTurn_ && input_.empty()) {
+      // The input message taken last has been handled, and what its handler posted has been
+      // taken: the next input event's turn. It may come to this very queue.
+      inputTurn_ = false;
+      lock.Unlock();
+      PassInputOn();
+      lock.Lock();
+      continue;
+    }
     if (TakeFrom(input_, f, remove, out)) return Got::Message;
     if (TakePaint(f, remove, false, out)) return Got::Message;
     if (!wait) return Got::Nothing;

@@ -1,10 +1,12 @@
-// Idleness, for the test desktop: every thread with a queue is waiting for messages with nothing
-// to do, and no thread bracketed by ThreadBegin/ThreadEnd is running without a queue. The idle
-// registry's mutex guards the list of queues and the busy count; a queue's own state is read
-// under the queue's lock (never both at once: the list is copied first).
+// Idleness, for the test desktop: no input waits in the desktop's line or is out, every thread
+// with a queue is waiting for messages with nothing to do, and no thread bracketed by
+// ThreadBegin/ThreadEnd is running without a queue. The idle registry's mutex guards the list of
+// queues and the busy count; a queue's own state is read under the queue's lock (never both at
+// once: the list is copied first).
 #include <algorithm>
 
 #include "core/core.h"
+#include "core/input_line.h"
 #include "internal/guarded.h"
 #include "kernel/thread_hooks.h"
 
@@ -29,6 +31,14 @@ void UnregisterQueue(Queue* q) {
                   r->queues.end());
 }
 
+std::shared_ptr<Queue> QueueOfThread(std::thread::id thread) {
+  auto r = IdleState().Lock();
+  for (const std::shared_ptr<Queue>& q : r->queues) {
+    if (q->owner == thread) return q;
+  }
+  return nullptr;
+}
+
 void CountBusy(ThreadCtx& ctx, bool busy) {
   if (ctx.countedBusy == busy) return;
   IdleState().Lock()->busyWithoutQueue += busy ? 1 : -1;
@@ -48,8 +58,9 @@ bool AllIdle() {
     if (r->busyWithoutQueue > 0) return false;
     queues = r->queues;
   }
-  return std::all_of(queues.begin(), queues.end(),
-                     [](const std::shared_ptr<Queue>& q) { return q->Idle(); });
+  // Input out or waiting in the line is work still to do, whoever will do it.
+  return InputLineIdle() && std::all_of(queues.begin(), queues.end(),
+                                        [](const std::shared_ptr<Queue>& q) { return q->Idle(); });
 }
 
 void ThreadBegin() {

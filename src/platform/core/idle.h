@@ -2,6 +2,9 @@
 // instead of sleeping.
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 #include "pmapi.h"
 
 namespace plat {
@@ -9,8 +12,14 @@ namespace plat {
 // How many sends from other threads wait in the queue of this window's thread (0 for a window
 // that is gone): a test waits on it instead of sleeping until a send "has been queued".
 int WaitingSends(HWND hwnd);
-// How many input messages wait in the queue of this window's thread (0 for a window that is
-// gone).
+// Holds the message loop of a thread: before it next looks for a message it waits until
+// ReleaseMessageLoop, so that the input given meanwhile is all given before it takes any, as a
+// program that lags finds what was typed ahead. True once the thread waits there (false when it
+// did not come within `limit`). One thread at a time.
+bool HoldMessageLoop(std::thread::id thread, std::chrono::milliseconds limit);
+void ReleaseMessageLoop();
+// How many input messages wait in the queue of this window's thread, with the input events
+// waiting in the desktop's line for their turn (0 for a window that is gone).
 int WaitingInput(HWND hwnd);
 
 // True when every thread that has a message queue (and every thread started with

@@ -1,17 +1,19 @@
-// Input: the display thread (or the test desktop) hands over keys, mouse events and screen
-// resizes; they become WM_CHAR and mouse messages queued as input on the queue of the window
-// that should have them. A mouse message's position is the pointer cell's lower-left corner plus
-// (4, 8) pixels, relative to the receiving window, so it maps back to that very cell. Mouse
-// messages go to the capture window; else, while a button is held, to the window that got the
-// press (so a quick drag reaches it even before it takes the capture); else to the window
-// under the pointer. A paste goes to the edit field with the keys as one piece of text (and
-// nowhere else). When the terminal goes away, every window is asked to close.
+// Input: the display thread (or the test desktop) hands over keys, mouse events, pastes and
+// screen resizes. Keys, mouse events and pastes wait in the desktop's input line
+// (core/input_line.h); when its turn comes, each becomes a WM_CHAR, a mouse message or a paste
+// queued as input on the queue of the window that should have it then. A mouse message's position
+// is the pointer cell's lower-left corner plus (4, 8) pixels, relative to the receiving window, so
+// it maps back to that very cell. Mouse messages go to the capture window; else, while a button is
+// held, to the window that got the press (so a quick drag reaches it even before it takes the
+// capture); else to the window under the pointer. A paste goes to the edit field with the keys as
+// one piece of text (and nowhere else). When the terminal goes away, every window is asked to
+// close.
 #include <algorithm>
 
 #include "core/core.h"
+#include "core/input_line.h"
 #include "core/private_messages.h"
 #include "display/display.h"
-#include "display/utf8.h"
 #include "internal/guarded.h"
 
 namespace plat::core {
@@ -20,10 +22,11 @@ namespace {
 constexpr LONG kInCellX = kCellW / 2;
 constexpr LONG kInCellY = kCellH / 2;
 
-void QueueInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, POINTL ptl) {
+// True when the window's queue took the message (and with it the input turn).
+bool QueueInput(HWND hwnd, ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr,
+                POINTL ptl = POINTL{0, 0}) {
   std::shared_ptr<Queue> q = QueueOf(hwnd);
-  if (!q) return;
-  q->PostInput(MakeQmsg(hwnd, msg, mp1, mp2, ptl));
+  return q && q->PostInput(MakeQmsg(hwnd, msg, mp1, mp2, ptl));
 }
 
 // The window keys go to: the capture window, else the focus window, else the active one.
@@ -35,17 +38,17 @@ HWND KeyTarget() {
   return NULLHANDLE;
 }
 
-void DeliverKey(const InputEvent& ev) {
+bool DeliverKey(const InputEvent& ev) {
   const HWND target = KeyTarget();
-  if (target == NULLHANDLE) return;
+  if (target == NULLHANDLE) return false;
   USHORT fs = ev.kc;
   if (ev.vk != 0) fs |= KC_VIRTUALKEY;
   if (ev.ch != 0) fs |= KC_CHAR;
-  QueueInput(target, WM_CHAR, MPFROM2SHORT(fs, ev.vk), MPFROMLONG(ev.ch), POINTL{0, 0});
+  return QueueInput(target, WM_CHAR, MPFROM2SHORT(fs, ev.vk), MPFROMLONG(ev.ch));
 }
 
-// Pasted text waiting for the edit field it was pasted into: one piece, of kMaxPasteChars
-// characters at most however many pastes come before the field takes it.
+// Pasted text waiting for the edit field it was pasted into, until the field takes it: the one
+// paste that is out (the input line bounds it to kMaxPasteChars characters).
 struct PendingPaste {
   HWND hwnd = NULLHANDLE;
   std::string text;
@@ -55,27 +58,18 @@ Guarded<PendingPaste>& PasteState() { return NeverDestroyed<Guarded<PendingPaste
 
 // A paste goes to the edit field that has the keys, as one message; any other window has no
 // use for text, and it is dropped.
-void DeliverPaste(const InputEvent& ev) {
+bool DeliverPaste(const InputEvent& ev) {
   const HWND target = KeyTarget();
-  if (target == NULLHANDLE) return;
+  if (target == NULLHANDLE) return false;
   {
     auto d = DesktopState().Lock();
     const Window* w = FindReal(*d, target);
-    if (!w || w->className != WC_MLE) return;
+    if (!w || w->className != WC_MLE) return false;
   }
-  bool post = false;
-  {
-    auto p = PasteState().Lock();
-    if (p->hwnd != target) *p = PendingPaste{target, {}};
-    post = p->text.empty();  // else the field has been told already
-    const size_t room = kMaxPasteChars - std::min(utf8::Count(p->text), kMaxPasteChars);
-    p->text.append(ev.text, 0, utf8::Prefix(ev.text, room));
-    post = post && !p->text.empty();
-  }
-  if (!post) return;
-  // Queued as input, so that it comes in its place among the keys typed before and after it.
-  const std::shared_ptr<Queue> q = QueueOf(target);
-  if (!q || !q->PostInput(MakeQmsg(target, kMsgPaste))) TakePastedText(target);  // dropped
+  *PasteState().Lock() = PendingPaste{target, ev.text};
+  if (QueueInput(target, kMsgPaste)) return true;
+  TakePastedText(target);  // dropped
+  return false;
 }
 
 ULONG ButtonMessage(const InputEvent& ev) {
@@ -98,7 +92,7 @@ void ActivateUnder(HWND hwnd) {
   if (top != NULLHANDLE) Activate(top);
 }
 
-void DeliverMouse(const InputEvent& raw) {
+bool DeliverMouse(const InputEvent& raw) {
   const ScreenSize s = CurrentScreen();
   // Whatever a driver reports, the pointer is on the screen: its pixels then fit a mouse
   // message's 16-bit coordinates.
@@ -127,7 +121,7 @@ void DeliverMouse(const InputEvent& raw) {
     if (ev.mouse == InputEvent::MouseKind::Down && d->pressed == NULLHANDLE) d->pressed = target;
     if (ev.mouse == InputEvent::MouseKind::Up) d->pressed = NULLHANDLE;
   }
-  if (target == NULLHANDLE) return;
+  if (target == NULLHANDLE) return false;
   if (ev.mouse == InputEvent::MouseKind::Down) ActivateUnder(target);
 
   POINTL rel = desk;
@@ -144,16 +138,15 @@ void DeliverMouse(const InputEvent& raw) {
   const USHORT kc = ev.kc & (KC_SHIFT | KC_CTRL | KC_ALT);
   switch (ev.mouse) {
     case InputEvent::MouseKind::Move:
-      QueueInput(target, WM_MOUSEMOVE, pos, MPFROM2SHORT(0, kc), desk);
-      break;
+      return QueueInput(target, WM_MOUSEMOVE, pos, MPFROM2SHORT(0, kc), desk);
     case InputEvent::MouseKind::Wheel:
-      QueueInput(target, WM_MOUSEWHEEL, pos, MPFROM2SHORT(kc, static_cast<SHORT>(ev.wheel)), desk);
-      break;
+      return QueueInput(target, WM_MOUSEWHEEL, pos, MPFROM2SHORT(kc, static_cast<SHORT>(ev.wheel)),
+                        desk);
     case InputEvent::MouseKind::Down:
     case InputEvent::MouseKind::Up:
-      QueueInput(target, ButtonMessage(ev), pos, MPFROM2SHORT(0, kc), desk);
-      break;
+      return QueueInput(target, ButtonMessage(ev), pos, MPFROM2SHORT(0, kc), desk);
   }
+  return false;
 }
 
 // The windows told of a new screen size: the top-level ones, and the overlays shown inside other
@@ -203,6 +196,22 @@ void DeliverGone() {
 }
 
 }  // namespace
+
+bool RouteInput(const InputEvent& ev) {
+  switch (ev.kind) {
+    case InputEvent::Kind::Key:
+      return DeliverKey(ev);
+    case InputEvent::Kind::Mouse:
+      return DeliverMouse(ev);
+    case InputEvent::Kind::Paste:
+      return DeliverPaste(ev);
+    case InputEvent::Kind::Resize:
+    case InputEvent::Kind::Gone:
+      break;
+  }
+  return false;
+}
+
 }  // namespace plat::core
 
 namespace plat {
@@ -215,19 +224,16 @@ std::string TakePastedText(HWND hwnd) {
   return text;
 }
 
+// The screen's size and the terminal's end are no input of a window: they take effect at once.
 void DeliverInput(const InputEvent& ev) {
   switch (ev.kind) {
     case InputEvent::Kind::Key:
-      core::DeliverKey(ev);
-      break;
     case InputEvent::Kind::Mouse:
-      core::DeliverMouse(ev);
+    case InputEvent::Kind::Paste:
+      core::QueueInputEvent(ev);
       break;
     case InputEvent::Kind::Resize:
       core::DeliverResize(ev);
-      break;
-    case InputEvent::Kind::Paste:
-      core::DeliverPaste(ev);
       break;
     case InputEvent::Kind::Gone:
       core::DeliverGone();

@@ -92,7 +92,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
       auto d = DesktopState().Lock();
       top = TopLevelOf(*d, hwnd);
     }
-    if (top != NULLHANDLE) Activate(top);
+    if (top != NULLHANDLE) Activate(top, NULLHANDLE, true);
   }
   plat::display::MarkDirty();
   return TRUE;

@@ -1,8 +1,10 @@
-// A thread's message queue: the sends waiting to be served, the posted and the input messages,
-// and the windows waiting to be painted. Every public member here takes the queue's own lock.
+// A thread's message queue: the sends waiting to be served, the posted messages, the input
+// message whose turn it is, and the windows waiting to be painted. Every public member here takes
+// the queue's own lock.
 #include <algorithm>
 
 #include "core/core.h"
+#include "core/input_line.h"
 #include "core/send_post_counters.h"
 
 namespace plat::core {
@@ -99,16 +101,17 @@ bool Queue::PostInput(const QMSG& m) {
   {
     const MutexLock lock(mutex_);
     if (!alive_) return false;
-    // Only where the pointer is now matters: a move waiting behind another is that one, later.
-    if (m.msg == WM_MOUSEMOVE && !input_.empty() && input_.back().msg == WM_MOUSEMOVE &&
-        input_.back().hwnd == m.hwnd) {
-      input_.back() = m;
-      return true;
-    }
-    if (input_.size() >= kMaxQueuedInput) return false;
     input_.push_back(m);
+    inputTurn_ = true;
   }
   bell_.Ring();
+  return true;
+}
+
+bool Queue::EndInputTurn() {
+  const MutexLock lock(mutex_);
+  if (!inputTurn_ || !input_.empty()) return false;
+  inputTurn_ = false;
   return true;
 }
 
@@ -177,14 +180,21 @@ void Queue::RemovePosted(HWND hwnd) {
 }
 
 SendPacket* Queue::Close() {
-  const MutexLock lock(mutex_);
-  AppendPushed(incoming_.exchange(ClosedMark(), std::memory_order_acquire));
-  alive_ = false;
-  SendPacket* waiting = sentHead_;
-  sentHead_ = sentTail_ = nullptr;
-  posted_.clear();
-  input_.clear();
-  invalid_.clear();
+  SendPacket* waiting = nullptr;
+  bool hadTurn = false;
+  {
+    const MutexLock lock(mutex_);
+    AppendPushed(incoming_.exchange(ClosedMark(), std::memory_order_acquire));
+    alive_ = false;
+    waiting = sentHead_;
+    sentHead_ = sentTail_ = nullptr;
+    posted_.clear();
+    input_.clear();
+    invalid_.clear();
+    hadTurn = inputTurn_;
+    inputTurn_ = false;
+  }
+  if (hadTurn) PassInputOn();  // what this thread was given or was handling is over
   return waiting;
 }
 

@@ -70,6 +70,8 @@ enum class Got { Message, Nothing, Stopped };
 // - waiting_ is true only while the owner sleeps in Next with nothing it may take; wakeBy_ is
 //   then the latest time it wakes by itself (Clock::time_point::max() when it waits for a
 //   signal only).
+// - input_ holds one message at most, and only while inputTurn_ is set: the input turn stays
+//   with the queue until Next finds input_ empty when it looks for input, or the queue closes.
 // - invalid_ names each window once, in the order the windows became invalid; an entry whose
 //   time lies ahead is not painted before it.
 //
@@ -96,9 +98,13 @@ class Queue {
   // waiting is enough, so a second is dropped; and it wakes the owner only when the owner would
   // otherwise sleep longer than `within` (it is taken at the owner's next wake).
   bool PostNotice(const QMSG& m, Clock::duration within);
-  // An input message; false when the queue is gone or holds kMaxQueuedInput already. A mouse
-  // move right behind another to the same window takes its place.
+  // The input message whose turn it is (core/input_line.h); false when the queue is gone.
+  // The queue holds the desktop's input turn from now on, until its owner has taken the message
+  // and looks for input again (Next), or the queue closes.
   bool PostInput(const QMSG& m);
+  // Gives the input turn up when the queue holds it and its message has been taken (or dropped
+  // with its window); true when it did, and the caller passes the turn on (PassInputOn).
+  bool EndInputTurn();
   // Puts back a WM_QUIT that a modal loop took, ahead of everything else, for the loop around it.
   void RepostQuit(const QMSG& quit);
   void Invalidate(HWND hwnd);
@@ -111,11 +117,12 @@ class Queue {
   void RemovePosted(HWND hwnd);  // its posted and input messages, and its paint
   // Closes the queue for good: from now on it refuses sends and posts; what it held is dropped
   // and the sends still waiting are handed back, to be failed.
+  // A turn it held is passed on.
   SendPacket* Close();
   // Closed, or the owner waits with nothing sent, posted, queued as input or invalid.
   bool Idle();
   int SentCount();   // the sends waiting to be served
-  int InputCount();  // the input messages waiting
+  int InputCount();  // the input messages waiting (one at most: the one whose turn it is)
 
   // On the owner's thread. The next message the filter lets through, serving sends meanwhile
   // (WinGetMsg's order); `stop`, when given, is asked after each send served.
@@ -149,6 +156,7 @@ class Queue {
   SendPacket* sentTail_ PLAT_GUARDED_BY(mutex_) = nullptr;
   std::deque<QMSG> posted_ PLAT_GUARDED_BY(mutex_);
   std::deque<QMSG> input_ PLAT_GUARDED_BY(mutex_);
+  bool inputTurn_ PLAT_GUARDED_BY(mutex_) = false;  // the desktop's input turn is this queue's
   std::vector<InvalidEntry> invalid_ PLAT_GUARDED_BY(mutex_);
   // Atomic: pushed by senders, taken under the lock (see above). Beside the bell, which each push
   // rings next: one cache line for both.

@@ -10,6 +10,7 @@
 // never hangs. The few messages a class answers without its window's thread (AnyThreadProc: the
 // container's record allocation) are answered on the sender's thread.
 #include "core/core.h"
+#include "core/input_line.h"
 #include "core/send_post_counters.h"
 #include "kernel/failpoint.h"
 
@@ -21,7 +22,9 @@ MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto d = DesktopState().Lock();
     if (Window* w = FindReal(*d, hwnd)) proc = w->proc;
   }
-  return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
+  if (!proc) return nullptr;
+  const ProcScope inProc(Ctx());
+  return proc(hwnd, msg, mp1, mp2);
 }
 
 void Serve(SendPacket* p) {
@@ -38,6 +41,7 @@ void Serve(SendPacket* p) {
   MRESULT r = nullptr;
   {
     const ServingScope serving(Ctx(), p->errorSink, p->senderQueue);
+    const ProcScope inProc(Ctx());
     r = proc(p->hwnd, p->msg, p->mp1, p->mp2);
   }
   CompleteSend(p, r, 0);
@@ -142,7 +146,9 @@ MRESULT SendInternal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     // errors still reach the sender, who asks for them.
     ThreadCtx& ctx = Ctx();
     const ServingScope own(ctx, ctx.sink, NULLHANDLE);
-    return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
+    if (!proc) return nullptr;
+    const ProcScope inProc(ctx);
+    return proc(hwnd, msg, mp1, mp2);
   }
   return SendAcross(target, hwnd, msg, mp1, mp2);
 }
@@ -197,7 +203,7 @@ int WaitingSends(HWND hwnd) {
 
 int WaitingInput(HWND hwnd) {
   const std::shared_ptr<Queue> q = QueueOf(hwnd);
-  return q ? q->InputCount() : 0;
+  return q ? q->InputCount() + InputLineCount() : 0;
 }
 
 }  // namespace plat

@@ -23,6 +23,7 @@ struct ThreadCtx {
   Doorbell bell;                         // where a send from a thread without a queue waits
   bool begun = false;                    // inside ThreadBegin/ThreadEnd
   bool countedBusy = false;              // counted by AllIdle as a busy thread without a queue
+  int procDepth = 0;  // window procedures running on this thread (ProcScope), nested ones too
   ~ThreadCtx();
   std::atomic<ERRORID>* OwnSink() { return ab ? &ab->error : &looseError; }
 };
@@ -48,6 +49,18 @@ class ServingScope {
   ThreadCtx& ctx_;
   std::atomic<ERRORID>* const savedSink_;
   const HMQ savedSender_;
+};
+
+// Counts a window procedure running on this thread for its scope (ThreadCtx::procDepth).
+class ProcScope {
+ public:
+  explicit ProcScope(ThreadCtx& ctx) : ctx_(ctx) { ++ctx_.procDepth; }
+  ~ProcScope() { --ctx_.procDepth; }
+  ProcScope(const ProcScope&) = delete;
+  ProcScope& operator=(const ProcScope&) = delete;
+
+ private:
+  ThreadCtx& ctx_;
 };
 
 }  // namespace plat::core

@@ -50,8 +50,9 @@ struct Window {
   std::unique_ptr<ControlData> control;  // the pointer under the desktop lock; the object is the
                                          // window thread's
   bool overlay = false;
-  uint64_t overlaySeq = 0;  // overlays shown later are drawn above
-  bool destroying = false;  // WM_DESTROY has been or is being sent
+  uint64_t overlaySeq = 0;    // overlays shown later are drawn above
+  bool borrowsFocus = false;  // takes the focus only on loan (a message box): see focus.cpp
+  bool destroying = false;    // WM_DESTROY has been or is being sent
 };
 
 }  // namespace plat::core

@@ -35,4 +35,28 @@ struct InputEvent {
   std::string text;
 };
 
+// A key (a virtual key or a character, with its KC_ flags), as a driver reports it.
+inline InputEvent KeyEvent(USHORT vk, char32_t ch, USHORT kc) {
+  InputEvent ev;
+  ev.kind = InputEvent::Kind::Key;
+  ev.vk = vk;
+  ev.ch = ch;
+  ev.kc = kc;
+  return ev;
+}
+
+// A mouse report at a screen cell: button 1-3 for Down/Up (the button held, or 0, for Move).
+inline InputEvent MouseEvent(InputEvent::MouseKind kind, int col, int row, int button = 0,
+                             USHORT kc = 0, int clicks = 1) {
+  InputEvent ev;
+  ev.kind = InputEvent::Kind::Mouse;
+  ev.mouse = kind;
+  ev.col = col;
+  ev.row = row;
+  ev.button = button;
+  ev.kc = kc;
+  ev.clicks = clicks;
+  return ev;
+}
+
 }  // namespace plat

@@ -5,26 +5,43 @@
 // the one it reads now (a chain from the first one held down to the newest), and opens the next
 // one relative to the nearest of them.
 //
-// The result is the one a full path gives: the host resolves the same components from the same
-// directory, symbolic links and "." and ".." among them, with the same permission checks (a held
-// directory's search permission is checked at each lookup, as on the way down a full path). A
-// held directory that was moved since it was opened is the one difference: a platform move
-// (DosMove) drops every thread's chain, so only a move by another process, made while the scan
-// runs, is seen as if it had happened after the directories below were read.
+// Below a held directory whose listing showed every subdirectory, no name is followed if it is
+// a symbolic link (kernel/dir_walk.h): each is opened with O_NOFOLLOW | O_DIRECTORY, and one the
+// listing showed as a directory must still be that directory (device and inode), so a directory
+// swapped for a link, or for another directory, between its listing and its opening is refused,
+// never read. Other names (the way to the first directory read, a directory listed in part) are
+// resolved by the host as on the way down the full path; "." and ".." as written, the same
+// search-permission checks everywhere. A directory reached that way becomes a listing root, for
+// DosMove. A held directory moved by another process while the scan runs is still read through
+// its descriptor, as if the move had come after the directories below were read; after a
+// platform move (DosMove) the thread checks that the paths of the directories it holds still
+// lead to them, and drops them from the first that does not.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "kernel/dir_walk.h"
 
 namespace plat::kernel {
 
-// A directory opened for listing (O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC). The
-// descriptor is held by the thread's chain, which closes it once it reads a directory that does
-// not lie below it; when the chain is full, the OpenedDir owns it and closes it.
+// A subdirectory that a listing showed, by its host name.
+struct ListedDir {
+  std::string name;
+  DirId id;
+};
+
+// A directory opened for listing (O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, and
+// O_NOFOLLOW below a held directory or a listing root). The descriptor is held by the thread's
+// chain, which closes it once it reads a directory that does not lie below it; when the chain is
+// full, the OpenedDir owns it and closes it.
 class OpenedDir {
  public:
-  OpenedDir(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  // `inChain`: the directory is the newest of the thread's chain (which may hold it without
+  // its descriptor, when `owned`).
+  OpenedDir(int fd, bool owned, bool inChain) : fd_(fd), owned_(owned), inChain_(inChain) {}
   // A failed open, with its errno.
-  static OpenedDir Failed(int err) { return OpenedDir(-1, false, err); }
+  static OpenedDir Failed(int err) { return OpenedDir(-1, false, false, err); }
   ~OpenedDir();
   OpenedDir(const OpenedDir&) = delete;
   OpenedDir& operator=(const OpenedDir&) = delete;
@@ -32,11 +49,18 @@ class OpenedDir {
   int fd() const { return fd_; }  // -1 when the open failed, with its errno in error()
   int error() const { return error_; }
 
+  // Tells the thread's chain which subdirectories the listing of this directory showed, and
+  // whether it showed every one (`complete`), so that opening one later checks that it is still
+  // that directory and no name there is followed if it is a link.
+  void NoteListedDirs(std::vector<ListedDir> dirs, bool complete) const;
+
  private:
-  OpenedDir(int fd, bool owned, int err) : fd_(fd), owned_(owned), error_(err) {}
+  OpenedDir(int fd, bool owned, bool inChain, int err)
+      : fd_(fd), owned_(owned), inChain_(inChain), error_(err) {}
 
   int fd_;
   bool owned_;
+  bool inChain_;
   int error_ = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include "kernel/dir_chain.h"
 #include "kernel/errors.h"
+#include "kernel/failpoint.h"
 #include "kernel/paths.h"
 #include "kernel/wildcard.h"
 
@@ -54,12 +55,14 @@ bool Wanted(const FindEntry& e, std::string_view pattern, ULONG flAttribute) {
   return PassesAttributeFilter(e.attrFile, flAttribute) && MatchesPattern(pattern, e.name);
 }
 
-// The entry for one name of the listing, or false when it vanished meanwhile.
+// The entry for one name of the listing, or false when it vanished meanwhile. *id is its
+// identity when it was stat'ed.
 bool StatEntry(int dirFd, const dirent64& d, std::string kernelName, FileTimes* times,
-               FindEntry* out) {
+               FindEntry* out, DirId* id) {
   struct stat st {};
   if (fstatat(dirFd, d.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     *out = EntryFromStat(std::move(kernelName), st, times);
+    *id = IdOf(st);
     return true;
   }
   if (errno == ENOENT) return false;
@@ -82,9 +85,11 @@ void AddDotEntries(int dirFd, const struct stat& self, std::string_view pattern,
   if (Wanted(dotdot, pattern, flAttribute)) out->push_back(std::move(dotdot));
 }
 
-// Adds the wanted entries among the names of one getdents64 batch.
+// Adds the wanted entries among the names of one getdents64 batch, and the directories among
+// them to *dirs.
 void AddNames(int dirFd, const char* names, size_t size, std::string_view pattern,
-              ULONG flAttribute, FileTimes* times, std::vector<FindEntry>* out) {
+              ULONG flAttribute, FileTimes* times, std::vector<FindEntry>* out,
+              std::vector<ListedDir>* dirs) {
   for (size_t at = 0; at < size;) {
     // The kernel lays the records out aligned for the structure, each name terminated.
     const auto& d = *reinterpret_cast<const dirent64*>(names + at);
@@ -95,8 +100,11 @@ void AddNames(int dirFd, const char* names, size_t size, std::string_view patter
     std::string name = KernelNameFromHost(host);
     if (!MatchesPattern(pattern, name)) continue;
     FindEntry e;
-    if (!StatEntry(dirFd, d, std::move(name), times, &e)) continue;
-    if (PassesAttributeFilter(e.attrFile, flAttribute)) out->push_back(std::move(e));
+    DirId id;
+    if (!StatEntry(dirFd, d, std::move(name), times, &e, &id)) continue;
+    if (!PassesAttributeFilter(e.attrFile, flAttribute)) continue;
+    if (S_ISDIR(e.mode)) dirs->push_back(ListedDir{std::string(host), id});
+    out->push_back(std::move(e));
   }
 }
 
@@ -134,10 +142,19 @@ APIRET ReadDirectory(const std::string& hostDir, std::string_view pattern, ULONG
   FileTimes times;
   if (!IsRootDirectory(self)) AddDotEntries(fd, self, pattern, flAttribute, &times, out);
   const size_t firstName = out->size();
+  failpoint::RunHook("ReadDirectory", hostDir);  // a test holds the read here: a hung file system
   // A read that fails part way ends the listing with what was read, as the end would.
+  std::vector<ListedDir> dirs;
   for (ssize_t got; (got = getdents64(fd, t_namesRoom.get(), kNamesRoom)) > 0;) {
-    AddNames(fd, t_namesRoom.get(), static_cast<size_t>(got), pattern, flAttribute, &times, out);
+    AddNames(fd, t_namesRoom.get(), static_cast<size_t>(got), pattern, flAttribute, &times, out,
+             &dirs);
   }
+  // Every subdirectory is among the entries when every name matches and every directory passes
+  // the filter (a read-only one too).
+  const bool complete = (pattern == "*" || pattern == "*.*") &&
+                        PassesAttributeFilter(FILE_DIRECTORY, flAttribute) &&
+                        PassesAttributeFilter(FILE_DIRECTORY | FILE_READONLY, flAttribute);
+  dir.NoteListedDirs(std::move(dirs), complete);
   std::sort(out->begin() + static_cast<ptrdiff_t>(firstName), out->end(),
             [](const FindEntry& a, const FindEntry& b) { return ListedBefore(a.name, b.name); });
   return NO_ERROR;

@@ -20,6 +20,7 @@ APIRET ErrorFromErrno(int err, APIRET fallback) {
     case ENOENT:
     case ENOTDIR:
     case ELOOP:
+    case ESTALE:  // a directory that is no longer the one that was listed
       return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:

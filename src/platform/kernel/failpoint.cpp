@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "internal/guarded.h"
 
@@ -19,9 +21,14 @@ struct Armed {
 // The armed failpoints.
 using Table = std::map<std::string, Armed, std::less<>>;
 
+// The hooks set: shared, so that one runs outside the lock while the test may replace it.
+using Hooks = std::map<std::string, std::shared_ptr<const Hook>, std::less<>>;
+
 struct FailpointTable {
   Guarded<Table> entries;
   std::atomic<bool> any{false};  // some failpoint is armed: lets unarmed calls skip the lock
+  Guarded<Hooks> hooks;
+  std::atomic<bool> anyHook{false};  // some hook is set: lets the points skip the lock
 };
 
 FailpointTable& FailpointState() { return NeverDestroyed<FailpointTable>(); }
@@ -44,9 +51,36 @@ void Disarm(std::string_view name) {
 
 void DisarmAll() {
   FailpointTable& f = FailpointState();
-  auto t = f.entries.Lock();
-  t->clear();
-  f.any.store(false, std::memory_order_release);
+  {
+    auto t = f.entries.Lock();
+    t->clear();
+    f.any.store(false, std::memory_order_release);
+  }
+  auto h = f.hooks.Lock();
+  h->clear();
+  f.anyHook.store(false, std::memory_order_release);
+}
+
+void SetHook(std::string_view name, Hook hook) {
+  FailpointTable& f = FailpointState();
+  auto h = f.hooks.Lock();
+  if (hook) {
+    (*h)[std::string(name)] = std::make_shared<const Hook>(std::move(hook));
+  } else if (auto it = h->find(name); it != h->end()) {
+    h->erase(it);
+  }
+  f.anyHook.store(!h->empty(), std::memory_order_release);
+}
+
+void RunHook(std::string_view name, std::string_view detail) {
+  FailpointTable& f = FailpointState();
+  if (!f.anyHook.load(std::memory_order_acquire)) return;
+  std::shared_ptr<const Hook> hook;
+  {
+    auto h = f.hooks.Lock();
+    if (auto it = h->find(name); it != h->end()) hook = it->second;
+  }
+  if (hook) (*hook)(detail);
 }
 
 bool Hit(std::string_view name, ULONG* error) {

@@ -3,6 +3,7 @@
 // "WinCreateWindow", "DosFindFirst", or a finer name such as "CM_INSERTRECORD").
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "pmapi.h"
@@ -17,6 +18,13 @@ void DisarmAll();
 // True when the named call must fail now; *error receives the code to leave. Cheap when
 // nothing is armed.
 bool Hit(std::string_view name, ULONG* error);
+
+// A hook run where a call reaches the named point, with what the point is about (a path, say):
+// a test holds the calling thread there (a file system that does not answer) or changes things
+// between two steps. One hook a name; DisarmAll clears them too. Cheap when none is set.
+using Hook = std::function<void(std::string_view detail)>;
+void SetHook(std::string_view name, Hook hook);
+void RunHook(std::string_view name, std::string_view detail);
 
 // How often the named failpoint has been reached since it was armed (armed or not, hits and
 // passes both count).

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
+#include "controls/frame/frame.h"
 #include "controls/msgbox/open_boxes.h"
 #include "core/control_class.h"
 #include "core/geometry.h"
@@ -37,28 +39,6 @@ constexpr auto kJoinGuard = std::chrono::seconds(60);
 // Polling step of the waits, and how long idleness must hold to count.
 constexpr auto kPoll = std::chrono::milliseconds(2);
 constexpr auto kSettle = std::chrono::milliseconds(10);
-
-InputEvent KeyEvent(USHORT vk, char32_t ch, USHORT kc) {
-  InputEvent ev;
-  ev.kind = InputEvent::Kind::Key;
-  ev.vk = vk;
-  ev.ch = ch;
-  ev.kc = kc;
-  return ev;
-}
-
-InputEvent MouseEvent(InputEvent::MouseKind kind, int col, int row, int button, USHORT kc,
-                      int clicks = 1) {
-  InputEvent ev;
-  ev.kind = InputEvent::Kind::Mouse;
-  ev.mouse = kind;
-  ev.col = col;
-  ev.row = row;
-  ev.button = button;
-  ev.kc = kc;
-  ev.clicks = clicks;
-  return ev;
-}
 
 // The key a typed or pasted character makes, as the terminal reports it.
 InputEvent CharEvent(char32_t cp, USHORT kc) {
@@ -153,6 +133,7 @@ TestDesktop::~TestDesktop() {
   }
   impl_->StopCapture();
   failpoint::DisarmAll();
+  frame::SetEndOffer(frame::kEndOfferAfter, nullptr);
   delete impl_;
 }
 
@@ -298,6 +279,14 @@ void TestDesktop::Hangup() {
   DeliverInput(ev);
 }
 
+bool TestDesktop::TypeAhead(const std::function<void()>& user) {
+  if (!WaitIdle()) return false;
+  const bool held = HoldMessageLoop(impl_->ui.get_id(), std::chrono::seconds(10));
+  if (held) user();
+  ReleaseMessageLoop();
+  return held;
+}
+
 Surface TestDesktop::Screen() { return display::Compose(); }
 
 std::string TestDesktop::ScreenText() { return Screen().ToText(); }
@@ -402,5 +391,12 @@ void failpoints::Arm(std::string_view name, ULONG error, int count, int skip) {
 void failpoints::Disarm(std::string_view name) { failpoint::Disarm(name); }
 void failpoints::DisarmAll() { failpoint::DisarmAll(); }
 int failpoints::Reached(std::string_view name) { return failpoint::Reached(name); }
+void failpoints::SetHook(std::string_view name, std::function<void(std::string_view detail)> hook) {
+  failpoint::SetHook(name, std::move(hook));
+}
+
+void SetEndNowOffer(std::chrono::milliseconds after, std::function<void()> endNow) {
+  frame::SetEndOffer(after, std::move(endNow));
+}
 
 }  // namespace plat::testing

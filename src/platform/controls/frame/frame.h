@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,8 @@ struct FrameData : ControlData {
   HWND lastFocus = NULLHANDLE;  // the window inside that had the focus when the frame was left
   HWND sysMenu = NULLHANDLE;    // WC_MENU window, made on first use
   Track track;
+  // When the user first asked the frame to close and it stayed (its client did not close it).
+  std::optional<std::chrono::steady_clock::time_point> closeAsked;
   std::chrono::steady_clock::time_point lastPaint;  // when PaintFrame last drew the frame
   unsigned paints = 0;                              // how often it drew it (for tests)
 };
@@ -195,6 +198,20 @@ void RegisterWindowListClass();
 void OpenWindowList(HWND from);
 // A frame came, went or changed its title: the open window list, if any, reads the frames again.
 void WindowListChanged();
+
+// ---------------------------------------------------------------- ending now (frame_endnow.cpp)
+// A window that the user asked to close and that is still there kEndOfferAfter later is stuck
+// (its scan blocked in the kernel by a file system that does not answer, say): a further close
+// request for it offers, in a message box of the desktop, to end the program at once (the
+// terminal given back, held standard error written out, no thread waited for; exit status
+// term::kEndedNowStatus). Called after each close request of the user's (SC_CLOSE) has been handed
+// to the client: notes the first that left the frame standing, and makes the offer when one comes
+// that late. One offer is open at a time.
+constexpr auto kEndOfferAfter = std::chrono::seconds(3);
+void AfterCloseRequest(HWND frame);
+// For tests: the time after which the offer is made and what "yes" does in place of ending the
+// process. SetEndOffer(kEndOfferAfter, nullptr) is the default again.
+void SetEndOffer(std::chrono::milliseconds after, std::function<void()> endNow);
 
 // ---------------------------------------------------------------- commands (frame_proc.cpp)
 // WM_SYSCOMMAND: SC_CLOSE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_NEXTFRAME,

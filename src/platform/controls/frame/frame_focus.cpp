@@ -2,6 +2,9 @@
 // an activated frame hands the focus to the window inside that last had it, else to the client's
 // first child that takes the focus (the container), else to the client.
 #include "controls/frame/frame.h"
+#include "core/focus_loan.h"
+#include "core/geometry.h"
+#include "internal/cells.h"
 
 namespace plat::frame {
 namespace {
@@ -17,6 +20,9 @@ HWND FirstFocusableChild(HWND parent) {
 }
 
 HWND FocusTarget(HWND frame, const FrameData& d) {
+  // A window inside whose focus another window borrowed gets it back first.
+  const HWND lender = FocusLender();
+  if (lender != NULLHANDLE && IsInside(frame, lender) && TakesFocus(lender)) return lender;
   const HAB hab = WinQueryAnchorBlock(frame);
   if (d.lastFocus != NULLHANDLE && WinIsWindow(hab, d.lastFocus) && IsInside(frame, d.lastFocus) &&
       TakesFocus(d.lastFocus))

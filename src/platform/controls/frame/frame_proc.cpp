@@ -218,6 +218,7 @@ void SysCommand(HWND frame, USHORT cmd, USHORT source) {
     case SC_CLOSE:
       // The frame may be gone when this returns (the client destroyed it).
       WinSendMsg(frame, WM_CLOSE, MPVOID, MPVOID);
+      AfterCloseRequest(frame);
       return;
     case SC_MOVE:
       BeginKeyboardTrack(frame, TrackKind::Move);

@@ -8,8 +8,9 @@
 // Keys: Left/Right by character, Home/End, Backspace/Delete, typed and pasted characters, Ctrl+Z or
 // Alt+Backspace
 // (undo, when MLS_DISABLEUNDO is clear); Enter and Esc are told to the owner (MLN_KEYENTER,
-// MLN_KEYESCAPE), as is the loss of the focus (MLN_KILLFOCUS). The field never ends itself: the
-// owner destroys it, possibly while the field is still telling it, so the field touches nothing
+// MLN_KEYESCAPE), as is the loss of the focus (MLN_KILLFOCUS) but not a focus only lent to a
+// window the user did not choose (a message box), which comes back. The field never ends itself:
+// the owner destroys it, possibly while the field is still telling it, so the field touches nothing
 // of its own after a notification.
 //
 // It draws the text's real characters (DrawEditText): where the rest of the desktop draws the
@@ -21,6 +22,7 @@
 #include "controls/controls.h"
 #include "controls/mle/mle_line.h"
 #include "core/control_class.h"
+#include "core/focus_loan.h"
 #include "core/geometry.h"
 #include "core/input.h"
 #include "core/last_error.h"
@@ -91,6 +93,8 @@ bool EditKey(HWND hwnd, MleData* d, USHORT fs, USHORT vk, char32_t ch) {
                        ((fs & KC_ALT) && (fs & KC_VIRTUALKEY) && vk == VK_BACKSPACE);
   if (undoKey) {
     if (writable) d->line.Undo(undo);
+  } else if (fs & KC_PASTED) {
+    if (writable && (fs & KC_CHAR)) d->line.Paste(ch, undo);
   } else if ((fs & KC_VIRTUALKEY) && vk != VK_SPACE) {
     switch (vk) {
       case VK_LEFT:
@@ -115,8 +119,6 @@ bool EditKey(HWND hwnd, MleData* d, USHORT fs, USHORT vk, char32_t ch) {
         mine = false;
         break;
     }
-  } else if (fs & KC_PASTED) {
-    if (writable && (fs & KC_CHAR)) d->line.Paste(ch, undo);
   } else if ((fs & (KC_CHAR | KC_VIRTUALKEY)) && !(fs & (KC_CTRL | KC_ALT))) {
     if (!(fs & KC_CHAR)) ch = U' ';  // a bare VK_SPACE
     if (writable) d->line.Type(ch, undo);
@@ -151,7 +153,7 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   const USHORT vk = CHARMSG_VKEY(mp1);
   const auto ch = static_cast<char32_t>(CHARMSG_CHR(mp2));
   if (fs & KC_KEYUP) return MRFROMLONG(FALSE);
-  if (fs & KC_VIRTUALKEY) {
+  if ((fs & KC_VIRTUALKEY) && !(fs & KC_PASTED)) {  // a pasted line end is text, dropped
     // The field is gone once its owner has heard of these: nothing may follow the send.
     if (vk == VK_ENTER || vk == VK_NEWLINE) {
       Notify(hwnd, MLN_KEYENTER);
@@ -232,6 +234,10 @@ MRESULT EXPENTRY MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_SETFOCUS:
       if (!SHORT1FROMMP(mp2)) {
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        // A focus only lent (a message box, another thread's window) comes back: the edit goes
+        // on. So does one that is back already when this notice comes (it was posted).
+        if (FocusLent(mp2) || WinQueryFocus(HWND_DESKTOP) == hwnd) return MRFROMLONG(0);
         // Last: the owner may destroy the field here. A field being destroyed says nothing.
         if (!Data(hwnd)->destroying) Notify(hwnd, MLN_KILLFOCUS);
         return MRFROMLONG(0);

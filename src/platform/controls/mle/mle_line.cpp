@@ -46,7 +46,11 @@ bool MleLine::Type(char32_t ch, bool undo) {
 }
 
 bool MleLine::Paste(char32_t ch, bool undo) {
-  if (ch == '\r' || ch == '\n') return false;  // one logical line
+  // Pasted text is one line of characters that show: a tab becomes a blank, and line ends, the
+  // other C0 and C1 controls and DEL are dropped, so no paste puts an escape sequence (ESC ] ...
+  // BEL) into a name.
+  if (ch == '\t') ch = U' ';
+  if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) return false;
   return Insert(ch, Run::Pasting, undo);
 }
 

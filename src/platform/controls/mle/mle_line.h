@@ -30,7 +30,7 @@ class MleLine {
   // Edits. `undo` says whether undo is available (the field's MLS_DISABLEUNDO bit is clear); a
   // run of edits of one kind is undone as one step. Each returns false when it changed nothing.
   bool Type(char32_t ch, bool undo);   // a typed character
-  bool Paste(char32_t ch, bool undo);  // one character of pasted text
+  bool Paste(char32_t ch, bool undo);  // one character of pasted text (no controls; tab: blank)
   bool Backspace(bool undo);
   bool Delete(bool undo);
 

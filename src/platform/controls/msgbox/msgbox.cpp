@@ -2,22 +2,26 @@
 //
 // A box is a top-level overlay window centred on the screen, owned by the calling thread, which
 // runs a modal loop until a button is chosen; other threads' windows go on working meanwhile.
-// The box takes the focus while open and gives it back to the window that had it.
+// The box takes the focus while open, only on loan (the window that had it is not left by the
+// user, so an edit in it goes on), and gives it back to the window that had it.
 //
-// Keys: Enter or Space choose the focused button, Esc chooses Cancel (or the only button), a
-// button's first letter chooses it, Left/Right/Tab move between buttons, Ctrl+arrows move a
-// movable box by one cell. Mouse: a click on a button chooses it (press and release on it); a
-// movable box is dragged by its title row.
+// Keys: Enter or Space choose the focused button, Esc chooses Cancel (or the only button), and so
+// does a frame's close key (Alt+F4, Ctrl+W); a button's first letter chooses it, Left/Right/Tab
+// move between buttons, Ctrl+arrows move a movable box by one cell. Mouse: a click on a button
+// chooses it (press and release on it); a movable box is dragged by its title row.
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "controls/controls.h"
+#include "controls/frame/frame.h"
 #include "controls/msgbox/msgbox_layout.h"
 #include "controls/msgbox/open_boxes.h"
 #include "core/control_class.h"
 #include "core/control_hooks.h"
+#include "core/focus_loan.h"
 #include "core/geometry.h"
+#include "core/input_line.h"
 #include "core/last_error.h"
 #include "core/paint_scope.h"
 #include "display/display.h"
@@ -122,6 +126,12 @@ MRESULT OnChar(HWND hwnd, BoxData* d, MPARAM mp1, MPARAM mp2) {
   const USHORT vk = CHARMSG_VKEY(mp1);
   const auto ch = static_cast<char32_t>(CHARMSG_CHR(mp2));
   if (fs & KC_KEYUP) return MRFROMLONG(TRUE);
+  // A close key (Alt+F4, Ctrl+W) meant for the window below closes the box first, as Esc does,
+  // so that the next one reaches the window.
+  if (frame::FrameKeyCommand(fs, vk, ch) == SC_CLOSE) {
+    Choose(hwnd, d, EscapeButton(d->layout.buttons));
+    return MRFROMLONG(TRUE);
+  }
   const int count = static_cast<int>(d->layout.buttons.size());
   if (fs & KC_VIRTUALKEY) {
     const bool move = (fs & KC_CTRL) && Movable(*d);
@@ -285,6 +295,7 @@ extern "C" ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PC
   const HAB hab = WinQueryAnchorBlock(hwnd);
   SetControlData(hwnd, std::move(data));
   SetOverlay(hwnd, true);
+  SetFocusBorrower(hwnd);  // the window it takes the focus from keeps what it was doing
   AddOpenMessageBox(MessageBoxInfo{hwnd, caption, text, flStyle});
   WinShowWindow(hwnd, TRUE);
   WinSetFocus(HWND_DESKTOP, hwnd);
@@ -294,7 +305,15 @@ extern "C" ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PC
   RemoveOpenMessageBox(hwnd);
   const bool hadFocus = WinQueryFocus(HWND_DESKTOP) == hwnd;
   WinDestroyWindow(hwnd);
-  if (hadFocus && previousFocus != NULLHANDLE) WinSetFocus(HWND_DESKTOP, previousFocus);
+  if (hadFocus) {
+    // Back to the window that had the focus; when that is gone (a box under this one, closed
+    // meanwhile), to the window that lent it.
+    const HWND back = WinIsWindow(hab, previousFocus) ? previousFocus : FocusLender();
+    if (back != NULLHANDLE) WinSetFocus(HWND_DESKTOP, back);
+  }
+  // A box raised outside any window procedure (a worker's report) has no message loop to come
+  // back to: the key that answered it is handled now, so the next input event may go.
+  core::PassInputOnOutsideProcs();
   return outcome->done ? outcome->result : MBID_ERROR;
 }
 

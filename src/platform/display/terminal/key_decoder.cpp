@@ -13,17 +13,8 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-InputEvent Key(USHORT vk, char32_t ch, USHORT kc) {
-  InputEvent ev;
-  ev.kind = InputEvent::Kind::Key;
-  ev.vk = vk;
-  ev.ch = ch;
-  ev.kc = kc;
-  return ev;
-}
-
 InputEvent FromSpec(const KeySpec& k, USHORT extraKc = 0) {
-  return Key(k.vk, k.ch, static_cast<USHORT>(k.kc | extraKc));
+  return KeyEvent(k.vk, k.ch, static_cast<USHORT>(k.kc | extraKc));
 }
 
 // A control byte (0x00-0x1F, 0x7F) as the key that sends it.
@@ -378,7 +369,7 @@ void InputDecoder::Interpret(std::string_view seq, int64_t nowMs, std::vector<In
     return;
   }
   if (csi && seq.size() == 4 && seq[2] == '[') {
-    if (final >= 'A' && final <= 'E') out.push_back(Key(FunctionKey(final - 'A' + 1), 0, 0));
+    if (final >= 'A' && final <= 'E') out.push_back(KeyEvent(FunctionKey(final - 'A' + 1), 0, 0));
     return;
   }
   if (csi ? CsiKey(params, final, k) : Ss3Key(params, final, k)) {
@@ -391,7 +382,7 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t& pos, bool final, int64_t n
                                               std::vector<InputEvent>& out) {
   if (pos + 1 >= buf_.size()) {
     if (!final) return Step::NeedMore;
-    out.push_back(Key(VK_ESC, 0, 0));
+    out.push_back(KeyEvent(VK_ESC, 0, 0));
     ++pos;
     return Step::Done;
   }
@@ -409,7 +400,7 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t& pos, bool final, int64_t n
       len = 0;  // cut off: take the Esc alone and the rest as typed
     }
     if (len == 0) {
-      out.push_back(Key(0, next, KC_ALT));  // Esc [ or Esc O typed by hand
+      out.push_back(KeyEvent(0, next, KC_ALT));  // Esc [ or Esc O typed by hand
       pos += 2;
       return Step::Done;
     }
@@ -418,7 +409,7 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t& pos, bool final, int64_t n
     return Step::Done;
   }
   if (next == 0x1B && pos + 2 < buf_.size() && buf_[pos + 2] == kEsc) {
-    out.push_back(Key(VK_ESC, 0, 0));  // a run of Esc: the first is plain Esc
+    out.push_back(KeyEvent(VK_ESC, 0, 0));  // a run of Esc: the first is plain Esc
     ++pos;
     return Step::Done;
   }
@@ -437,7 +428,7 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t& pos, bool final, int64_t n
     return Step::Done;
   }
   if (next >= '0' && next <= '9') {
-    out.push_back(Key(next == '0' ? VK_F10 : FunctionKey(next - '0'), 0, 0));
+    out.push_back(KeyEvent(next == '0' ? VK_F10 : FunctionKey(next - '0'), 0, 0));
     pos += 2;
     return Step::Done;
   }

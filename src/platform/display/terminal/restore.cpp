@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/terminal/end_now.h"
 #include "display/terminal/held_stderr.h"
 #include "display/terminal/signal_stack.h"
 #include "display/terminal/stderr_line.h"
@@ -255,6 +256,12 @@ void RestoreAndDisarm() {
   sigaction(SIGCONT, &g_record.oldCont, nullptr);
   sigaction(SIGWINCH, &g_record.oldWinch, nullptr);
   g_record.notifyFd.store(-1);
+}
+
+void RestoreAndEndNow(int status) {
+  RestoreOnce();
+  EndStderrLine();
+  _exit(status);
 }
 
 // Raised in the calling thread, so that the stop's handler runs here, before this returns.

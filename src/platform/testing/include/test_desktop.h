@@ -7,6 +7,7 @@
 // platform's internals: a program's test reaches the platform only through the API and here.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ class TestDesktop {
   void Resize(int cols, int rows);
   // The terminal goes away (hung up, its window closed), as the terminal driver reports it.
   void Hangup();
+  // The user types ahead while the program lags: the user-interface thread's message loop is
+  // held (once it is idle) while `user` gives input, so that all of it is given before the thread
+  // takes any. False when the thread did not come to its loop in time.
+  bool TypeAhead(const std::function<void()>& user);
 
   // The screen as the user sees it.
   Surface Screen();
@@ -118,6 +123,16 @@ void Disarm(std::string_view name);
 void DisarmAll();
 // How often the named failpoint has been reached since it was armed.
 int Reached(std::string_view name);
+// A hook the platform runs where it reaches the named point, with what the point is about:
+// "ReadDirectory" runs it with the host path of a directory about to be read, so that a test can
+// hold the read there as a file system that does not answer would. Cleared by DisarmAll.
+void SetHook(std::string_view name, std::function<void(std::string_view detail)> hook);
 }  // namespace failpoints
+
+// The desktop's offer to end a program whose window does not close (docs/frame.md): made when a
+// close request comes for a window first asked to close `after` ago or longer. `endNow` stands
+// for the end of the process when the user says yes. The test desktop puts the defaults back
+// when it goes.
+void SetEndNowOffer(std::chrono::milliseconds after, std::function<void()> endNow);
 
 }  // namespace plat::testing
