@@ -11,8 +11,8 @@ using ThreadHook = void (*)();
 // Adds a pair of hooks: `begin` runs on the new thread before the program's function (and before
 // DosCreateThread returns), `end` after it. Begin hooks run in the order they were added, end
 // hooks in the reverse order; either may be null. A pair added twice is kept once. The layers
-// register theirs while the process starts (a static initializer beside what the hook calls), so
-// that every thread the program makes has them, whatever it does first.
+// register theirs while the process starts (a static initializer in a file every program
+// links), so that every thread the program makes has them, whatever it does first.
 void OnEveryThread(ThreadHook begin, ThreadHook end);
 
 // For the thread DosCreateThread starts.
