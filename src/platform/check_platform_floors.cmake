@@ -10,7 +10,8 @@
 #   5  resources/      the resource compiler and the runtime resource table
 #   6  core/           the window core: windows, queues, messages, input, painting
 #   7  controls/       the built-in controls
-#   8  testing/        the test desktop
+#   8  startup/        WinInitialize: the controls registered, then the core's anchor block
+#   9  testing/        the test desktop
 #
 # A file may include its own floor and those below. What a lower floor needs of a higher one it
 # gets by registration (a hook or a feed the higher floor installs), never by an include. A path
@@ -23,7 +24,8 @@ set(floor_display 4)
 set(floor_resources 5)
 set(floor_core 6)
 set(floor_controls 7)
-set(floor_testing 8)
+set(floor_startup 8)
+set(floor_testing 9)
 
 file(READ "${LIST}" files)
 foreach(file IN LISTS files)

@@ -1,5 +1,4 @@
 #include "controls/controls.h"
-#include "core/control_class.h"
 
 namespace plat {
 

@@ -1,11 +1,13 @@
 // Anchor blocks and message queues: one of each per thread. The first anchor block of the
-// process registers the built-in classes and gives the display its feed (once) and starts the
-// display; the last one to go stops it. The anchor registry, AnchorState(), is a guarded state
+// process gives the display its feed (once) and starts the display; the last one to go stops
+// it. (WinInitialize itself is the platform's start, startup/, which registers the built-in
+// controls first.) The anchor registry, AnchorState(), is a guarded state
 // whose lock also serialises the display's start and stop with the first and last anchor block.
 #include <algorithm>
 #include <map>
 
 #include "core/core.h"
+#include "core/initialize.h"
 #include "display/display.h"
 #include "display/feed.h"
 
@@ -16,7 +18,7 @@ struct AnchorRegistry {
   std::map<HAB, std::shared_ptr<AnchorBlock>> blocks;
   HAB nextHab = 1;
   HMQ nextHmq = 1;
-  std::once_flag classes;
+  std::once_flag feed;
 };
 
 Guarded<AnchorRegistry>& AnchorState() { return NeverDestroyed<Guarded<AnchorRegistry>>(); }
@@ -72,15 +74,14 @@ void TearDownAnchor() {
 
 using namespace plat::core;
 
-HAB WinInitialize(ULONG flOptions) {
+HAB plat::core::Initialize(ULONG flOptions) {
   (void)flOptions;
   ThreadCtx& ctx = Ctx();
   if (ctx.ab) return ctx.ab->hab;
   if (plat::FailpointHit("WinInitialize")) return NULLHANDLE;
   auto r = AnchorState().Lock();
   if (r->blocks.empty()) {
-    std::call_once(r->classes, [] {
-      plat::RegisterPlatformClasses();
+    std::call_once(r->feed, [] {
       plat::display::SetFeed({plat::VisibleLayers, plat::FocusCursor, plat::DeliverInput});
     });
     if (!plat::display::Start()) return NULLHANDLE;

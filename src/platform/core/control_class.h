@@ -28,11 +28,10 @@ T* GetControl(HWND hwnd) {
 using AnyThreadProc = MRESULT (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled);
 
 // Registers one of the platform's own classes (WC_FRAME, WC_CONTAINER, ...) for every thread of
-// the process. Called once at start-up by each control (see RegisterPlatformClasses).
+// the process. Called once at start-up by each control (see RegisterPlatformClasses in
+// controls/controls.h).
 BOOL RegisterSystemClass(PCSZ pszClassName, PFNWP pfn, ULONG flStyle, ULONG cbWindowData,
                          AnyThreadProc anyThread = nullptr);
-// Registers all built-in controls; the core calls it once, on the first WinInitialize.
-void RegisterPlatformClasses();
 
 // A window's text, whole (the title of a frame, the contents of an edit field); empty for a
 // window that is gone.
