@@ -91,7 +91,7 @@ TEST_F(ContainerInput, ExtendedSelectionByMouseAndKeyboard) {
       {"Shift+click extends from the anchor", [&] { Click(1, 2, 1, KC_SHIFT); }, "r2r3", "r2"},
       {"Down moves and selects", [&] { Key(VK_DOWN); }, "r3", "r3"},
       {"Shift+Down extends", [&] { Key(VK_DOWN, KC_SHIFT); }, "r3r4", "r4"},
-      {"Space toggles the cursored record", [&] { Key(VK_SPACE); }, "r3", "r4"},
+      {"Ctrl+Space toggles the cursored record", [&] { Key(VK_SPACE, KC_CTRL); }, "r3", "r4"},
       {"Ctrl+Up moves without selecting", [&] { Key(VK_UP, KC_CTRL); }, "r3", "r3"},
       {"Home goes to the first", [&] { Key(VK_HOME); }, "r0", "r0"},
       {"End goes to the last", [&] { Key(VK_END); }, "r4", "r4"},
@@ -164,9 +164,10 @@ TEST_F(ContainerInput, IconKeysGoToTheNearestRecordOnTheGrid) {
   }
 }
 
-// Flowed text view, twelve rows a column: r0..r119 make ten columns of 5 cells (the names and a
-// gap of two) and a last one of 6, 51 cells for a window of 40. End shows the last record with as
-// many columns before it as fit: from r36's column on (36 cells), not r24's (41).
+// Flowed text view, eleven rows a column (the twelfth row holds the scroll bar): r0..r119 make
+// nine columns of 5 cells (the names and a gap of two) and two of 6, 57 cells for a window of 40.
+// End shows the last record with as many columns before it as fit: from r44's column on (37
+// cells), not r33's (42).
 TEST_F(ContainerInput, EndInAFlowedViewShowsAsManyColumnsAsFitBeforeTheLast) {
   Ui([&] {
     AddNumbered(5, 120);
@@ -175,11 +176,11 @@ TEST_F(ContainerInput, EndInAFlowedViewShowsAsManyColumnsAsFitBeforeTheLast) {
   });
   Key(VK_END);
   EXPECT_EQ(With(CRA_CURSORED), "r119");
-  EXPECT_EQ(Row(0).substr(0, 4), "r36 ") << desk.ScreenText();
-  EXPECT_EQ(Row(11).substr(Row(11).find("r119"), 4), "r119");
+  EXPECT_EQ(Row(0).substr(0, 4), "r44 ") << desk.ScreenText();
+  EXPECT_EQ(Row(9).substr(Row(9).find("r119"), 4), "r119");
   Key(VK_LEFT);
-  EXPECT_EQ(With(CRA_CURSORED), "r107");
-  EXPECT_EQ(Row(0).substr(0, 4), "r36 ") << "a column already shown: nothing scrolls";
+  EXPECT_EQ(With(CRA_CURSORED), "r108");
+  EXPECT_EQ(Row(0).substr(0, 4), "r44 ") << "a column already shown: nothing scrolls";
   Key(VK_HOME);
   EXPECT_EQ(Row(0).substr(0, 3), "r0 ");
 }
@@ -216,6 +217,36 @@ TEST_F(ContainerInput, SingleSelectionKeepsOneRecordSelected) {
   select(1);
   EXPECT_EQ(With(CRA_SELECTED), "s1");
   Ui([&] { WinDestroyWindow(cnr); });
+}
+
+// Space selects the cursored record and keeps the others; Ctrl+Space toggles it. So a plain
+// arrow (which selects the record it goes to alone) and Space leave that record selected.
+TEST_F(ContainerInput, SpaceSelectsAndCtrlSpaceToggles) {
+  Ui([&] { WinSetFocus(HWND_DESKTOP, cnr); });
+  struct Step {
+    const char* what;
+    USHORT vk, kc;
+    const char* selected;
+    const char* cursored;
+  };
+  const Step steps[] = {
+      {"Down selects the record it goes to", VK_DOWN, 0, "r1", "r1"},
+      {"Space after it keeps it selected", VK_SPACE, 0, "r1", "r1"},
+      {"Space again still does", VK_SPACE, 0, "r1", "r1"},
+      {"Ctrl+Down moves on without selecting", VK_DOWN, KC_CTRL, "r1", "r2"},
+      {"Space adds the cursored record", VK_SPACE, 0, "r1r2", "r2"},
+      {"Ctrl+Space takes it away", VK_SPACE, KC_CTRL, "r1", "r2"},
+      {"Ctrl+Space gives it back", VK_SPACE, KC_CTRL, "r1r2", "r2"},
+      {"Ctrl+Up, Ctrl+Space toggles r1 off", VK_UP, KC_CTRL, "r1r2", "r1"},
+      {"... now", VK_SPACE, KC_CTRL, "r2", "r1"},
+      {"Shift+Down extends from r1", VK_DOWN, KC_SHIFT, "r1r2", "r2"},
+      {"Space keeps the extended selection", VK_SPACE, 0, "r1r2", "r2"},
+  };
+  for (const Step& s : steps) {
+    Key(s.vk, s.kc);
+    EXPECT_EQ(With(CRA_SELECTED), s.selected) << s.what;
+    EXPECT_EQ(With(CRA_CURSORED), s.cursored) << s.what;
+  }
 }
 
 TEST_F(ContainerInput, TheFirstKeyInANewContainerDoesItsWork) {
@@ -354,7 +385,7 @@ TEST_F(ContainerInput, KeysTheContainerDoesNotUseGoToItsParent) {
   Key(VK_SPACE);
   EXPECT_EQ(OwnerChars(), before) << "used keys stay in the container";
   Key(VK_F5);
-  desk.Char(U'x');
+  desk.Char(U'x', KC_CTRL);  // a plain letter is the container's: it finds as you type
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_EQ(OwnerChars(), before + 2);
 }
@@ -387,7 +418,7 @@ TEST_F(ContainerInput, OneWheelNotchScrollsThreeRowsOrOneColumnOrOneRowOfIcons) 
   } cases[] = {
       {"a list: three rows", CV_TEXT, "r3"},
       {"the tree: three rows", CV_TREE | CV_TEXT, "r3"},
-      {"flowed: one column of twelve", CV_TEXT | CV_FLOW, "r12"},
+      {"flowed: one column of eleven (and the bar's row)", CV_TEXT | CV_FLOW, "r11"},
       {"icons: one grid row of two", CV_ICON, "r2"},
   };
   for (const auto& c : cases) {

@@ -52,7 +52,7 @@ TEST_F(ContainerViews, TextViewWithTitleAndSeparator) {
   Tree();
   Ui([&] { SetView(CV_TEXT | CA_CONTAINERTITLE | CA_TITLESEPARATOR, title); });
   EXPECT_EQ(Screen(5),
-            "          Text view - C:/DATA\n"  // the program's "\\" is drawn as "/"
+            "           Text view - /DATA\n"  // the path as the host writes it
             "----------------------------------------\n"
             "docs\n"
             "readme\n"

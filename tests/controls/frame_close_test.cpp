@@ -131,6 +131,42 @@ TEST_F(FrameClose, ACloseKeyOnAMessageBoxClosesTheBoxFirst) {
   }
 }
 
+// Ctrl+Q (from a window, as its control character, or in the window list) is a close request
+// to every window of the window list, each heard once by its own client; a frame the list does
+// not show is left alone, and the list stays open on the windows that stayed.
+TEST_F(FrameClose, CtrlQAsksEveryListedWindowToClose) {
+  TestFrame a = MakeFrameWithContainer("apple");
+  TestFrame b = MakeFrame("banana");
+  TestFrame hidden = MakeFrame("not listed", kProgramFlags & ~FCF_TASKLIST);
+  const std::vector<std::pair<const char*, std::function<void()>>> routes = {
+      {"Ctrl+Q in a container", [&] { desk.Char(U'q', KC_CTRL); }},
+      {"Ctrl+Q as its control character", [&] { desk.Char(0x11); }},
+      {"Ctrl+Q in the window list",
+       [&] {
+         desk.Key(VK_F9);
+         ASSERT_TRUE(desk.WaitIdle());
+         ASSERT_TRUE(desk.ScreenContains("Window list")) << desk.ScreenText();
+         desk.Char(U'q', KC_CTRL);
+         ASSERT_TRUE(desk.WaitIdle());
+         EXPECT_TRUE(desk.ScreenContains("Window list")) << "the windows stayed: the list too";
+         desk.Key(VK_ESC);
+       }},
+  };
+  int expected = 0;
+  for (const auto& [name, act] : routes) {
+    SCOPED_TRACE(name);
+    OnUi([&] { WinSetFocus(HWND_DESKTOP, a.frame); });
+    ASSERT_EQ(Focus(), a.child);
+    act();
+    ASSERT_TRUE(desk.WaitIdle());
+    ++expected;
+    EXPECT_EQ(Closes(a.client), expected);
+    EXPECT_EQ(Closes(b.client), expected);
+    EXPECT_EQ(Closes(hidden.client), 0);
+    EXPECT_FALSE(desk.ScreenContains("Window list"));
+  }
+}
+
 TEST_F(FrameClose, WmCloseToTheFrameGoesToTheClientAndAFrameWithoutClientStays) {
   TestFrame t = MakeFrame("target");
   OnUi([&] { WinSendMsg(t.frame, WM_CLOSE, MPVOID, MPVOID); });

@@ -118,6 +118,26 @@ TEST(FrameRects, KeepOnScreenAndMinimizedSlots) {
   EXPECT_EQ(MinimizedRect(2, 1, 1), (plat::CellRect{0, 0, kMinimizedCols, 1}));
 }
 
+TEST(FrameRects, FitOnScreenMovesAndShrinksANormalFrameOntoTheScreen) {
+  struct Case {
+    CellRect own;
+    int cols, rows;
+    CellRect shown;
+  } cases[] = {
+      {{10, 5, 50, 20}, 80, 40, {10, 5, 50, 20}},           // fits: where it is
+      {{70, 30, 50, 20}, 80, 40, {30, 20, 50, 20}},         // moved only
+      {{10, 10, 200, 90}, 80, 40, {0, 0, 80, 40}},          // larger than the screen: the screen
+      {{70, 10, 90, 20}, 80, 40, {0, 10, 80, 20}},          // too wide only: row and height kept
+      {{5, 30, 40, 30}, 80, 20, {5, 0, 40, 20}},            // too high only
+      {{3, 3, 50, 20}, 10, 3, {0, 0, kMinCols, kMinRows}},  // below the minimum: that, clipped
+      {{3, 3, 8, 2}, 4, 1, {0, 0, 8, 2}},  // a frame made smaller than the minimum keeps its size
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitOnScreen(c.own, c.cols, c.rows), c.shown)
+        << ::testing::PrintToString(c.own) << " on " << c.cols << "x" << c.rows;
+  }
+}
+
 TEST(FrameRects, ResizeByEdgeKeepsTheMinimumAndTheOppositeEdge) {
   const CellRect start{10, 5, 40, 12};
   struct Case {

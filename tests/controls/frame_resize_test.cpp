@@ -1,8 +1,10 @@
 // Frames on a screen that changes its size: each keeps its own rectangle through every size,
-// 1x1 included, is shown moved onto a screen too small for it, and has its rectangle back when
-// the screen grows; maximized frames follow the screen, minimized bars the bottom row.
+// 1x1 included, is shown moved and shrunk onto a screen too small for it (its title bar, buttons
+// and sizing border on the screen), and has its rectangle back when the screen grows; maximized
+// frames follow the screen, minimized bars the bottom row.
 #include "controls/frame/frame.h"
 #include "frame_fixture.h"
+#include "support/desk_ui.h"
 
 namespace frame_test {
 namespace {
@@ -53,27 +55,31 @@ TEST_F(FrameResize, EveryFrameKeepsItsGeometryThroughShrinkingGrowingAndOneCell)
   SetState(min.frame, SWP_MINIMIZE);
   ASSERT_EQ(bigOwn, (plat::CellRect{0, 0, 90, 30}));
   ASSERT_EQ(Rect(moved.frame), movedOwn);
-  const int bigSizes = SizeCount(big.client);
-  const int movedSizes = SizeCount(moved.client);
   const int minSizes = SizeCount(min.client);
-  int maxSizes = SizeCount(max.client);
 
   struct Step {
     int cols, rows;
     CellRect big, moved, max, min;
   } steps[] = {
-      // Smaller than Big: it keeps its size at its place, clipped; Moved moves in as far as it
-      // must; Max takes the screen; Min's bar lies on the new bottom row.
-      {60, 20, {0, 0, 90, 30}, {10, 0, 50, 20}, {0, 0, 60, 20}, {0, 19, kBar, 1}},
+      // Smaller than Big: it is shrunk to the screen; Moved moves in as far as it must; Max
+      // takes the screen; Min's bar lies on the new bottom row.
+      {60, 20, {0, 0, 60, 20}, {10, 0, 50, 20}, {0, 0, 60, 20}, {0, 19, kBar, 1}},
       {200, 60, {0, 0, 90, 30}, {60, 5, 50, 20}, {0, 0, 200, 60}, {0, 59, kBar, 1}},
-      {1, 1, {0, 0, 90, 30}, {0, 0, 50, 20}, {0, 0, 1, 1}, {0, 0, kBar, 1}},
+      // Smaller than a usable frame: the minimum size at the top left, drawn clipped.
+      {1, 1, {0, 0, 20, 5}, {0, 0, 20, 5}, {0, 0, 1, 1}, {0, 0, kBar, 1}},
       {kCols, kRows, {0, 0, 90, 30}, movedOwn, {0, 0, kCols, kRows}, {0, kRows - 1, kBar, 1}},
-      {100, 22, {0, 0, 90, 30}, {50, 2, 50, 20}, {0, 0, 100, 22}, {0, 21, kBar, 1}},
-      {1, 40, {0, 0, 90, 30}, {0, 5, 50, 20}, {0, 0, 1, 40}, {0, 39, kBar, 1}},
-      {120, 1, {0, 0, 90, 30}, {60, 0, 50, 20}, {0, 0, 120, 1}, {0, 0, kBar, 1}},
+      {100, 22, {0, 0, 90, 22}, {50, 2, 50, 20}, {0, 0, 100, 22}, {0, 21, kBar, 1}},
+      {1, 40, {0, 0, 20, 30}, {0, 5, 20, 20}, {0, 0, 1, 40}, {0, 39, kBar, 1}},
+      {120, 1, {0, 0, 90, 5}, {60, 0, 50, 5}, {0, 0, 120, 1}, {0, 0, kBar, 1}},
       {kCols, kRows, {0, 0, 90, 30}, movedOwn, {0, 0, kCols, kRows}, {0, kRows - 1, kBar, 1}},
   };
-  CellRect maxWas = Rect(max.frame);
+  struct Heard {
+    const TestFrame& f;
+    CellRect was;
+    int sizes;
+  } heard[] = {{big, Rect(big.frame), SizeCount(big.client)},
+               {moved, Rect(moved.frame), SizeCount(moved.client)},
+               {max, Rect(max.frame), SizeCount(max.client)}};
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(s.cols) + "x" + std::to_string(s.rows));
     ResizeTo(s.cols, s.rows);
@@ -81,10 +87,13 @@ TEST_F(FrameResize, EveryFrameKeepsItsGeometryThroughShrinkingGrowingAndOneCell)
     EXPECT_EQ(Rect(moved.frame), s.moved);
     EXPECT_EQ(Rect(max.frame), s.max);
     EXPECT_EQ(Rect(min.frame), s.min);
-    // The maximized client hears each real change of size, and only those.
-    if (Rect(max.frame) != maxWas) ++maxSizes;
-    maxWas = Rect(max.frame);
-    EXPECT_EQ(SizeCount(max.client), maxSizes);
+    // A client hears each real change of its frame's size, and only those.
+    for (Heard& h : heard) {
+      const CellRect now = Rect(h.f.frame);
+      if (now.cols != h.was.cols || now.rows != h.was.rows) ++h.sizes;
+      h.was = now;
+      EXPECT_EQ(SizeCount(h.f.client), h.sizes);
+    }
     // The screen is drawn at its new size, the maximized frame's title on top (where the
     // minimized bar, above it, leaves it room).
     const plat::Surface screen = desk.Screen();
@@ -94,18 +103,16 @@ TEST_F(FrameResize, EveryFrameKeepsItsGeometryThroughShrinkingGrowingAndOneCell)
       EXPECT_EQ(desk.Row(0).substr(0, 7), "[-] Max");
     }
   }
-  // Frames that kept their size were never resized.
-  EXPECT_EQ(SizeCount(big.client), bigSizes);
-  EXPECT_EQ(SizeCount(moved.client), movedSizes);
+  // A minimized bar keeps its size.
   EXPECT_EQ(SizeCount(min.client), minSizes);
 
-  // Restored while the screen is one cell, each frame has its own rectangle, moved onto the
-  // screen; when the screen grows again it is where it was.
+  // Restored while the screen is one cell, each frame is shown as its own rectangle would be
+  // there; when the screen grows again it is where it was.
   ResizeTo(1, 1);
   SetState(max.frame, SWP_RESTORE);
   SetState(min.frame, SWP_RESTORE);
-  EXPECT_EQ(Rect(max.frame), (plat::CellRect{0, 0, maxOwn.cols, maxOwn.rows}));
-  EXPECT_EQ(Rect(min.frame), (plat::CellRect{0, 0, minOwn.cols, minOwn.rows}));
+  EXPECT_EQ(Rect(max.frame), (plat::CellRect{0, 0, plat::frame::kMinCols, plat::frame::kMinRows}));
+  EXPECT_EQ(Rect(min.frame), (plat::CellRect{0, 0, plat::frame::kMinCols, plat::frame::kMinRows}));
   ResizeTo(kCols, kRows);
   for (const auto& [f, own] : {std::pair{max, maxOwn}, {min, minOwn}, {big, bigOwn}}) {
     EXPECT_EQ(Rect(f.frame), own);
@@ -113,6 +120,63 @@ TEST_F(FrameResize, EveryFrameKeepsItsGeometryThroughShrinkingGrowingAndOneCell)
               (plat::CellRect{own.col + 1, own.row + 1, own.cols - 2, own.rows - 2}));
     EXPECT_EQ(LastSize(f.client), InsidePixels(own));
   }
+}
+
+// A normal frame that no longer fits is moved and shrunk, wherever it lay: at the right edge, at
+// the bottom, or as large as the screen. Its own place and size come back when there is room;
+// WinQueryWindowPos answers where it is shown meanwhile, as for a maximized frame.
+TEST_F(FrameResize, AFrameThatNoLongerFitsIsShownMovedAndShrunk) {
+  TestFrame right = MakeFrame("Right");
+  TestFrame bottom = MakeFrame("Bottom");
+  TestFrame large = MakeFrame("Large");
+  TestFrame max = MakeFrame("Max");
+  TestFrame min = MakeFrame("Min");
+  const CellRect rightOwn{80, 2, 40, 12}, bottomOwn{10, 28, 40, 12}, largeOwn{0, 0, kCols, kRows};
+  Place(right.frame, rightOwn);
+  Place(bottom.frame, bottomOwn);
+  Place(large.frame, largeOwn);
+  SetState(max.frame, SWP_MAXIMIZE);
+  SetState(min.frame, SWP_MINIMIZE);
+
+  struct Step {
+    const char* what;
+    int cols, rows;
+    CellRect right, bottom, large;
+  } steps[] = {
+      {"shrink", 100, 30, {60, 2, 40, 12}, {10, 18, 40, 12}, {0, 0, 100, 30}},
+      {"shrink more", 50, 12, {10, 0, 40, 12}, {10, 0, 40, 12}, {0, 0, 50, 12}},
+      {"smaller than the frames", 30, 8, {0, 0, 30, 8}, {0, 0, 30, 8}, {0, 0, 30, 8}},
+      {"grow a little", 60, 20, {20, 2, 40, 12}, {10, 8, 40, 12}, {0, 0, 60, 20}},
+      {"grow back", kCols, kRows, rightOwn, bottomOwn, largeOwn},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ResizeTo(s.cols, s.rows);
+    EXPECT_EQ(Rect(right.frame), s.right);
+    EXPECT_EQ(Rect(bottom.frame), s.bottom);
+    EXPECT_EQ(Rect(large.frame), s.large);
+    EXPECT_EQ(Rect(max.frame), (CellRect{0, 0, s.cols, s.rows})) << "maximized: the screen";
+    EXPECT_EQ(Rect(min.frame), (CellRect{0, s.rows - 1, kBar, 1})) << "minimized: its bar";
+    // The client fills the frame as shown, and has heard its size.
+    EXPECT_EQ(LastSize(right.client), InsidePixels(s.right));
+    SWP swp{};
+    OnUi([&] { WinQueryWindowPos(right.frame, &swp); });
+    EXPECT_EQ(plat::PixelRectToCells(s.rows, swp.x, swp.y, swp.cx, swp.cy), s.right);
+  }
+
+  // As the user sees it: the whole title bar with its buttons, and the sizing border.
+  SetState(max.frame, SWP_RESTORE);
+  OnUi([&] { WinSetWindowPos(right.frame, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE); });
+  ResizeTo(30, 8);
+  EXPECT_EQ(desk_ui::ScreenRegion(desk.Screen(), 0, 0, 30, 8),
+            "[-] Right               [v][^]\n"
+            "│                            │\n"
+            "│                            │\n"
+            "│                            │\n"
+            "│                            │\n"
+            "│                            │\n"
+            "│                            │\n"
+            "└────────────────────────────┘\n");
 }
 
 TEST_F(FrameResize, AFrameMovedOnASmallScreenKeepsItsNewPlace) {

@@ -161,6 +161,62 @@ TEST_F(FrameWindowList, NarrowListCutsTitlesWithAMarkAndShowsItsKeysOnlyWhole) {
   ASSERT_TRUE(desk.WaitIdle());
 }
 
+// More frames than the screen has rows for: the list's right border is its scroll bar, and the
+// mouse steps, pages and drags it without moving the highlight.
+TEST_F(FrameWindowList, ALongListHasAScrollBarInItsBorder) {
+  for (const char* t : {"Frame 4", "Frame 5", "Frame 6", "Frame 7", "Frame 8"}) MakeFrame(t);
+  OnUi([&] { WinSetFocus(HWND_DESKTOP, a.frame); });
+  desk.Resize(40, 10);  // six entries of eight shown
+  ASSERT_TRUE(desk.WaitIdle());
+  Open();
+  plat::CellRect r{};
+  for (const plat::testing::TopWindow& w : desk.TopLevelWindows())
+    if (w.visible && w.title == "Window list") r = w.rect;
+  auto list = [&] {
+    std::vector<std::u32string> out;
+    for (int row = r.row; row < r.row + r.rows; ++row) out.push_back(CellsAt(r.col, row, r.cols));
+    return out;
+  };
+  const int bar = r.col + r.cols - 1;
+  // clang-format off
+  const std::vector<std::u32string> atTop = {
+      U"┌─ Window list ──────────────────┐",
+      U"│ Apple window               [x] ▲",
+      U"│ Banana window              [x] █",
+      U"│ Cherry window              [x] █",
+      U"│ Frame 4                    [x] █",
+      U"│ Frame 5                    [x] ░",
+      U"│ Frame 6                    [x] ▼",
+      U"└─ Enter switch, Del close, Esc ─┘"};
+  const std::vector<std::u32string> atEnd = {
+      U"┌─ Window list ──────────────────┐",
+      U"│ Cherry window              [x] ▲",
+      U"│ Frame 4                    [x] ░",
+      U"│ Frame 5                    [x] █",
+      U"│ Frame 6                    [x] █",
+      U"│ Frame 7                    [x] █",
+      U"│ Frame 8                    [x] ▼",
+      U"└─ Enter switch, Del close, Esc ─┘"};
+  // clang-format on
+  EXPECT_EQ(list(), atTop);
+  desk.Click(bar, r.row + 6);  // the down arrow
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(list()[1], U"│ Banana window              [x] ▲");
+  desk.Click(bar, r.row + 1);  // the up arrow
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(list(), atTop);
+  desk.Click(bar, r.row + 5);  // the trough below the thumb: a page, as far as the end
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(list(), atEnd);
+  desk.Drag(bar, r.row + 4, bar, r.row + 1);  // the thumb, back to the top
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(list(), atTop);
+  EXPECT_EQ(RoleAt(r.col + 2, r.row + 1), plat::Role::MenuHilite) << "the highlight stayed";
+  desk.Key(VK_ENTER);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(Active(), a.frame);
+}
+
 TEST_F(FrameWindowList, OpensFromTheSystemMenu) {
   desk.Key(VK_SPACE, KC_ALT);
   ASSERT_TRUE(desk.WaitIdle());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "display/utf8.h"
 #include "kernel/failpoint.h"
 #include "menu_fixture.h"
 
@@ -314,9 +315,10 @@ TEST_F(MenuPopup, InsertedPathWithATilde) {
   PopupMenuAt(menu, 5, 3);
   desk.Char(U'o');  // ~Other Window
   int col = 0, row = 0;
-  // The tilde marks the next character as the mnemonic; no letter is lost.
-  ASSERT_TRUE(Find(U"C:/PROGRA1", &col, &row));
-  EXPECT_TRUE(CellAt(col + 9, row).attr & plat::kAttrUnderline);
+  // The tilde marks the next character as the mnemonic; no letter is lost (the drive prefix
+  // is drawn as nothing, as everywhere on this desktop).
+  ASSERT_TRUE(Find(U"/PROGRA1", &col, &row));
+  EXPECT_TRUE(CellAt(col + 7, row).attr & plat::kAttrUnderline);
   desk.Char(U'1');
   EXPECT_EQ(Events().back(), Command(3301, false));
 }
@@ -601,6 +603,104 @@ TEST_F(MenuPopup, MenuTallerThanTheScreenScrolls) {
   EXPECT_FALSE(Shows(U"Item 127"));
   ClickText(U"Item 125");
   EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(3025, true)}));
+}
+
+// A level taller than the screen shows in its right border where it is: the mouse steps at the
+// bar's arrows, pages in its trough and drags its thumb, and none of that chooses an item.
+TEST_F(MenuPopup, ATallMenusRightBorderIsAScrollBar) {
+  HWND menu = PopupMenuAt(UiGet<HWND>([&] {
+                            HWND m = WinCreateWindow(owner(), WC_MENU, nullptr, 0, 0, 0, 0, 0,
+                                                     owner(), HWND_TOP, FID_MENU, nullptr, nullptr);
+                            for (int i = 0; i < 40; ++i) {
+                              MENUITEM mi{MIT_END,    MIS_TEXT, 0, static_cast<USHORT>(3000 + i),
+                                          NULLHANDLE, 0};
+                              const std::string text = "Item " + std::to_string(100 + i);
+                              WinSendMsg(m, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(text.c_str()));
+                            }
+                            return m;
+                          }),
+                          3, 2);
+  const plat::CellRect r = RectOf(menu);
+  // The box as the user reads it, one line a row.
+  auto box = [&] {
+    std::string out;
+    for (int row = r.row; row < r.row + r.rows; ++row) {
+      for (int col = r.col; col < r.col + r.cols; ++col)
+        plat::utf8::Append(out, CellAt(col, row).ch);
+      out += "\n";
+    }
+    return out;
+  };
+  const int bar = r.col + r.cols - 1;
+  const int visible = r.rows - 2;
+  EXPECT_EQ(box(),
+            "┌─────────────┐\n"
+            "│  Item 100   ▲\n"
+            "│  Item 101   █\n"
+            "│  Item 102   █\n"
+            "│  Item 103   █\n"
+            "│  Item 104   █\n"
+            "│  Item 105   █\n"
+            "│  Item 106   █\n"
+            "│  Item 107   █\n"
+            "│  Item 108   █\n"
+            "│  Item 109   █\n"
+            "│  Item 110   █\n"
+            "│  Item 111   █\n"
+            "│  Item 112   █\n"
+            "│  Item 113   ░\n"
+            "│  Item 114   ░\n"
+            "│  Item 115   ░\n"
+            "│  Item 116   ░\n"
+            "│  Item 117   ░\n"
+            "│  Item 118   ░\n"
+            "│  Item 119   ░\n"
+            "│  Item 120   ░\n"
+            "│  Item 121   ░\n"
+            "│  Item 122   ▼\n"
+            "└──────▾──────┘\n");
+  desk.Click(bar, r.row + visible);  // the bar's down arrow: one item
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_TRUE(Shows(U"Item 101"));
+  EXPECT_FALSE(Shows(U"Item 100"));
+  desk.Click(bar, r.row + visible - 1);  // the trough below the thumb: a page, to the end
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(box(),
+            "┌──────▴──────┐\n"
+            "│  Item 117   ▲\n"
+            "│  Item 118   ░\n"
+            "│  Item 119   ░\n"
+            "│  Item 120   ░\n"
+            "│  Item 121   ░\n"
+            "│  Item 122   ░\n"
+            "│  Item 123   ░\n"
+            "│  Item 124   ░\n"
+            "│  Item 125   ░\n"
+            "│  Item 126   ░\n"
+            "│  Item 127   █\n"
+            "│  Item 128   █\n"
+            "│  Item 129   █\n"
+            "│  Item 130   █\n"
+            "│  Item 131   █\n"
+            "│  Item 132   █\n"
+            "│  Item 133   █\n"
+            "│  Item 134   █\n"
+            "│  Item 135   █\n"
+            "│  Item 136   █\n"
+            "│  Item 137   █\n"
+            "│  Item 138   █\n"
+            "│  Item 139   ▼\n"
+            "└─────────────┘\n");
+  desk.Drag(bar, r.row + 15, bar, r.row + 1);  // the thumb, from its middle back to the top
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_TRUE(Shows(U"Item 100"));
+  EXPECT_FALSE(Shows(U"Item 123"));
+  desk.Click(bar, r.row + 1);  // the up arrow at the top
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_TRUE(Shows(U"Item 100"));
+  EXPECT_TRUE(Events().empty()) << "the bar chose nothing and the menu is still open";
+  ClickText(U"Item 110");
+  EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(3010, true)}));
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST_F(BoxDesk, BoxOnSecondThreadWhileTheFirstKeepsServingInput) {
 
   int col = 0;
   int row = 0;
-  ASSERT_TRUE(Find(U"DosMove of C:/a to C:/b failed! RC(5)", &col, &row));  // "\\" drawn as "/"
+  ASSERT_TRUE(
+      Find(U"DosMove of /a to /b failed! RC(5)", &col, &row));  // paths as the host writes them
   int titleCol = 0;
   int titleRow = 0;
   ASSERT_TRUE(Find(U"TALVERO", &titleCol, &titleRow));
@@ -266,7 +267,7 @@ TEST_F(BoxDesk, ScreenResizesKeepTheBoxInSight) {
 
 TEST_F(BoxDesk, ReportWithAHostileNameShowsPlaceholders) {
   OpenOnSecondThread("DosMove of C:\\x\x1b[2J\xff failed!");
-  EXPECT_TRUE(desk.ScreenContains("C:/x^[[2J\\xFF failed!"));
+  EXPECT_TRUE(desk.ScreenContains("of /x^[[2J\\xFF failed!"));
   EXPECT_EQ(plat::OpenMessageBoxes().at(0).text, "DosMove of C:\\x\x1b[2J\xff failed!");
 }
 
@@ -318,19 +319,19 @@ TEST_F(BoxDesk, AlarmFailpoint) {
 namespace {
 
 // A report box as the user sees it: the caption in its title bar, the text, the button (the
-// program's backslashes drawn as "/").
+// paths drawn as the host writes them).
 TEST_F(BoxDesk, ReportBoxGoldenScreen) {
   OpenOnUiThread("DosMove of C:\\a to C:\\b failed! RC(5)");
   const std::vector<plat::testing::OpenBox> boxes = desk.MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   const plat::CellRect r = plat::testing::WindowCells(boxes[0].hwnd);
   EXPECT_EQ(desk_ui::ScreenRegion(desk.Screen(), r.col, r.row, r.cols, r.rows),
-            "                 TALVERO\n"
-            "│                                       │\n"
-            "│ DosMove of C:/a to C:/b failed! RC(5) │\n"
-            "│                                       │\n"
-            "│                [ OK ]                 │\n"
-            "└───────────────────────────────────────┘\n");
+            "               TALVERO\n"
+            "│                                   │\n"
+            "│ DosMove of /a to /b failed! RC(5) │\n"
+            "│                                   │\n"
+            "│              [ OK ]               │\n"
+            "└───────────────────────────────────┘\n");
   desk.Key(VK_ENTER);
   EXPECT_EQ(Answer(), ULONG(MBID_OK));
 }

@@ -83,8 +83,8 @@ class SeparatorDrawing : public FrameDesktop {
 TEST_F(SeparatorDrawing, EachPlaceDrawsTheProgramsBackslashAsASlash) {
   // The frame's title, the container's title and its records.
   EXPECT_EQ(Region(0, 0, kFrameCols, kFrameRows),
-            "[-] TALVERO [C:/tmp/x]        [v][^]\n"
-            "│       Text view - C:/tmp/x       │\n"
+            "[-] TALVERO [/tmp/x]          [v][^]\n"
+            "│        Text view - /tmp/x        │\n"
             "│──────────────────────────────────│\n"
             "│..                                │\n"
             "│a\\b                               │\n"
@@ -105,10 +105,10 @@ TEST_F(SeparatorDrawing, EachPlaceDrawsTheProgramsBackslashAsASlash) {
     plat::CellToPixel(w.client, 2, 2, &x, &y);
     WinPopupMenu(w.client, w.client, menu, x, y, 0, PU_KEYBOARD | PU_MOUSEBUTTON1);
   });
-  EXPECT_EQ(RegionAround("C:/tmp/x/a\\b", 3, 1, 19, 3),
-            "┌─────────────────┐\n"
-            "│  C:/tmp/x/a\\b   │\n"
-            "└─────────────────┘\n");
+  EXPECT_EQ(RegionAround("/tmp/x/a\\b", 3, 1, 17, 3),
+            "┌───────────────┐\n"
+            "│  /tmp/x/a\\b   │\n"
+            "└───────────────┘\n");
   desk.Key(VK_ESC);
   ASSERT_TRUE(desk.WaitIdle());  // the menu has ended: the next key goes to the window again
 
@@ -116,7 +116,7 @@ TEST_F(SeparatorDrawing, EachPlaceDrawsTheProgramsBackslashAsASlash) {
   desk.Key(VK_F9);
   EXPECT_EQ(RegionAround("Window list", 3, 0, 40, 2),
             "┌─ Window list ──────────────────┐\n"
-            "│ TALVERO [C:/tmp/x]         [x] │\n");
+            "│ TALVERO [/tmp/x]           [x] │\n");
   desk.Key(VK_ESC);
 
   // A message box, as the program reports a failed rename.
@@ -129,13 +129,13 @@ TEST_F(SeparatorDrawing, EachPlaceDrawsTheProgramsBackslashAsASlash) {
     WinTerminate(hab);
   });
   ASSERT_TRUE(desk.WaitFor([&] { return !desk.MessageBoxes().empty(); }));
-  EXPECT_EQ(RegionAround("DosMove", 2, 2, 44, 6),
-            "                 C:/tmp\n"
-            "│                                       │\n"
-            "│ DosMove of C:/tmp/x/a\\b failed! RC(5) │\n"
-            "│                                       │\n"
-            "│                [ OK ]                 │\n"
-            "└───────────────────────────────────────┘\n");
+  EXPECT_EQ(RegionAround("DosMove", 2, 2, 40, 6),
+            "                 /tmp\n"
+            "│                                     │\n"
+            "│ DosMove of /tmp/x/a\\b failed! RC(5) │\n"
+            "│                                     │\n"
+            "│               [ OK ]                │\n"
+            "└─────────────────────────────────────┘\n");
   EXPECT_EQ(desk.MessageBoxes().at(0).text, report);
   EXPECT_EQ(desk.MessageBoxes().at(0).caption, "C:\\tmp");
   ASSERT_TRUE(desk.DismissMessageBox());

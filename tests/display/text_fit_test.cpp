@@ -34,8 +34,8 @@ TEST(CutTitle, KeepsThePrefixAndThePathsEndWhereItCan) {
       {kTitle, 1, "", "", true},
       {kTitle, 0, "", "", false},
       // Both separators count; the path may come after other words and be followed by more.
-      {"TALVERO [C:\\tmp\\x]", 15, "TALVERO [C:", "\\x]", true},
-      {"TALVERO [C:\\tmp\\x]", 12, "", "\\tmp\\x]", true},
+      {"TALVERO [C:\\tmp\\x]", 15, "TALVERO [", "\\x]", true},
+      {"TALVERO [C:\\tmp\\x]", 12, "", "C:\\tmp\\x]", true},
       {"TALVERO: Processing /usr/include\\sys...", 30, "TALVERO: Processing ", "\\sys...", true},
       {"/usr/share/doc", 10, "", "/doc", true},
       // The stand-in for a backslash inside a name is part of the name, not a separator.
@@ -51,6 +51,36 @@ TEST(CutTitle, KeepsThePrefixAndThePathsEndWhereItCan) {
     EXPECT_EQ(got.tail, c.tail);
     EXPECT_EQ(got.cut, c.cut);
   }
+}
+
+// The drive prefix is drawn as nothing, so it costs no room, and a cut keeps it with its
+// separator: the title reads as the path the host writes.
+TEST(CutTitle, MeasuresAndKeepsTheDrivePrefixAsItIsDrawn) {
+  constexpr std::string_view kDrive = "TALVERO [C:\\usr\\share]";  // "TALVERO [/usr/share]"
+  struct Case {
+    std::string_view title;
+    int cols;
+    std::string_view head, tail;
+    bool cut;
+  } cases[] = {
+      {kDrive, 20, kDrive, "", false},
+      {kDrive, 19, "TALVERO [", "\\share]", true},
+      {kDrive, 11, "", "\\share]", true},
+      {"C:\\usr\\share", 10, "C:\\usr\\share", "", false},
+      {"C:\\usr\\share", 9, "", "\\share", true},
+      // A "C:" inside a word is drawn, and cut, as letters.
+      {"TALVERO [xC:\\share]", 8, "", "\\share]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + " in " + std::to_string(c.cols));
+    const TitleCut got = CutTitle(c.title, c.cols);
+    EXPECT_EQ(got.head, c.head);
+    EXPECT_EQ(got.tail, c.tail);
+    EXPECT_EQ(got.cut, c.cut);
+  }
+  Surface s(12, 1, Cell{U'.', Role::Desktop});
+  EXPECT_EQ(DrawTitle(s, 0, 0, kDrive, Role::Title, 11), 8);
+  EXPECT_EQ(s.ToText(), "\u2026/share]....\n");
 }
 
 TEST(CutTitle, NeverSplitsACharacterAPlaceholderOrAnAccent) {

@@ -77,7 +77,8 @@ const NameCase kNames[] = {
     {"noncharacter", "\xef\xbf\xbf", "<U+FFFF>", "PPPPPPPP"},
     {"private use (fonts show nothing)", "\ue000", "<U+E000>", "PPPPPPPP"},
     {"backslash stand-in", std::string("a") + kBackslashStandInUtf8 + "b", "a\\b", "nnn"},
-    {"the program's separator", "C:\\tmp\\x", "C:/tmp/x", "nnnnnnnn"},
+    {"the program's separator", "x\\tmp\\x", "x/tmp/x", "nnnnnnn"},
+    {"a path with the drive", "C:\\tmp\\x", "/tmp/x", "nnnnnn"},
     {"a path to a name with a backslash", std::string("d\\a") + kBackslashStandInUtf8 + "b",
      "d/a\\b", "nnnnn"},
     {"wide characters", "日本", "日本", "n-n-"},
@@ -106,6 +107,43 @@ TEST(DrawText, EachKindOfNameDrawsAsExpected) {
     EXPECT_EQ(d.used, width);
     EXPECT_EQ(TextCells(c.name), width) << "TextCells disagrees with DrawText";
   }
+}
+
+// The host has no drives: the drive prefix "C:" with the separator after it reads as the
+// separator alone where a path begins, and stays wherever it may be part of a name.
+TEST(DrawText, TheDrivePrefixIsDrawnAsNothingWhereAPathBegins) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string drawn;
+  } cases[] = {
+      {"at the start", "C:\\tmp\\x", "/tmp/x"},
+      {"the drive's root", "C:\\", "/"},
+      {"before a slash", "C:/tmp", "/tmp"},
+      {"after a blank", "DosMove of C:\\a to C:\\b failed!", "DosMove of /a to /b failed!"},
+      {"after a bracket", "TALVERO [C:\\tmp]", "TALVERO [/tmp]"},
+      {"after a line end", "a\nC:\\x", "a^J/x"},
+      {"inside a word", "xC:\\y", "xC:/y"},
+      {"after a colon", "a:C:\\y", "a:C:/y"},
+      {"after a tab", "a\tC:\\y", "a^IC:/y"},
+      {"the drive alone", "C:", "C:"},
+      {"the drive alone in brackets", "TALVERO [C:]", "TALVERO [C:]"},
+      {"the drive before a name", "C:x", "C:x"},
+      {"another drive", "D:\\x", "D:/x"},
+      {"a lower-case drive", "c:\\x", "c:/x"},
+      {"a doubled prefix", "C:C:\\x", "C:C:/x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int width = TextCells(c.text);
+    Surface s(width + 1, 1, Cell{U'.', Role::Desktop});
+    EXPECT_EQ(DrawText(s, 0, 0, c.text, Role::Window, width + 1), width);
+    EXPECT_EQ(s.ToText(), c.drawn + ".\n");
+  }
+  // The prefix and its separator are one piece: a cut keeps or drops both.
+  EXPECT_EQ(DrawnPieceEnd("C:\\x", 0), 3u);
+  EXPECT_EQ(DrawnPieceEnd("[C:\\x", 1), 4u);
+  EXPECT_EQ(DrawnPieceEnd("xC:\\", 1), 2u) << "a C inside a word is a letter of its own";
 }
 
 TEST(DrawText, NamesThatDifferOnlyInInvisibleCharactersLookDifferent) {
@@ -302,6 +340,7 @@ TEST(DrawMenuText, StillShowsPlaceholders) {
 }
 
 TEST(DrawMenuText, DrawsTheProgramsSeparatorAsASlash) {
+  // A drive letter marked as the mnemonic stays, with the key it names.
   Surface s(8, 1, Cell{U'.', Role::Desktop});
   DrawMenuText(s, 0, 0, "~C:\\x", Role::Menu, 8);
   EXPECT_EQ(s.ToText(), "C:/x....\n");
@@ -313,17 +352,18 @@ TEST(DrawEditText, ShowsTheRealCharacters) {
     std::string text;
     std::string drawn;
   } cases[] = {
-      {"the program's backslash", "C:\\tmp", "C:\\tmp"},
+      {"the program's backslash and the drive", "C:\\tmp", "C:\\tmp"},
+      {"the drive after a blank", "a C:\\b", "a C:\\b"},
       {"the stand-in and a typed backslash", std::string("a") + kBackslashStandInUtf8 + "b\\",
        "a\\b\\"},
       {"a slash", "a/b", "a/b"},
       {"placeholders as everywhere", "a\x1b\xff", "a^[\\xFF"},
-      // As DrawText draws it (its "/" carries no mark either), so TextCells measures both.
+      // As DrawText draws it (its "/" carries no mark either).
       {"a mark after a backslash", "a\\\xcc\x81", "a\\<U+0301>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int width = TextCells(c.text);
+    const int width = EditTextCells(c.text);
     Surface s(width, 1);
     EXPECT_EQ(DrawEditText(s, 0, 0, c.text, Role::Edit, width), width);
     EXPECT_EQ(s.ToText(), c.drawn + "\n");

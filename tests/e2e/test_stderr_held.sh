@@ -23,9 +23,10 @@ run() {
   [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
   expect_terminal_restored
   # (-J: the report has no line end of its own and may run on into the runner's next line)
+  # The path reads as the desktop draws it: no drive, "/" between its parts.
   tm capture-pane -p -J -S - -t "$E2E_PANE" | tr -d '\n' |
-    grep -q "ProcessDirectory path too long, not read: .*$long\\\\$long" ||
-    fail "the held report did not appear after exit"
+    grep -q "ProcessDirectory path too long, not read: $tree/$long/$long" ||
+    fail "the held report did not appear after exit, its path as the host writes it"
 }
 
 run

@@ -25,7 +25,7 @@ run
 tm display-message -p -t "$E2E_PANE" '#{pane_title}' | grep -q PWNED &&
   fail "the report's title sequence reached the terminal"
 tm capture-pane -p -J -S - -t "$E2E_PANE" | tr -d '\n' |
-  grep -qF 'evil^[]2;PWNED^G^[[?1049h\xFFx\'"$long" ||
+  grep -qF 'evil^[]2;PWNED^G^[[?1049h\xFFx/'"$long" ||
   fail "the held report is not shown in visible form"
 pass "a held report naming a hostile directory is written out visible"
 

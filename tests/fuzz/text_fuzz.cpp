@@ -5,8 +5,8 @@
 // 220) and where on it the text starts (a little left of it to a little past its end); the rest
 // is the text. Checked:
 //   - DrawText, DrawMenuText and DrawEditText write at most maxCols cells; DrawText and
-//     DrawEditText write the whole text (TextCells) when it fits, and leave every cell after
-//     those they report untouched;
+//     DrawEditText write the whole text (TextCells, EditTextCells) when it fits, and leave every
+//     cell after those they report untouched;
 //   - no cell written holds a character that could reach the terminal raw or hide: C0, DEL, C1,
 //     a surrogate, a bidirectional control, an invisible character (placeholders draw them),
 //     neither alone nor in a cluster the cell stands for;
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "display/clusters.h"
 #include "display/surface.h"
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = in.Rest();
 
   const int cells = plat::TextCells(text);
-  FUZZ_CHECK(cells >= 0);
+  const int editCells = plat::EditTextCells(text);
+  FUZZ_CHECK(cells >= 0 && editCells >= 0);
   // The cells DrawText has for the text: maxCols, and no more than the surface has right of col.
   int room = std::max(maxCols, 0);
   if (col >= 0) room = std::min(room, std::max(width - col, 0));
@@ -106,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int edited = DrawOn(width, col, maxCols, [&](Surface& s, int c, int m) {
     return plat::DrawEditText(s, c, 0, text, Role::Edit, m);
   });
-  for (int used : {drawn, edited}) {
-    FUZZ_CHECK(used <= cells);
-    if (cells <= room) FUZZ_CHECK(used == cells);
+  for (auto [used, whole] : {std::pair{drawn, cells}, {edited, editCells}}) {
+    FUZZ_CHECK(used <= whole);
+    if (whole <= room) FUZZ_CHECK(used == whole);
   }
   DrawOn(width, col, maxCols, [&](Surface& s, int c, int m) {
     return plat::DrawMenuText(s, c, 0, text, Role::Menu, m);

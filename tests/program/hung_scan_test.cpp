@@ -54,8 +54,11 @@ class HeldReads {
 // The program on a tree whose directory "stuck" does not answer, until the run ends: the read is
 // released before the program is waited for.
 struct StuckRun {
-  explicit StuckRun(std::chrono::milliseconds offerAfter)
-      : held((tree.Files("stuck", 2), tree.Path("stuck"))), run({ProgramPath(tree.root())}) {
+  // `alsoDir`: a directory beside "stuck", holding one file.
+  explicit StuckRun(std::chrono::milliseconds offerAfter, const char* alsoDir = nullptr)
+      : held((tree.Files("stuck", 2), alsoDir ? tree.Files(alsoDir, 1) : void(),
+              tree.Path("stuck"))),
+        run({ProgramPath(tree.root())}) {
     plat::testing::SetEndNowOffer(offerAfter, [this] { ++ended; });
   }
   ~StuckRun() { held.Release(); }
@@ -128,5 +131,50 @@ TEST_F(HungScan, ALateCloseRequestOffersToEndTheProgramAndYesEndsIt) {
     stuck.held.Release();
     EXPECT_EQ(run.Join(), 0);
     EXPECT_EQ(stuck.ended, c.offered && c.answer == U'y' ? 1 : 0);
+  }
+}
+
+// Ctrl+Q closes every window, each by its own close path: a window whose fill has ended goes,
+// the one whose scan is held says CLOSING and stays. A Ctrl+Q seconds later (the desktop's
+// clock moved on) is a late close request for it: the one offer to end the program.
+TEST_F(HungScan, CtrlQClosesEveryWindowAndLaterOffersToEndTheProgram) {
+  for (const char32_t answer : {U'n', U'y'}) {
+    SCOPED_TRACE(answer == U'y' ? "yes" : "no");
+    StuckRun stuck(std::chrono::seconds(3), "a");
+    ProgramRun& run = stuck.run;
+    ASSERT_TRUE(stuck.held.WaitHeld());
+    ASSERT_TRUE(run.WaitWindowCount(1));
+    const DirWindow first = run.Windows()[0];
+    PCNRITEM a = nullptr;
+    ASSERT_TRUE(run.desk().WaitFor(
+        [&] { return (a = OnPeer([&] { return ChildNamed(first.hwndCnr, nullptr, "a"); })); }));
+    run.Enter(first, a);  // a second window, filled from the records the first holds
+    ASSERT_TRUE(run.WaitWindowCount(2));
+    const DirWindow second = run.OtherWindow(first);
+    ASSERT_TRUE(run.desk().WaitFor([&] {
+      return run.TitleOf(second.hwndFrame).find('[') != std::string::npos;
+    })) << run.TitleOf(second.hwndFrame);
+
+    run.desk().Char(U'q', KC_CTRL);
+    ASSERT_TRUE(run.desk().WaitFor([&] { return run.IsWindowGone(second.hwndFrame); }));
+    EXPECT_EQ(run.TitleOf(first.hwndFrame), "TALVERO: CLOSING...");
+    // The window list opens on the next key once Ctrl+Q was handled: no box came.
+    run.desk().Key(VK_F9);
+    ASSERT_TRUE(run.desk().WaitFor([&] { return run.desk().ScreenContains("Window list"); }));
+    EXPECT_TRUE(run.desk().MessageBoxes().empty()) << "the first Ctrl+Q offers nothing";
+    run.desk().Key(VK_ESC);
+
+    plat::testing::AdvanceClock(std::chrono::seconds(4));
+    run.desk().Char(U'q', KC_CTRL);
+    ASSERT_TRUE(run.WaitMessageBox());
+    const plat::testing::OpenBox box = run.desk().MessageBoxes().back();
+    EXPECT_EQ(box.caption, "Window not closing");
+    EXPECT_NE(box.text.find("was asked to close 4 s ago"), std::string::npos) << box.text;
+    run.desk().Char(answer);
+    ASSERT_TRUE(run.desk().WaitFor([&] { return run.desk().MessageBoxes().empty(); }));
+    EXPECT_EQ(stuck.ended, answer == U'y' ? 1 : 0);
+    EXPECT_EQ(run.TitleOf(first.hwndFrame), "TALVERO: CLOSING...");
+    stuck.held.Release();
+    EXPECT_EQ(run.Join(), 0);
   }
 }

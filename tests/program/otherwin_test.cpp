@@ -2,6 +2,7 @@
 // one brings it forward, and an entry whose window has gone leads nowhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "program_fixture.h"
@@ -102,6 +103,29 @@ TEST_F(OtherWindow, ListsTheOtherWindowsAndBringsOneForward) {
   ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
   EXPECT_EQ(ActiveFrame(), w1.hwndFrame);
   EXPECT_TRUE(run.desk().MessageBoxes().empty());
+  EXPECT_EQ(on.Close(), 0);
+}
+
+// The help window (F1) is the desktop's: its client is of no class of the program's, so the
+// program neither lists it nor counts it, and ends with its last own window while it is open.
+TEST_F(OtherWindow, TheHelpWindowIsNoneOfTheProgramsWindows) {
+  ThreeWindows on;
+  ProgramRun& run = on.run;
+  const DirWindow& r = on.w;
+  ASSERT_NE(on.w2.hwndFrame, NULLHANDLE);
+  ASSERT_NE(run.MenuByMouse(r, "f"), NULLHANDLE);
+  const std::vector<MenuEntry> before = OtherWindowItems(run, r);
+  ASSERT_TRUE(run.EscapeMenu(r));
+
+  run.desk().Key(VK_F1);
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+  const std::vector<std::string> titles = run.desk().Titles();
+  ASSERT_NE(std::find(titles.begin(), titles.end(), "Help: keys and mouse"), titles.end());
+  EXPECT_EQ(run.Windows().size(), 3u);
+  run.Activate(r);
+  ASSERT_NE(run.MenuByMouse(r, "f"), NULLHANDLE);
+  EXPECT_EQ(OtherWindowItems(run, r), before);
+  ASSERT_TRUE(run.EscapeMenu(r));
   EXPECT_EQ(on.Close(), 0);
 }
 

@@ -32,7 +32,13 @@ std::string Shown(const std::string& programText) {
   static const std::string kStandIn = "\xEE\x81\x9C";  // U+E05C in UTF-8
   std::string out;
   for (size_t i = 0; i < programText.size(); ++i) {
-    if (programText.compare(i, kStandIn.size(), kStandIn) == 0) {
+    const bool pathMayBegin = i == 0 || programText[i - 1] == ' ' || programText[i - 1] == '[' ||
+                              programText[i - 1] == '\n';
+    if (pathMayBegin &&
+        (programText.compare(i, 3, "C:\\") == 0 || programText.compare(i, 3, "C:/") == 0)) {
+      out += '/';
+      i += 2;
+    } else if (programText.compare(i, kStandIn.size(), kStandIn) == 0) {
       out += '\\';
       i += kStandIn.size() - 1;
     } else {

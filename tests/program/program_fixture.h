@@ -36,8 +36,9 @@ using test_support::TempTree;
 // The program's own notation of a host path: drive C: is the host's root.
 std::string ProgramPath(const std::string& hostPath);
 
-// A program text as the desktop draws it: the program's "\" as "/", a host name's backslash
-// stand-in as "\".
+// A program text as the desktop draws it: the program's "\" as "/", the drive prefix "C:" where
+// a path begins (at the start, after a blank, "[" or a line end) as nothing, a host name's
+// backslash stand-in as "\".
 std::string Shown(const std::string& programText);
 
 // The title of a window on dir once its fill has ended.

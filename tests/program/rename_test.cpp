@@ -204,6 +204,32 @@ TEST_F(Rename, AReportDuringTheEditRenamesNothingUntilEnterThenTheWholeName) {
   EXPECT_EQ(run.desk().TakeStderr(), "\nPopulate DosFindFirst RC(5)");
 }
 
+// The edit field would end its edit, and rename, when it lost the focus: F1 during an edit shows
+// the help window and leaves the edit going on, so that Esc still renames nothing.
+TEST_F(Rename, F1DuringAnEditRenamesNothing) {
+  RunOnTree p([](const TempTree& t) { t.File("old.txt"); });
+  TempTree& t = p.tree;
+  ProgramRun& run = p.run;
+  DirWindow& w = p.w;
+  ASSERT_NE(w.hwndFrame, NULLHANDLE);
+  CountCalls("DosMove");
+  ASSERT_TRUE(EditByF2(run, w, "old.txt"));
+  ReplaceEditText(run, w, "new.txt");
+  run.desk().Key(VK_F1);
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+  EXPECT_TRUE(run.desk().ScreenContains("Help: keys and mouse")) << run.desk().ScreenText();
+  ASSERT_NE(EditField(w), NULLHANDLE);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), EditField(w));
+  EXPECT_EQ(EditText(w), "new.txt");
+  EXPECT_EQ(Reached("DosMove"), 0);
+  run.desk().Key(VK_ESC);
+  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+  EXPECT_EQ(EditField(w), NULLHANDLE);
+  EXPECT_EQ(Reached("DosMove"), 0);
+  EXPECT_TRUE(Exists(t, "old.txt"));
+  EXPECT_FALSE(Exists(t, "new.txt"));
+}
+
 // The container makes its edit field without undo; the edit of a name offers it.
 TEST_F(Rename, UndoWorksInTheNameField) {
   RunOnTree p([](const TempTree& t) { t.File("old.txt"); });

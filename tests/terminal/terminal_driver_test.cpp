@@ -496,6 +496,23 @@ TEST_F(TerminalDriverTest, AHeldReportNamingAHostileFileComesOutVisible) {
   EXPECT_EQ(after.find('\x1b'), std::string::npos) << "no escape byte after the reset";
 }
 
+// The hold is read back in blocks of 4 KiB: a drive prefix that one read cuts (after its "C", or
+// after its ":") is written as it is in the whole report.
+TEST_F(TerminalDriverTest, AHeldPathCutBetweenTwoReadsComesOutAsTheDesktopDrawsIt) {
+  constexpr size_t kRead = 4096;
+  for (size_t beforeCut : {size_t{1}, size_t{2}}) {
+    SCOPED_TRACE(beforeCut);
+    // "\n" and the filler, then " C:\tmp\x" with its first `beforeCut` bytes after the blank
+    // in the first read.
+    const std::string filler(kRead - 2 - beforeCut, 'x');
+    const std::string after =
+        HeldThenWrittenOut(pty_, [&] { fputs(("\n" + filler + " C:\\tmp\\x").c_str(), stderr); });
+    const std::string lead = "\r\n" + filler;
+    ASSERT_EQ(after.compare(0, lead.size(), lead), 0) << "the filler came out whole";
+    EXPECT_EQ(after.substr(lead.size()), " /tmp/x");
+  }
+}
+
 TEST_F(TerminalDriverTest, AReportWrittenStraightToTheTerminalComesOutVisibleToo) {
   // After the desktop closed (and before it opens) standard error is the terminal itself.
   const std::string after = HeldThenWrittenOut(

@@ -12,5 +12,6 @@ void RegisterContainerClass();   // WC_CONTAINER
 void RegisterMenuClass();        // WC_MENU
 void RegisterMleClass();         // WC_MLE
 void RegisterMessageBoxClass();  // the message box's own window class
+void RegisterHelpClass();        // the help window's client (controls/help/help.h)
 
 }  // namespace plat

@@ -8,6 +8,7 @@ void RegisterPlatformClasses() {
   RegisterMenuClass();
   RegisterMleClass();
   RegisterMessageBoxClass();
+  RegisterHelpClass();
 }
 
 }  // namespace plat

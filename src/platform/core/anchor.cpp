@@ -29,7 +29,7 @@ const Clock::time_point kStart = Clock::now();
 
 ULONG NowMs() {
   return static_cast<ULONG>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - kStart).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(DesktopNow() - kStart).count());
 }
 
 ThreadCtx::~ThreadCtx() {

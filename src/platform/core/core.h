@@ -25,6 +25,7 @@
 #include "core/control_class.h"
 #include "core/control_hooks.h"
 #include "core/desktop.h"
+#include "core/desktop_clock.h"
 #include "core/focus_loan.h"
 #include "core/geometry.h"
 #include "core/idle.h"
@@ -95,7 +96,7 @@ void Activate(HWND top, HWND focusTo = NULLHANDLE, bool byCaller = false);
 // After a destruction: when the active window went, the topmost shown frame left takes over.
 void AfterDestroy(bool activeGone);
 
-// Milliseconds since the core started, for QMSG.time.
+// Milliseconds since the core started on the desktop's clock (DesktopNow), for QMSG.time.
 ULONG NowMs();
 
 }  // namespace plat::core

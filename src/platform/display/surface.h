@@ -39,20 +39,38 @@ int DrawText(Surface& s, int col, int row, std::string_view utf8, Role role, int
 constexpr size_t kPlaceholderMax = 10;
 size_t PlaceholderText(char32_t cp, bool valid, char* out);
 
-// The number of cells DrawText would use for the whole text (DrawEditText uses as many).
+// How the desktop draws what divides and names paths, at text[pos]: the one drive's prefix
+// "C:" with the separator after it where a path may begin (PathMayBeginAt: the text's start, or
+// after a blank, "[" or a line end), drawn as "/" alone; the program's separator "\\" ("/" with
+// hostSeparators, else "\\"); the stand-in for a backslash inside a host name ("\\"); the name
+// escape with the character it escapes (that character's placeholder); the abbreviation mark
+// ("~", a placeholder). Returns the bytes the piece takes, and sets *ch to the character drawn
+// or `placeholder` (kPlaceholderMax + 1 bytes) to the placeholder text; 0 when text[pos] is none
+// of these. Pure code, safe in a signal handler.
+bool PathMayBeginAfter(char before);
+bool PathMayBeginAt(std::string_view text, size_t pos);
+size_t PathPieceAt(std::string_view text, size_t pos, bool pathMayBegin, bool hostSeparators,
+                   char32_t* ch, char* placeholder);
+
+// The number of cells DrawText would use for the whole text.
 int TextCells(std::string_view utf8);
+// The number of cells DrawEditText would use: as many, but for a drive prefix, which the edit
+// field shows.
+int EditTextCells(std::string_view utf8);
 
 // The end of the piece of text at `pos` that DrawText draws as one: a character with the marks
-// of its cluster, an escaped character of a host name, a byte that is not UTF-8, or one code
-// point. A cut between two pieces draws each as it is drawn in the whole text.
+// of its cluster, an escaped character of a host name, a byte that is not UTF-8, a drive prefix
+// with its separator, or one code point. A cut between two pieces draws each as it is drawn in the
+// whole text.
 size_t DrawnPieceEnd(std::string_view utf8, size_t pos);
 
 // The mnemonic-aware variant for menu item texts: "~X" draws X underlined; the tilde is not shown.
 int DrawMenuText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols);
 
 // The edit field's variant: a name's real characters, where DrawText draws the program's "\" as
-// "/". The program's "\" and the stand-in are both drawn as "\" (the stand-in is a backslash of
-// the host name; a typed "\" is one the user typed). Everything else as DrawText.
+// "/" and a drive prefix as nothing. The program's "\" and the stand-in are both drawn as "\" (the
+// stand-in is a backslash of the host name; a typed "\" is one the user typed). Everything else as
+// DrawText.
 int DrawEditText(Surface& s, int col, int row, std::string_view utf8, Role role, int maxCols);
 
 }  // namespace plat

@@ -11,8 +11,10 @@
 // Paths read as on the host: "/" and "\" both separate the parts of a path here, so the
 // program's "\" is drawn as "/" (the way a code page may give a byte another glyph: the text
 // keeps its "\"), and the platform's stand-in for a backslash inside a host name is drawn as the
-// "\" it stands for. A host name's own stand-in, escape or abbreviation mark comes escaped
-// (kernel/names.h) and is drawn as the placeholder of that character; the mark of an
+// "\" it stands for. The one drive's prefix "C:" before a separator is drawn as nothing where it
+// begins the text or follows a blank or "[" (where a path begins), so "TALVERO [C:\tmp]" reads
+// "TALVERO [/tmp]": the host has no drives. A host name's own stand-in, escape or abbreviation mark
+// comes escaped (kernel/names.h) and is drawn as the placeholder of that character; the mark of an
 // abbreviated name is drawn as a "~" placeholder. The edit field draws a name's real characters
 // instead (DrawEditText): there the program's "\" is a "\" as well, since that is what the user
 // typed or will type.
@@ -37,13 +39,6 @@ struct Glyph {
   char32_t ch = 0;                      // set for an ordinary character
   char text[kPlaceholderMax + 1] = {};  // set for a placeholder (NUL-terminated)
 };
-
-// The placeholder of a code point, as PlaceholderText writes it ("<U+E05D>" for the escape).
-Glyph CodePointGlyph(char32_t cp) {
-  Glyph g;
-  PlaceholderText(cp, true, g.text);
-  return g;
-}
 
 char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
 
@@ -85,34 +80,19 @@ Glyph ClusterGlyph(std::string_view text, size_t start, size_t& pos, char32_t ba
   return Glyph{cell};
 }
 
-// The host name's own character after the name escape (the stand-in, the escape or the mark):
-// drawn as the placeholder it would be anywhere else. A lone escape is a placeholder itself.
-Glyph EscapedGlyph(std::string_view text, size_t& pos) {
-  if (pos < text.size()) {
-    const utf8::Unit u = utf8::Decode(text, pos);
-    if (u.valid &&
-        (u.cp == kBackslashStandIn || u.cp == kNameEscape || u.cp == kAbbreviationMark)) {
-      pos += u.len;
-      return CodePointGlyph(u.cp);
-    }
-  }
-  return CodePointGlyph(kNameEscape);
-}
-
 // Reads the unit at text[pos], advancing pos past it (and past the marks drawn with it).
 Glyph NextGlyph(std::string_view text, size_t& pos, const Look& look) {
+  Glyph path;
+  const size_t pathLen =
+      PathPieceAt(text, pos, PathMayBeginAt(text, pos), look.hostSeparators, &path.ch, path.text);
+  if (pathLen > 0) {
+    pos += pathLen;
+    return path;
+  }
   const size_t start = pos;
   const utf8::Unit u = utf8::Decode(text, pos);
   pos += u.len;
   const char32_t cp = u.cp;
-  if (u.valid) {
-    // A separator never carries marks, in either look: a mark after it shows as a placeholder,
-    // so that both looks measure alike (TextCells) and no mark hides where a path divides.
-    if (cp == U'\\') return Glyph{look.hostSeparators ? U'/' : U'\\'};
-    if (cp == kBackslashStandIn) return Glyph{U'\\'};
-    if (cp == kNameEscape) return EscapedGlyph(text, pos);
-    if (cp == kAbbreviationMark) return Glyph{0, "~"};
-  }
   Glyph g;
   if (PlaceholderText(cp, u.valid, g.text) > 0) return g;
   return ClusterGlyph(text, start, pos, cp);
@@ -197,6 +177,55 @@ size_t PlaceholderText(char32_t cp, bool valid, char* out) {
   return n;
 }
 
+bool PathMayBeginAfter(char before) { return before == ' ' || before == '[' || before == '\n'; }
+
+bool PathMayBeginAt(std::string_view text, size_t pos) {
+  return pos == 0 || PathMayBeginAfter(text[pos - 1]);
+}
+
+size_t PathPieceAt(std::string_view text, size_t pos, bool pathMayBegin, bool hostSeparators,
+                   char32_t* ch, char* placeholder) {
+  *ch = 0;
+  placeholder[0] = '\0';
+  if (pos >= text.size()) return 0;
+  if (hostSeparators && pathMayBegin && text.size() - pos > 2 && text[pos] == 'C' &&
+      text[pos + 1] == ':' && (text[pos + 2] == '\\' || text[pos + 2] == '/')) {
+    *ch = U'/';  // the prefix and its separator: one piece, drawn as the separator
+    return 3;
+  }
+  // A separator never carries marks, in either look: a mark after it shows as a placeholder,
+  // so that both looks measure alike and no mark hides where a path divides.
+  if (text[pos] == '\\') {
+    *ch = hostSeparators ? U'/' : U'\\';
+    return 1;
+  }
+  const utf8::Unit u = utf8::Decode(text, pos);
+  if (!u.valid) return 0;
+  if (u.cp == kBackslashStandIn) {
+    *ch = U'\\';
+    return u.len;
+  }
+  if (u.cp == kAbbreviationMark) {
+    placeholder[0] = '~';
+    placeholder[1] = '\0';
+    return u.len;
+  }
+  if (u.cp != kNameEscape) return 0;
+  // The host name's own character after the name escape (the stand-in, the escape or the
+  // mark): drawn as the placeholder it would be anywhere else. A lone escape is a placeholder
+  // itself.
+  if (pos + u.len < text.size()) {
+    const utf8::Unit e = utf8::Decode(text, pos + u.len);
+    if (e.valid &&
+        (e.cp == kBackslashStandIn || e.cp == kNameEscape || e.cp == kAbbreviationMark)) {
+      placeholder[PlaceholderText(e.cp, true, placeholder)] = '\0';
+      return u.len + e.len;
+    }
+  }
+  placeholder[PlaceholderText(kNameEscape, true, placeholder)] = '\0';
+  return u.len;
+}
+
 size_t DrawnPieceEnd(std::string_view utf8, size_t pos) {
   if (pos >= utf8.size()) return utf8.size();
   NextGlyph(utf8, pos, Look{});
@@ -217,8 +246,11 @@ int DrawEditText(Surface& s, int col, int row, std::string_view utf8, Role role,
 }
 
 int TextCells(std::string_view utf8) {
-  // Either look of a separator takes one cell, so one measure serves DrawText and DrawEditText.
   return Layout(utf8, Look{}, 1 << 30, [](char32_t, int, bool, bool) {});
+}
+
+int EditTextCells(std::string_view utf8) {
+  return Layout(utf8, Look{.hostSeparators = false}, 1 << 30, [](char32_t, int, bool, bool) {});
 }
 
 }  // namespace plat

@@ -43,8 +43,9 @@ TitleCut CutTitle(std::string_view title, int maxCols) {
   auto offset = [&](size_t i) { return i < n ? pieces[i].offset : title.size(); };
 
   std::vector<size_t> seps;
+  // A separator is a piece of its own, or ends the drive prefix drawn as one.
   for (size_t i = 0; i < n; ++i)
-    if (IsSeparator(title[pieces[i].offset])) seps.push_back(i);
+    if (IsSeparator(title[offset(i + 1) - 1])) seps.push_back(i);
   if (seps.empty()) {
     // No path: as much of the start as fits.
     size_t i = 0;

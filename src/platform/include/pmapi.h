@@ -1077,6 +1077,22 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID pArg, ULONG flFlags, ULON
 APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag);
 APIRET DosFreeMem(PVOID pb);
 
+/* ---------------------------------------------------------------- the desktop's own options */
+/*
+ * Not a call of the classic API: the desktop's command line, which the executable's entry
+ * point hands over before it starts the program. Only these exact words count, and only as the
+ * first argument:
+ *   "--help"     writes a short usage to standard output (the argument, the keys that F1 shows
+ *                in the desktop, where the documentation is);
+ *   "--version"  writes the version;
+ *   "--"         is taken away, so that a directory whose name begins with "-" can follow: the
+ *                arguments after it move down one place and *piArgc is one less.
+ * After "--help" or "--version" the result is FALSE and the program must not start: the entry
+ * point ends with *piExit (0; 1 when standard output could not be written). Otherwise TRUE,
+ * and *piArgc and apszArgv hold the program's arguments, every other one as it came.
+ */
+BOOL DeskOptions(int* piArgc, char* apszArgv[], int* piExit);
+
 #ifdef __cplusplus
 }
 #endif

@@ -18,13 +18,16 @@
 #include "controls/frame/frame.h"
 #include "controls/msgbox/open_boxes.h"
 #include "core/control_class.h"
+#include "core/desktop_clock.h"
 #include "core/geometry.h"
 #include "core/idle.h"
 #include "core/input.h"
+#include "desk_values.h"
 #include "display/display.h"
 #include "display/headless/headless.h"
 #include "display/surface.h"
 #include "display/utf8.h"
+#include "internal/input_event.h"
 #include "kernel/failpoint.h"
 #include "kernel/fsattach.h"
 
@@ -134,6 +137,7 @@ TestDesktop::~TestDesktop() {
   impl_->StopCapture();
   failpoint::DisarmAll();
   frame::SetEndOffer(frame::kEndOfferAfter, nullptr);
+  ResetDesktopClock();
   delete impl_;
 }
 
@@ -398,5 +402,7 @@ void failpoints::SetHook(std::string_view name, std::function<void(std::string_v
 void SetEndNowOffer(std::chrono::milliseconds after, std::function<void()> endNow) {
   frame::SetEndOffer(after, std::move(endNow));
 }
+
+void AdvanceClock(std::chrono::milliseconds by) { AdvanceDesktopClock(by); }
 
 }  // namespace plat::testing

@@ -470,6 +470,7 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return nullptr;
     case WM_SETFOCUS:
       d->focused = SHORT1FROMMP(mp2) != 0;
+      if (!d->focused) EndFind(*d);
       Redraw(*d);
       return nullptr;
     case WM_CHAR:
@@ -482,6 +483,9 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return OnButton(hwnd, msg, mp1, mp2);
     case WM_MOUSEWHEEL:
       return OnWheel(hwnd, mp1, mp2);
+    case WM_MOUSEMOVE:
+      if (OnMouseMove(hwnd, mp1)) return MRFROMLONG(TRUE);
+      break;
     case WM_CONTROL:
       if (SHORT1FROMMP(mp1) == CID_MLE) {
         OnEditNotify(hwnd, SHORT2FROMMP(mp1));

@@ -6,6 +6,7 @@
 //   container_glyphs.cpp   icon glyphs and line characters (UTF-8 or ASCII)
 //   container_input.cpp    keyboard and mouse, and the notifications they send
 //   container_edit.cpp     direct editing through an edit field child (CID_MLE)
+//   container_find.*       find as you type
 //   container_store.*      the records one container holds (nodes over shared records)
 //   container_record.*     allocation and lifetime of records and columns
 //   container_lease.*      the record lease for threads that query records
@@ -16,6 +17,7 @@
 // CnrData again afterwards (Data(hwnd)) and never keeps pointers into it across the send.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@
 
 #include "controls/container/container_record.h"
 #include "controls/container/container_store.h"
+#include "controls/scrollbar/scrollbar.h"
 #include "core/control_class.h"
 #include "desk_values.h"
 #include "pmapi.h"
@@ -74,11 +77,42 @@ struct IconIndex {
   bool valid = false;
 };
 
+// The scroll bars the view shows: a vertical one in the window's last column beside the body
+// when there are more rows (or icon grid rows) than fit, a horizontal one in its last row when a
+// flowed view's columns do not all fit. Worked out again only when what they depend on changed:
+// the records, the layout, the window's size or (flowed views) the first column shown.
+struct Bars {
+  bool vert = false;
+  bool horz = false;
+  uint64_t storeVersion = 0;
+  uint64_t layoutVersion = 0;
+  uint64_t placeVersion = 0;
+  ULONG attr = 0;
+  size_t fields = 0;
+  int cols = -1;
+  int rows = -1;
+  int left = -1;
+};
+
+// A thumb being dragged: which bar, and how far from the thumb's start it was grabbed. The
+// container holds the mouse capture meanwhile.
+struct BarDrag {
+  bool active = false;
+  bool vertical = true;
+  int grab = 0;
+};
+
 struct EditState {
   HWND mle = NULLHANDLE;
   RecordHeader* rec = nullptr;  // held (Retain) while the edit is open
   PFIELDINFO field = nullptr;
   bool ending = false;  // CN_REALLOCPSZ / CN_ENDEDIT are being sent
+};
+
+// Find as you type: what was typed since the last pause, a cursor key or a click.
+struct FindState {
+  std::string typed;                             // UTF-8, as typed
+  std::chrono::steady_clock::time_point last{};  // its last key, on the desktop's clock
 };
 
 struct CnrData : ControlData {
@@ -121,8 +155,11 @@ struct CnrData : ControlData {
   int iconNextY = 0;
   uint64_t placeVersion = 1;  // bumped when icon places are laid out again
   IconIndex icons;
+  Bars bars;
+  BarDrag drag;
 
   EditState edit;
+  FindState find;
 };
 
 // ---------------------------------------------------------------- container.cpp
@@ -151,7 +188,23 @@ int FieldCols(const FIELDINFO& f);
 View CurrentView(const CnrData& d);
 int TitleRows(const CnrData& d);
 int HeadingRows(const CnrData& d);
-Body BodyOf(const CnrData& d);
+// The body leaves out the scroll bars' column and row.
+Body BodyOf(CnrData& d);
+// The scroll bars the view shows now.
+const Bars& BarsOf(CnrData& d);
+// What each bar shows: rows (or icon grid rows) down, flowed columns across. The counts are
+// the ones the view keeps (the row index, the icon index), so a bar costs the same for any
+// number of records; the horizontal one measures only the columns shown.
+scroll::Extent VertExtent(CnrData& d);
+scroll::Extent HorzExtent(CnrData& d);
+// Where the bars lie: a cell of one of them, as the bar (vertical or not), the cell within the
+// bar and the bar's length. False when (col, row) is not on a bar.
+struct BarPlace {
+  bool vertical = true;
+  int cell = 0;
+  int cells = 0;
+};
+bool BarAt(CnrData& d, int col, int row, BarPlace* out);
 // The rows of a list-like view, rebuilt when records or expansion changed.
 const std::vector<uint32_t>& Rows(CnrData& d);
 // Row of a node in Rows(), or -1 when it is not shown there.
@@ -161,7 +214,7 @@ bool Shown(const CnrData& d, uint32_t node);
 // The record's text as the current view shows it.
 std::string_view TextOf(const CnrData& d, PRECORDCORE rec);
 // Flowed views: how many rows per column.
-int FlowRows(const CnrData& d);
+int FlowRows(CnrData& d);
 // Hit test of a window cell.
 Hit HitTest(CnrData& d, int col, int row);
 // The cells where a record's text is drawn (window cells), for the edit field and the pointer;
@@ -214,8 +267,25 @@ const LineChars& Lines();
 MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT OnWheel(HWND hwnd, MPARAM mp1, MPARAM mp2);
+// The pointer moving while a thumb is dragged; false when no drag is on.
+bool OnMouseMove(HWND hwnd, MPARAM mp1);
 // Expands or collapses a record (CRA_EXPANDED), with CN_EXPANDTREE / CN_COLLAPSETREE.
 void SetExpanded(HWND hwnd, uint32_t node, bool expand);
+
+// ---------------------------------------------------------------- container_find.cpp
+// Find as you type (see container_find.h). A search is on while its last key is less than
+// kFindPause old.
+bool Finding(const CnrData& d);
+// A printable character typed: appended to the search (a new one after a pause) and the record
+// the cursor should go to returned, 0 when none begins with what was typed. *used is false for a
+// key that keeps its own meaning here (Space, and + and - in the tree view, at the start of a
+// search).
+uint32_t FindTyped(CnrData& d, char32_t ch, bool* used);
+// Backspace: the search loses its last character (as drawn: a letter with its accents); false
+// when no search is on, so the key keeps its meaning.
+bool FindBackspace(CnrData& d);
+// Any other key, a click or the focus leaving: the next character starts a new search.
+void EndFind(CnrData& d);
 
 // ---------------------------------------------------------------- container_edit.cpp
 // Opens the edit field over the record's text (in the details view over `field`'s cell).

@@ -2,8 +2,10 @@
 //
 // The cursor follows the view's layout: up and down in lists, details and the tree; left and
 // right too in the icon view and in flowed views. With extended selection a plain move selects
-// the cursored record alone, Shift extends from the anchor, Ctrl moves without selecting, and
-// Space toggles. In the tree Right/+ expands, Left/- collapses or goes to the parent.
+// the cursored record alone, Shift extends from the anchor, Ctrl moves without selecting, Space
+// selects the cursored record besides the others and Ctrl+Space toggles it. In the tree Right/+
+// expands, Left/- collapses or goes to the parent. Printable characters find as you type
+// (container_find.cpp).
 // Keys the container does not use go to WinDefWindowProc, so the frame sees them.
 #include <algorithm>
 
@@ -258,7 +260,54 @@ bool TreeKey(HWND hwnd, CnrData& d, USHORT vk, char32_t ch) {
   return false;
 }
 
+// The first row (vertical bar) or flowed column shown becomes `first`.
+void ScrollBarTo(CnrData& d, bool vertical, int64_t first) {
+  (vertical ? d.top : d.left) = static_cast<int>(first);
+  ClampScroll(d);
+  Redraw(d);
+}
+
+// Button 1 on a scroll bar: an arrow steps, the trough pages, the thumb is grabbed and follows
+// the pointer until the button is let go (the container holds the capture meanwhile). The
+// cursor and the selection stay as they are, as with the wheel.
+void BarPress(HWND hwnd, CnrData& d, const BarPlace& bar) {
+  const scroll::Extent e = bar.vertical ? VertExtent(d) : HorzExtent(d);
+  const scroll::Part part = scroll::PartAt(e, bar.cells, bar.cell);
+  if (part == scroll::Part::Thumb) {
+    d.drag = BarDrag{true, bar.vertical, scroll::GrabOffset(e, bar.cells, bar.cell)};
+    WinSetCapture(HWND_DESKTOP, hwnd);
+    return;
+  }
+  ScrollBarTo(d, bar.vertical, scroll::Press(e, part));
+}
+
+void EndDrag(HWND hwnd) {
+  CnrData* d = Data(hwnd);
+  if (!d || !d->drag.active) return;
+  d->drag.active = false;
+  if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+}
+
 }  // namespace
+
+bool OnMouseMove(HWND hwnd, MPARAM mp1) {
+  CnrData* d = Data(hwnd);
+  if (!d || !d->drag.active) return false;
+  if (WinQueryCapture(HWND_DESKTOP) != hwnd) {  // the capture went elsewhere: the drag is over
+    d->drag.active = false;
+    return false;
+  }
+  int col = 0, row = 0;
+  MouseCell(hwnd, mp1, &col, &row);
+  const Body b = BodyOf(*d);
+  const bool vertical = d->drag.vertical;
+  const scroll::Extent e = vertical ? VertExtent(*d) : HorzExtent(*d);
+  const int cells = vertical ? b.rows : b.cols;
+  const int at = vertical ? row - b.row : col - b.col;
+  const int64_t first = scroll::DragTo(e, cells, d->drag.grab, at);
+  if (first != e.first) ScrollBarTo(*d, vertical, first);
+  return true;
+}
 
 void SetExpanded(HWND hwnd, uint32_t node, bool expand) {
   CnrData* d = Data(hwnd);
@@ -287,6 +336,19 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   const bool ctrl = (fs & KC_CTRL) != 0;
   const View v = CurrentView(*d);
 
+  // Printable characters find as you type; Space (and the tree's + and -) keep their meaning at
+  // the start of a search, and are typed within one.
+  if (!ctrl && (ch || vk == VK_SPACE)) {
+    bool used = false;
+    const uint32_t to = FindTyped(*d, ch ? ch : U' ', &used);
+    if (used) {
+      if (to && to != d->cursor) CursorTo(*d, to, Sel::Follow);
+      return MRFROMLONG(TRUE);
+    }
+  }
+  if (vk == VK_BACKSPACE && FindBackspace(*d)) return MRFROMLONG(TRUE);
+  EndFind(*d);  // any other key starts a new search
+
   if (vk == VK_ENTER || vk == VK_NEWLINE) {
     SendEnter(hwnd, d->cursor, true);
     return MRFROMLONG(TRUE);
@@ -300,10 +362,12 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(TRUE);
   }
   if (vk == VK_SPACE || ch == U' ') {
+    // Space selects the cursored record and keeps the others (a plain arrow has just selected
+    // it alone, and Space after it must not take that back); Ctrl+Space toggles it.
     if (d->cursor) {
-      const bool on = !(d->store.at(d->cursor).state & CRA_SELECTED);
+      const bool on = !ctrl || !(d->store.at(d->cursor).state & CRA_SELECTED);
       if (!ExtendSel(*d)) ClearSelected(*d, d->cursor);
-      SetEmphasis(*d, d->cursor, CRA_SELECTED, on || !ExtendSel(*d));
+      SetEmphasis(*d, d->cursor, CRA_SELECTED, on);
       d->anchor = d->cursor;
       Redraw(*d);
     }
@@ -330,13 +394,19 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_BUTTON1UP) EndDrag(hwnd);
   if (msg == WM_BUTTON1UP || msg == WM_BUTTON2UP) return MRFROMLONG(TRUE);
   WinSetFocus(HWND_DESKTOP, hwnd);
   CnrData* d = Data(hwnd);
   if (!d) return MRFROMLONG(TRUE);
+  EndFind(*d);
   const USHORT kc = SHORT2FROMMP(mp2);
   int col = 0, row = 0;
   MouseCell(hwnd, mp1, &col, &row);
+  if (BarPlace bar; BarAt(*d, col, row, &bar)) {
+    if (msg != WM_BUTTON2DOWN) BarPress(hwnd, *d, bar);
+    return MRFROMLONG(TRUE);  // a bar holds no record: nothing else happens
+  }
   const Hit h = HitTest(*d, col, row);
   if (msg == WM_BUTTON2DOWN) {
     Notify(hwnd, CN_CONTEXTMENU, Rec(*d, h.node));

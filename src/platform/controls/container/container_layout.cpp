@@ -39,13 +39,26 @@ int HeadingRows(const CnrData& d) {
   return 1;
 }
 
-Body BodyOf(const CnrData& d) {
+namespace {
+
+// The body as it would be without scroll bars.
+Body PlainBody(const CnrData& d) {
   const CellRect r = WindowScreenCells(d.hwnd);
   Body b;
   b.col = 0;
   b.row = TitleRows(d) + HeadingRows(d);
   b.cols = std::max(0, r.cols);
   b.rows = std::max(0, r.rows - b.row);
+  return b;
+}
+
+}  // namespace
+
+Body BodyOf(CnrData& d) {
+  Body b = PlainBody(d);
+  const Bars& bars = BarsOf(d);
+  if (bars.vert) b.cols = std::max(0, b.cols - 1);
+  if (bars.horz) b.rows = std::max(0, b.rows - 1);
   return b;
 }
 
@@ -120,9 +133,12 @@ std::string_view TextOf(const CnrData& d, PRECORDCORE rec) {
   return text ? std::string_view(text) : std::string_view();
 }
 
-int FlowRows(const CnrData& d) { return std::max(1, BodyOf(d).rows); }
+int FlowRows(CnrData& d) { return std::max(1, BodyOf(d).rows); }
 
-int IconsPerRow(const CnrData& d) { return std::max(1, BodyOf(d).cols / kIconSlotCols); }
+// The grid is as wide as the whole window: a vertical bar takes the last cell, which an icon's
+// place (its text one cell narrower than the place) never uses, so the bar coming and going
+// never lays the icons out again.
+int IconsPerRow(const CnrData& d) { return std::max(1, PlainBody(d).cols / kIconSlotCols); }
 
 int TreeIndentCols(const CnrData& d, uint32_t node) { return d.store.Depth(node) * kTreeIndent; }
 
@@ -141,16 +157,29 @@ int EntryCols(const CnrData& d, uint32_t node) {
   return (HasGlyph(d) ? 2 : 0) + TextCells(TextOf(d, d.store.RecordAt(node)));
 }
 
-// The width of flowed column `c` (entries and a gap).
-int FlowColCols(CnrData& d, int c) {
+// The width of flowed column `c` of `per` rows (entries and a gap).
+int FlowColCols(CnrData& d, int c, int per) {
   const auto& rows = Rows(d);
-  const int per = FlowRows(d);
   int w = 1;
   const size_t from = static_cast<size_t>(c) * per;
   for (size_t i = from; i < rows.size() && i < from + per; ++i) {
     w = std::max(w, EntryCols(d, rows[i]));
   }
   return w + 2;
+}
+
+int FlowColCols(CnrData& d, int c) { return FlowColCols(d, c, FlowRows(d)); }
+
+// Whether every flowed column of `per` rows fits in `cols` cells (the last needs no gap): looks
+// at no more columns than fit.
+bool FlowFits(CnrData& d, int per, int cols) {
+  const size_t count = Rows(d).size();
+  int x = 0;
+  for (size_t from = 0, c = 0; from < count; from += static_cast<size_t>(per), ++c) {
+    x += FlowColCols(d, static_cast<int>(c), per);
+    if (x - 2 > cols) return false;
+  }
+  return true;
 }
 
 int FlowCols(CnrData& d) {
@@ -169,6 +198,76 @@ uint32_t IconAt(CnrData& d, int gx, int gy) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- scroll bars
+const Bars& BarsOf(CnrData& d) {
+  Bars& k = d.bars;
+  const Body b = PlainBody(d);
+  const ULONG attr = d.info.flWindowAttr;
+  const bool flowed = !ListLike(d) && CurrentView(d) != View::Icon;
+  const int left = flowed ? d.left : 0;
+  if (k.storeVersion == d.store.version() && k.layoutVersion == d.layoutVersion &&
+      k.placeVersion == d.placeVersion && k.attr == attr && k.fields == d.fields.size() &&
+      k.cols == b.cols && k.rows == b.rows && k.left == left) {
+    return k;
+  }
+  k.vert = k.horz = false;
+  if (CurrentView(d) == View::Icon) {
+    k.vert = IconRows(d).size() > static_cast<size_t>(std::max(1, b.rows / kIconSlotRows));
+  } else if (ListLike(d)) {
+    k.vert = Rows(d).size() > static_cast<size_t>(std::max(0, b.rows));
+  } else {
+    // A bar's row makes the columns shorter and so more of them: once they do not fit without
+    // the bar, they do not fit with it either.
+    k.horz = b.rows > 1 && (left > 0 || !FlowFits(d, b.rows, b.cols));
+  }
+  if (k.vert && b.cols < 2) k.vert = false;  // a bar never takes the only column
+  k.storeVersion = d.store.version();
+  k.layoutVersion = d.layoutVersion;
+  k.placeVersion = d.placeVersion;
+  k.attr = attr;
+  k.fields = d.fields.size();
+  k.cols = b.cols;
+  k.rows = b.rows;
+  k.left = left;
+  return k;
+}
+
+scroll::Extent VertExtent(CnrData& d) {
+  const Body b = BodyOf(d);
+  if (CurrentView(d) == View::Icon) {
+    return {static_cast<int64_t>(IconRows(d).size()), std::max(1, b.rows / kIconSlotRows), d.top};
+  }
+  return {static_cast<int64_t>(Rows(d).size()), b.rows, d.top};
+}
+
+scroll::Extent HorzExtent(CnrData& d) {
+  const Body b = BodyOf(d);
+  const int total = FlowCols(d);
+  // The columns wholly shown from the first one on (at least that one).
+  int shown = 0;
+  int x = 0;
+  for (int c = d.left; c < total; ++c) {
+    x += FlowColCols(d, c);
+    if (x - 2 > b.cols) break;
+    ++shown;
+  }
+  return {total, std::max(1, shown), d.left};
+}
+
+bool BarAt(CnrData& d, int col, int row, BarPlace* out) {
+  const Bars& bars = BarsOf(d);
+  const Body b = BodyOf(d);
+  if (bars.vert && col == b.cols && row >= b.row && row < b.row + b.rows) {
+    *out = BarPlace{true, row - b.row, b.rows};
+    return true;
+  }
+  if (bars.horz && row == b.row + b.rows && col >= 0 && col < b.cols) {
+    *out = BarPlace{false, col, b.cols};
+    return true;
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------- details columns
 std::vector<ColumnPlace> DetailColumns(CnrData& d, int* splitCol) {

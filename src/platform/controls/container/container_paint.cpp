@@ -276,6 +276,11 @@ void Paint(HWND hwnd, CnrData& d) {
       DetailView(s, d, b);
       break;
   }
+  // The bars read the counts the view keeps: the same cost for any number of records.
+  const Bars& bars = BarsOf(d);
+  if (bars.vert) scroll::DrawBar(s, b.cols, b.row, b.rows, true, VertExtent(d), Role::Separator);
+  if (bars.horz)
+    scroll::DrawBar(s, 0, b.row + b.rows, b.cols, false, HorzExtent(d), Role::Separator);
   if (d.sourceOnSelf) Frame(s, (d.info.flWindowAttr & CA_CONTAINERTITLE) ? 1 : 0);
 }
 

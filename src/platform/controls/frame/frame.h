@@ -62,9 +62,9 @@ struct FrameData : ControlData {
   ULONG flags = 0;  // FCF_* creation flags
   State state = State::Normal;
   // The frame's own rectangle in the normal state, as the user or the program last chose it. It
-  // is shown moved onto a screen too small for it (KeepOnScreen), and kept through minimizing,
-  // maximizing and every size of the screen, so that the frame has it back when there is room.
-  // Empty until the frame is first placed.
+  // is shown moved and shrunk onto a screen too small for it (FitOnScreen), and kept through
+  // minimizing, maximizing and every size of the screen, so that the frame has it back when
+  // there is room. Empty until the frame is first placed.
   CellRect own;
   bool restoreToMax = false;    // minimized from the maximized state: restore maximizes again
   bool shellPlaced = false;     // FCF_SHELLPOSITION has chosen the first rectangle
@@ -109,6 +109,12 @@ CellRect CascadeRect(int index, int screenCols, int screenRows, int* next);
 // The title-only bar of minimized slot `slot`: always kMinimizedCols wide (clipped on a screen
 // narrower than that), so that the bar keeps its size through every size of the screen.
 CellRect MinimizedRect(int slot, int screenCols, int screenRows);
+// Where a normal frame of its own rectangle `own` is shown on a screen of this size: `own` where
+// it fits; else shrunk to the screen, never below the minimum size (nor above its own), and
+// moved left and up as far as it must be, so that its title bar with its buttons and its sizing
+// border lie on the screen. On a screen smaller than the minimum size the frame keeps that
+// size at the top left and is drawn clipped, its title bar and "[-]" still in reach.
+CellRect FitOnScreen(const CellRect& own, int screenCols, int screenRows);
 // Applies a mouse drag of (dc, dr) cells to `start` on `edge`, keeping the minimum size.
 CellRect ResizeByEdge(const CellRect& start, Hit edge, int dc, int dr);
 
@@ -171,7 +177,7 @@ void ActivateOtherFrame(HWND frame);
 void AdjustWindowPos(HWND frame, PSWP pswp);
 // WM_TERMSIZE: shows the frame as its state wants it on the new screen: maximized frames take
 // the whole screen, minimized bars their slot along the new bottom row, the others their own
-// rectangle, moved onto the screen as far as it must be.
+// rectangle, moved and shrunk onto the screen as far as it must be (FitOnScreen).
 void FollowScreenSize(HWND frame);
 void Minimize(HWND frame);
 void Maximize(HWND frame);
@@ -186,7 +192,10 @@ bool TrackMouse(HWND frame, ULONG msg, int screenCol, int screenRow);
 void EndTrack(HWND frame, bool keep);
 
 // ---------------------------------------------------------------- keys (frame_keys.cpp)
-// The SC_ command a key stands for at the frame, or 0.
+// The desktop's own command beside the SC_ ones: close every window (Ctrl+Q). Never sent as
+// WM_SYSCOMMAND by anyone but the frame itself; a number no SC_ value takes.
+constexpr USHORT kScCloseAll = 0x80F0;
+// The SC_ command (or kScCloseAll) a key stands for at the frame, or 0.
 USHORT FrameKeyCommand(USHORT fs, USHORT vk, ULONG ch);
 
 // ---------------------------------------------------------------- system menu (frame_sysmenu.cpp)
@@ -209,13 +218,19 @@ void WindowListChanged();
 // that late. One offer is open at a time.
 constexpr auto kEndOfferAfter = std::chrono::seconds(3);
 void AfterCloseRequest(HWND frame);
+// Ctrl+Q: every window of the window list that is shown gets a close request, each as its own
+// (WM_CLOSE to its client, which decides: the program closes a filled window and has one that is
+// still filling say CLOSING). Frames of other threads get SC_CLOSE sent. Of the frames of this
+// thread that stay and were asked to close kEndOfferAfter ago or longer, the one asked longest
+// ago makes the offer to end the program: one offer for all of them, as for one window.
+void CloseAllFrames();
 // For tests: the time after which the offer is made and what "yes" does in place of ending the
 // process. SetEndOffer(kEndOfferAfter, nullptr) is the default again.
 void SetEndOffer(std::chrono::milliseconds after, std::function<void()> endNow);
 
 // ---------------------------------------------------------------- commands (frame_proc.cpp)
 // WM_SYSCOMMAND: SC_CLOSE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_NEXTFRAME,
-// SC_SYSMENU, SC_TASKMANAGER.
+// SC_SYSMENU, SC_TASKMANAGER, and the desktop's kScCloseAll.
 void SysCommand(HWND frame, USHORT cmd, USHORT source);
 
 }  // namespace plat::frame

@@ -1,10 +1,13 @@
 // The desktop's way out of a window that does not close: the offer to end the program at once
-// (see frame.h). The offer is made on the frame's own thread, which answers the keys while
-// another thread of the program is the one that is blocked.
+// (see frame.h), after one window's close request or after Ctrl+Q's requests to all of them. The
+// offer is made on the frame's own thread, which answers the keys while another thread of the
+// program is the one that is blocked.
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "controls/frame/frame.h"
+#include "core/desktop_clock.h"
 #include "display/terminal/end_now.h"
 #include "internal/guarded.h"
 
@@ -28,22 +31,29 @@ std::string OfferText(std::chrono::steady_clock::duration waited) {
          "End the program now, with all its windows, without waiting for it?";
 }
 
-}  // namespace
-
-void AfterCloseRequest(HWND frame) {
-  if (!WinIsWindow(WinQueryAnchorBlock(frame), frame)) return;  // it closed
+// Notes a close request of the user's that the frame's client has had: the first that left the
+// frame standing is when it was first asked. How long ago that was, when this request comes
+// late enough for the offer (and no offer is open); nothing otherwise.
+std::optional<std::chrono::steady_clock::duration> StuckFor(HWND frame) {
+  if (!WinIsWindow(WinQueryAnchorBlock(frame), frame)) return std::nullopt;  // it closed
   FrameData* d = Data(frame);
-  if (!d) return;
-  const auto now = std::chrono::steady_clock::now();
+  if (!d) return std::nullopt;
+  const auto now = DesktopNow();
   if (!d->closeAsked) {
     d->closeAsked = now;
-    return;
+    return std::nullopt;
   }
   const auto waited = now - *d->closeAsked;
+  auto o = OfferState().Lock();
+  if (o->open || waited < o->after) return std::nullopt;
+  return waited;
+}
+
+void OfferEndNow(HWND frame, std::chrono::steady_clock::duration waited) {
   std::function<void()> endNow;
   {
     auto o = OfferState().Lock();
-    if (o->open || waited < o->after) return;
+    if (o->open) return;
     o->open = true;
     endNow = o->endNow;
   }
@@ -59,6 +69,32 @@ void AfterCloseRequest(HWND frame) {
     return;
   }
   term::RestoreAndEndNow(term::kEndedNowStatus);
+}
+
+}  // namespace
+
+void AfterCloseRequest(HWND frame) {
+  if (const auto waited = StuckFor(frame)) OfferEndNow(frame, *waited);
+}
+
+void CloseAllFrames() {
+  const HAB here = WinQueryAnchorBlock(HWND_DESKTOP);
+  HWND stuck = NULLHANDLE;
+  std::chrono::steady_clock::duration longest{};
+  for (HWND f : TaskListFrames()) {
+    if (!WinIsWindowVisible(f)) continue;  // gone meanwhile, or never shown
+    if (WinQueryAnchorBlock(f) != here) {
+      // Its own thread hears the request and decides about an offer for it.
+      WinSendMsg(f, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+      continue;
+    }
+    WinSendMsg(f, WM_CLOSE, MPVOID, MPVOID);
+    if (const auto waited = StuckFor(f); waited && *waited > longest) {
+      stuck = f;
+      longest = *waited;
+    }
+  }
+  if (stuck) OfferEndNow(stuck, longest);
 }
 
 void SetEndOffer(std::chrono::milliseconds after, std::function<void()> endNow) {

@@ -108,6 +108,13 @@ CellRect MinimizedRect(int slot, int screenCols, int screenRows) {
   return r;
 }
 
+CellRect FitOnScreen(const CellRect& own, int screenCols, int screenRows) {
+  CellRect r = own;
+  r.cols = std::max(std::min(own.cols, screenCols), std::min(own.cols, kMinCols));
+  r.rows = std::max(std::min(own.rows, screenRows), std::min(own.rows, kMinRows));
+  return KeepOnScreen(r, screenCols, screenRows);
+}
+
 CellRect ResizeByEdge(const CellRect& start, Hit edge, int dc, int dr) {
   CellRect r = start;
   const bool left = edge == Hit::Left || edge == Hit::BottomLeft;

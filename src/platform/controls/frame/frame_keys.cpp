@@ -4,9 +4,11 @@
 // followed by a digit as F1..F10.
 //
 //   Alt+F4, Ctrl+W         close (WM_CLOSE to the client)
+//   Ctrl+Q                 close every window, each as its own close request would
 //   Alt+Space, F10         the system menu
 //   F6, Alt+Esc            the next frame
 //   F9                     the window list
+//   F1                     the help window (controls/help/help.h)
 #include "controls/frame/frame.h"
 
 namespace plat::frame {
@@ -43,6 +45,7 @@ USHORT FrameKeyCommand(USHORT fs, USHORT vk, ULONG ch) {
   if (fs & KC_CHAR) {
     // Ctrl+W comes either as the letter with Ctrl or as the control character itself.
     if ((ctrl && !alt && (ch == 'w' || ch == 'W')) || (ch == 0x17 && !alt)) return SC_CLOSE;
+    if ((ctrl && !alt && (ch == 'q' || ch == 'Q')) || (ch == 0x11 && !alt)) return kScCloseAll;
     if (alt && !ctrl && ch == ' ') return SC_SYSMENU;
   }
   return 0;

@@ -5,8 +5,9 @@
 //
 // A frame keeps its own rectangle (FrameData::own), the one the user or the program last gave it
 // in the normal state. Every other rectangle it takes comes from the screen as it is: the whole
-// screen when maximized, a bar along the bottom when minimized, its own rectangle moved onto a
-// screen too small for it. So no size of the screen takes anything from the own rectangle, and
+// screen when maximized, a bar along the bottom when minimized, its own rectangle moved and
+// shrunk onto a screen too small for it (so that its title bar, its buttons and its sizing
+// border stay in reach). So no size of the screen takes anything from the own rectangle, and
 // the frame has it back as soon as there is room.
 //
 // A minimized frame becomes a title-only bar of kMinimizedCols cells laid along the bottom of
@@ -95,13 +96,13 @@ void AdjustWindowPos(HWND frame, PSWP pswp) {
       SetRect(pswp, FullScreen());
       SetState(frame, *d, State::Maximized);
     } else {
-      SetRect(pswp, KeepOnScreen(d->own, ScreenCols(), ScreenRows()));
+      SetRect(pswp, FitOnScreen(d->own, ScreenCols(), ScreenRows()));
       SetState(frame, *d, State::Normal);
     }
   } else if (ChoosesShellPosition(frame, *d, *pswp)) {
     d->own = NextCascadeRect();
     d->shellPlaced = true;
-    SetRect(pswp, KeepOnScreen(d->own, ScreenCols(), ScreenRows()));
+    SetRect(pswp, FitOnScreen(d->own, ScreenCols(), ScreenRows()));
   } else {
     if ((pswp->fl & SWP_SHOW) && (d->flags & FCF_SHELLPOSITION))
       d->shellPlaced = true;  // the caller chose a size of its own
@@ -135,7 +136,7 @@ void FollowScreenSize(HWND frame) {
   }
   TakeOwnRectFromScreen(frame, *d);
   if (!HasSize(d->own)) return;  // not placed yet
-  ShowFrameAt(frame, KeepOnScreen(d->own, cols, rows));
+  ShowFrameAt(frame, FitOnScreen(d->own, cols, rows));
 }
 
 }  // namespace plat::frame

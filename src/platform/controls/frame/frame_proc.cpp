@@ -7,6 +7,7 @@
 
 #include "controls/controls.h"
 #include "controls/frame/frame.h"
+#include "controls/help/help.h"
 
 namespace plat::frame {
 namespace {
@@ -65,6 +66,10 @@ void OnPassFocus(HWND hwnd) {
 MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   RememberFocus(hwnd);
   if (TrackChar(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
+  if (help::IsHelpKey(CHARMSG_FS(mp1), CHARMSG_VKEY(mp1))) {
+    help::OpenHelp();
+    return MRFROMLONG(TRUE);
+  }
   const USHORT cmd = FrameKeyCommand(CHARMSG_FS(mp1), CHARMSG_VKEY(mp1), CHARMSG_CHR(mp2));
   if (cmd == 0) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
   SysCommand(hwnd, cmd, CMDSRC_ACCELERATOR);
@@ -247,6 +252,9 @@ void SysCommand(HWND frame, USHORT cmd, USHORT source) {
       return;
     case SC_TASKMANAGER:
       OpenWindowList(frame);
+      return;
+    case kScCloseAll:
+      CloseAllFrames();
       return;
     default:
       return;

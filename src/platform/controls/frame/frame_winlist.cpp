@@ -1,7 +1,7 @@
 // The window list: an overlay listing every shown frame made with FCF_TASKLIST, by title, from
-// which the user switches to a frame (Enter, or a click on its line) or closes one (Delete, or a
-// click on its "[x]"). Esc, F9 or a click outside closes the list. One list is open at a time;
-// while it is open it holds the capture, so every key and click comes to it.
+// which the user switches to a frame (Enter, or a click on its line), closes one (Delete, or a
+// click on its "[x]") or all of them (Ctrl+Q). Esc, F9 or a click outside closes the list. One list
+// is open at a time; while it is open it holds the capture, so every key and click comes to it.
 #include <algorithm>
 #include <memory>
 #include <span>
@@ -9,6 +9,7 @@
 
 #include "controls/box.h"
 #include "controls/frame/frame.h"
+#include "controls/scrollbar/scrollbar.h"
 #include "core/control_class.h"
 #include "core/geometry.h"
 #include "core/paint_scope.h"
@@ -21,8 +22,11 @@ namespace {
 
 constexpr PCSZ kWindowListClass = "#WindowList";
 constexpr const char* kCaption[] = {" Window list "};
-// The keys in the bottom border: the longest that fits whole, or none.
-constexpr const char* kHints[] = {" Enter switch, Del close, Esc ", " Enter, Del, Esc ", " Esc "};
+// The keys in the bottom border: the longest that fits whole, or none. The list is made wide
+// enough for the second (kWidthHint) where the screen allows; the first shows where it is wider.
+constexpr const char* kHints[] = {" Enter switch, Del close, Ctrl+Q all, Esc ",
+                                  " Enter switch, Del close, Esc ", " Enter, Del, Esc ", " Esc "};
+constexpr const char* kWidthHint = kHints[1];
 constexpr int kCloseCols = 3;  // "[x]" at the end of each line
 constexpr int kMinCols = 30;
 // Caption and hint go into the top and bottom borders, after a corner and a line cell and before
@@ -35,14 +39,23 @@ struct ListData : ControlData {
   int sel = 0;
   int top = 0;      // first entry shown
   int visible = 0;  // entries that fit
+  // A thumb of the scroll bar (the right border, when there are more frames than rows) being
+  // dragged, and how far from its start it was grabbed.
+  bool dragging = false;
+  int grab = 0;
 };
 
 ListData* ListOf(HWND list) { return GetControl<ListData>(list); }
+
+scroll::Extent ExtentOf(const ListData& d) {
+  return {static_cast<int64_t>(d.frames.size()), d.visible, d.top};
+}
 
 void ScrollToSelection(ListData& d) {
   d.sel = std::clamp(d.sel, 0, std::max(0, static_cast<int>(d.frames.size()) - 1));
   if (d.sel < d.top) d.top = d.sel;
   if (d.visible > 0 && d.sel >= d.top + d.visible) d.top = d.sel - d.visible + 1;
+  d.top = static_cast<int>(std::clamp<int64_t>(d.top, 0, scroll::MaxFirst(ExtentOf(d))));
 }
 
 // Reads the frames again and fits the window to them. False when none is left.
@@ -62,7 +75,7 @@ bool Refresh(HWND list, ListData& d) {
   const int screenCols = ScreenCols();
   const int screenRows = ScreenRows();
   // Wide enough for the whole hint and each whole title with its "[x]", as the screen allows.
-  int need = TextCells(kHints[0]) + 2 * kBorderTextCol;
+  int need = TextCells(kWidthHint) + 2 * kBorderTextCol;
   for (const std::string& t : d.titles) need = std::max(need, TextCells(t) + kCloseCols + 5);
   CellRect r;
   r.cols = std::clamp(need, kMinCols, std::max(kMinCols, screenCols - 4));
@@ -106,6 +119,19 @@ void CloseEntry(HWND list, HWND target) {
   WinSetCapture(HWND_DESKTOP, list);
 }
 
+// Ctrl+Q: every window gets its close request, and the list shows what is left.
+void CloseAll(HWND list) {
+  WinSetCapture(HWND_DESKTOP, NULLHANDLE);  // an offer to end the program may need the keys
+  CloseAllFrames();
+  if (!WinIsWindow(WinQueryAnchorBlock(list), list)) return;
+  ListData* d = ListOf(list);
+  if (!d || !Refresh(list, *d)) {
+    Dismiss(list);
+    return;
+  }
+  WinSetCapture(HWND_DESKTOP, list);
+}
+
 // Draws the first of the texts that fits whole in the border, or none: a border text cut in the
 // middle of a word says less than none.
 void DrawBorderText(Surface& s, int row, std::span<const char* const> texts, uint8_t attr) {
@@ -139,11 +165,18 @@ void Paint(HWND list) {
     DrawTitle(s, 2, 1 + i, d->titles[entry], role, std::max(0, inner - kCloseCols - 3));
     for (int k = 0; k < kCloseCols; ++k) s.Put(cols - 2 - kCloseCols + k, 1 + i, U"[x]"[k], role);
   }
+  // More frames than rows: the right border becomes the scroll bar.
+  if (scroll::Needed(ExtentOf(*d)) && shown > 0)
+    scroll::DrawBar(s, cols - 1, 1, shown, true, ExtentOf(*d), Role::Menu);
 }
 
-void OnChar(HWND list, MPARAM mp1) {
+void OnChar(HWND list, MPARAM mp1, MPARAM mp2) {
   ListData* d = ListOf(list);
   const USHORT fs = CHARMSG_FS(mp1);
+  if (FrameKeyCommand(fs, CHARMSG_VKEY(mp1), CHARMSG_CHR(mp2)) == kScCloseAll) {
+    CloseAll(list);
+    return;
+  }
   if (!d || (fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY)) return;
   const int count = static_cast<int>(d->frames.size());
   switch (CHARMSG_VKEY(mp1)) {
@@ -183,6 +216,17 @@ void OnChar(HWND list, MPARAM mp1) {
   WinInvalidateRect(list, nullptr, FALSE);
 }
 
+void OnDrag(HWND list, MPARAM mp1) {
+  ListData* d = ListOf(list);
+  if (!d || !d->dragging) return;
+  int col = 0, row = 0;
+  MouseCell(list, mp1, &col, &row);
+  const int top = static_cast<int>(scroll::DragTo(ExtentOf(*d), d->visible, d->grab, row - 1));
+  if (top == d->top) return;
+  d->top = top;
+  WinInvalidateRect(list, nullptr, FALSE);
+}
+
 void OnClick(HWND list, MPARAM mp1) {
   ListData* d = ListOf(list);
   if (!d) return;
@@ -191,6 +235,20 @@ void OnClick(HWND list, MPARAM mp1) {
   const CellRect at = WindowScreenCells(list);
   if (col < 0 || row < 0 || col >= at.cols || row >= at.rows) {
     Dismiss(list);  // a click outside the list
+    return;
+  }
+  if (col == at.cols - 1 && row >= 1 && row <= d->visible && scroll::Needed(ExtentOf(*d))) {
+    // The scroll bar: an arrow steps, the trough pages, the thumb is grabbed (the list holds
+    // the capture anyway). The highlight stays where it is.
+    const scroll::Extent e = ExtentOf(*d);
+    const scroll::Part part = scroll::PartAt(e, d->visible, row - 1);
+    if (part == scroll::Part::Thumb) {
+      d->dragging = true;
+      d->grab = scroll::GrabOffset(e, d->visible, row - 1);
+      return;
+    }
+    d->top = static_cast<int>(scroll::Press(e, part));
+    WinInvalidateRect(list, nullptr, FALSE);
     return;
   }
   const int entry = d->top + row - 1;
@@ -216,16 +274,20 @@ MRESULT EXPENTRY WindowListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (ListData* d = ListOf(hwnd); d && !Refresh(hwnd, *d)) Dismiss(hwnd);
       return MRFROMLONG(0);
     case WM_CHAR:
-      OnChar(hwnd, mp1);
+      OnChar(hwnd, mp1, mp2);
       return MRFROMLONG(TRUE);
     case WM_BUTTON1DOWN:
+    case WM_BUTTON1DBLCLK:  // the second of two quick clicks on the bar's arrow steps again
       OnClick(hwnd, mp1);
       return MRFROMLONG(TRUE);
+    case WM_MOUSEMOVE:
+      OnDrag(hwnd, mp1);
+      return MRFROMLONG(TRUE);
     case WM_BUTTON1UP:
-    case WM_BUTTON1DBLCLK:
+      if (ListData* d = ListOf(hwnd)) d->dragging = false;
+      return MRFROMLONG(TRUE);
     case WM_BUTTON2DOWN:
     case WM_BUTTON2UP:
-    case WM_MOUSEMOVE:
       return MRFROMLONG(TRUE);
     case WM_DESTROY:
       if (OpenWindowListHandle() == hwnd) SetOpenWindowList(NULLHANDLE);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/scrollbar/scrollbar.h"
 #include "core/control_class.h"
 #include "desk_values.h"
 #include "pmapi.h"
@@ -39,6 +40,10 @@ struct Session {
   ULONG fs = 0;                 // PU_* flags
   std::vector<HWND> levels;     // the open levels, the root first
   bool buttonDown = false;      // a button went down inside the menu since it opened
+  // A level's scroll bar thumb being dragged: the level, and how far from the thumb's start
+  // it was grabbed (-1: no drag).
+  int dragLevel = -1;
+  int dragGrab = 0;
 };
 
 struct MenuData : ControlData {
@@ -77,6 +82,8 @@ Geometry Measure(const MenuData& d);
 int ArrowColumn(const Geometry& g);
 // Rows of items a level of this geometry shows at once.
 inline int VisibleRows(const Geometry& g) { return g.rows - 2; }
+// What a level's scroll bar (its right border, when it holds more items than fit) shows.
+scroll::Extent BarExtent(const MenuData& d, const Geometry& g);
 // The item index at a box-relative cell, or -1 (border, separator, outside).
 int ItemAt(const MenuData& d, const Geometry& g, int col, int row);
 // Scrolls the level (if it must) so that item `index` is shown.

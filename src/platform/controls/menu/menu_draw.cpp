@@ -77,6 +77,10 @@ Geometry Measure(const MenuData& d) {
 
 int ArrowColumn(const Geometry& g) { return g.cols - 4; }
 
+scroll::Extent BarExtent(const MenuData& d, const Geometry& g) {
+  return {static_cast<int64_t>(d.items.size()), VisibleRows(g), d.top};
+}
+
 int ItemAt(const MenuData& d, const Geometry& g, int col, int row) {
   if (col < 1 || col >= g.cols - 1 || row < 1 || row >= g.rows - 1) return -1;
   int index = row - 1 + d.top;
@@ -128,6 +132,10 @@ void Paint(HWND hwnd) {
   // Arrows in the borders say that there is more above or below.
   if (d->top > 0) s.Put(s.cols() / 2, 0, kMoreAbove, Role::Menu);
   if (d->top + s.rows() - 2 < count) s.Put(s.cols() / 2, s.rows() - 1, kMoreBelow, Role::Menu);
+  // ... and the right border becomes a scroll bar that shows where.
+  g.rows = s.rows();
+  if (const scroll::Extent e = BarExtent(*d, g); scroll::Needed(e))
+    scroll::DrawBar(s, s.cols() - 1, 1, VisibleRows(g), true, e, Role::Menu);
 }
 
 void PlaceWindow(HWND hwnd, const CellRect& r) {

@@ -32,6 +32,7 @@ struct Hit {
   int index = -1;      // the item, or -1 for the border
   bool arrow = false;  // in the arrow part of the item's row
   int scroll = 0;      // on the top (-1) or bottom (+1) border
+  int bar = -1;        // the cell of the level's scroll bar (its right border), or -1
 };
 
 // The root and session of the open menu `hwnd` takes part in.
@@ -272,6 +273,9 @@ Hit HitTest(const Session& s, int col, int row) {
     h.index = ItemAt(*d, g, col - r.col, row - r.row);
     h.arrow = col - r.col >= ArrowColumn(g);
     h.scroll = row == r.row ? -1 : row == r.row + r.rows - 1 ? 1 : 0;
+    g.rows = r.rows;
+    if (col == r.col + r.cols - 1 && h.scroll == 0 && scroll::Needed(BarExtent(*d, g)))
+      h.bar = row - r.row - 1;
     return h;
   }
   return h;
@@ -291,6 +295,23 @@ void MouseDown(HWND root, Session& s, const Hit& h, int button) {
   }
   if (!ButtonAllowed(s.fs, button)) return;
   s.buttonDown = true;
+  if (h.bar >= 0) {
+    // The scroll bar: an arrow steps, the trough pages, the thumb is grabbed (the menu holds
+    // the capture already); the highlight stays.
+    HWND level = s.levels[h.level];
+    MenuData* d = Data(level);
+    Geometry g = Measure(*d);
+    g.rows = WindowScreenCells(level).rows;
+    const scroll::Extent e = BarExtent(*d, g);
+    const scroll::Part part = scroll::PartAt(e, VisibleRows(g), h.bar);
+    if (part == scroll::Part::Thumb) {
+      s.dragLevel = h.level;
+      s.dragGrab = scroll::GrabOffset(e, VisibleRows(g), h.bar);
+    } else {
+      Scroll(level, static_cast<int>(scroll::Press(e, part) - d->top));
+    }
+    return;
+  }
   if (h.index < 0) {
     if (h.scroll != 0) Scroll(s.levels[h.level], h.scroll);  // the border arrows scroll
     return;
@@ -310,7 +331,26 @@ void MouseDown(HWND root, Session& s, const Hit& h, int button) {
   }
 }
 
+// The pointer moving while a level's thumb is dragged: `row` is a screen row.
+void DragBar(Session& s, int row) {
+  if (s.dragLevel < 0 || static_cast<size_t>(s.dragLevel) >= s.levels.size()) return;
+  HWND level = s.levels[s.dragLevel];
+  MenuData* d = Data(level);
+  if (d == nullptr) return;
+  const CellRect r = WindowScreenCells(level);
+  Geometry g = Measure(*d);
+  g.rows = r.rows;
+  const scroll::Extent e = BarExtent(*d, g);
+  const int64_t top = scroll::DragTo(e, VisibleRows(g), s.dragGrab, row - r.row - 1);
+  Scroll(level, static_cast<int>(top - d->top));
+}
+
 void MouseUp(HWND root, Session& s, const Hit& h, int button) {
+  if (button == 1 && s.dragLevel >= 0) {
+    s.dragLevel = -1;  // the end of a drag on a scroll bar chooses nothing
+    s.buttonDown = false;
+    return;
+  }
   if (!ButtonAllowed(s.fs, button) || !s.buttonDown) return;
   s.buttonDown = false;
   if (!h.inside || h.index < 0) return;
@@ -477,6 +517,10 @@ void OnMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       }
       return;
     case WM_MOUSEMOVE:
+      if (s->dragLevel >= 0) {
+        DragBar(*s, wr.row + row);
+        return;
+      }
       // Hovering moves the highlight within the deepest level only, so that moving towards a
       // submenu never closes it.
       if (h.inside && h.index >= 0 && static_cast<size_t>(h.level) + 1 == s->levels.size()) {

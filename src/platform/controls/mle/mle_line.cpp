@@ -99,8 +99,8 @@ void MleLine::PlaceAtColumn(int col) {
   size_t best = first_;
   for (size_t pos = first_; pos < text_.size();) {
     const size_t next = utf8::Next(text_, pos);
-    const int before = TextCells(std::string_view(text_).substr(first_, pos - first_));
-    const int after = TextCells(std::string_view(text_).substr(first_, next - first_));
+    const int before = EditTextCells(std::string_view(text_).substr(first_, pos - first_));
+    const int after = EditTextCells(std::string_view(text_).substr(first_, next - first_));
     if (col < before) break;
     // Past the middle of this unit: the cursor goes behind it.
     best = (col * 2 >= before + after) ? next : pos;
@@ -123,20 +123,20 @@ size_t MleLine::ScrollFor(int width) {
   const std::string_view t(text_);
   const int room = std::max(width - 1, 0);  // the last cell is kept for the cursor at the end
   first_ = std::min(first_, cursor_);
-  while (first_ < cursor_ && TextCells(t.substr(first_, cursor_ - first_)) > room) {
+  while (first_ < cursor_ && EditTextCells(t.substr(first_, cursor_ - first_)) > room) {
     first_ = utf8::Next(t, first_);
   }
   // Show as much as fits when the text's end is in view (after deleting at the end).
   while (first_ > 0) {
     const size_t prev = utf8::Prev(t, first_);
-    if (TextCells(t.substr(prev)) > room) break;
+    if (EditTextCells(t.substr(prev)) > room) break;
     first_ = prev;
   }
   return first_;
 }
 
 int MleLine::CursorColumn() const {
-  return TextCells(std::string_view(text_).substr(first_, cursor_ - first_));
+  return EditTextCells(std::string_view(text_).substr(first_, cursor_ - first_));
 }
 
 }  // namespace plat

@@ -27,6 +27,7 @@ constexpr StandIn kStandIns[] = {
     {U"\u2193\u25BC\u25BE", 'v'},
     {U"\u2022\u25CF\u25CB\u25A0\u25A1\u2713\u2714\u00B7\u2219", '*'},
     {U"\u2026", '.'},
+    {U"\u2591", ':'},  // a scroll bar's trough, apart from its thumb (a full block: '#')
     {U"\u2018\u2019", '\''},
     {U"\u201C\u201D", '"'},
     {U"\u00A0", ' '},

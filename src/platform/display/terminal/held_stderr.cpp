@@ -96,7 +96,8 @@ void NoteDropped(int fd, bool inMemory, size_t dropped) {
 void CopyOut(int fd, off_t end) {
   const bool escape = IsTerminal(fd);
   char buf[4096];
-  size_t kept = 0;  // a cut sequence carried over to the next read
+  size_t kept = 0;     // a cut sequence carried over to the next read
+  char before = '\n';  // the byte written before it
   off_t off = 0;
   while (off < end) {
     const size_t want = static_cast<size_t>(std::min<off_t>(end - off, sizeof buf - kept));
@@ -109,11 +110,13 @@ void CopyOut(int fd, off_t end) {
       WriteFully(fd, buf, have);
       continue;
     }
-    const size_t used = WriteVisible(std::string_view(buf, have), off >= end, SinkToFd, &fd);
+    const size_t used =
+        WriteVisible(std::string_view(buf, have), off >= end, SinkToFd, &fd, before);
+    if (used > 0) before = buf[used - 1];
     kept = have - used;
     std::memmove(buf, buf + used, kept);
   }
-  if (escape && kept > 0) WriteVisible(std::string_view(buf, kept), true, SinkToFd, &fd);
+  if (escape && kept > 0) WriteVisible(std::string_view(buf, kept), true, SinkToFd, &fd, before);
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ namespace {
 // by whichever thread writes to standard error, read at exit and by the fatal-signal handler:
 // a lock-free atomic, so that the handler may read it.
 std::atomic<bool> g_lineOpen{false};
+// The last byte written to a terminal that way: where a path may begin in the next write
+// (WriteVisible's `before`). Lock-free as the flag above.
+std::atomic<char> g_lastByte{'\n'};
 // Bytes written through `stderr` that descriptor 2 did not take (a full hold): lock-free too.
 std::atomic<size_t> g_lost{0};
 // Whether `stderr` has been replaced, with its lock: FollowStderrLine replaces it once.
@@ -50,7 +53,8 @@ size_t WriteVisibleRaw(const char* buf, size_t size) {
       [](void* ctx, const char* bytes, size_t n) {
         if (WriteRaw(bytes, n) != n) *static_cast<bool*>(ctx) = false;
       },
-      &whole);
+      &whole, g_lastByte.load());
+  if (size > 0) g_lastByte.store(buf[size - 1]);
   return whole ? size : 0;
 }
 

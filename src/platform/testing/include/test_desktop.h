@@ -135,4 +135,9 @@ void SetHook(std::string_view name, std::function<void(std::string_view detail)>
 // when it goes.
 void SetEndNowOffer(std::chrono::milliseconds after, std::function<void()> endNow);
 
+// Time passes for the desktop: what waits on the user's pauses (the container's find as you
+// type, the offer to end a program whose window does not close) sees `by` more of it at once,
+// without the test sleeping. The test desktop puts the clock back when it goes.
+void AdvanceClock(std::chrono::milliseconds by);
+
 }  // namespace plat::testing
