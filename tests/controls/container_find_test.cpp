@@ -155,6 +155,28 @@ TEST_F(ContainerFind, TypedCharactersFindTheNextNameThatBeginsWithThem) {
   });
 }
 
+// What is being searched shows at the start of the hint row, and goes when the search ends: by a
+// pause (at the container's next paint), by Backspace emptying it, by another key.
+TEST_F(ContainerFind, TheHintRowShowsWhatIsBeingSearched) {
+  Fill({"apple", "banana", "cherry"}, CV_TEXT);
+  auto hintRow = [&] { return Row(kScreenRows - 1); };
+  ASSERT_EQ(hintRow().find("Find:"), std::string::npos) << hintRow();
+  Type("ba");
+  EXPECT_EQ(hintRow().rfind("Find: ba", 0), 0u) << hintRow();
+  Key(VK_BACKSPACE);
+  EXPECT_EQ(hintRow().rfind("Find: b", 0), 0u) << hintRow();
+  Key(VK_BACKSPACE);
+  EXPECT_EQ(hintRow().find("Find:"), std::string::npos) << "emptied: " << hintRow();
+  Type("c");
+  EXPECT_EQ(hintRow().rfind("Find: c", 0), 0u) << hintRow();
+  Pause();
+  Ui([&] { WinInvalidateRect(cnr, nullptr, FALSE); });  // the container's next paint
+  EXPECT_EQ(hintRow().find("Find:"), std::string::npos) << "after the pause: " << hintRow();
+  Type("a");
+  Key(VK_DOWN);
+  EXPECT_EQ(hintRow().find("Find:"), std::string::npos) << "after a cursor key: " << hintRow();
+}
+
 // Space selects at the start of a search (and is typed within one); a search that a pause, a
 // cursor key or Backspace ended gives it its meaning back at once. Backspace with no search on
 // is no key of the container's.

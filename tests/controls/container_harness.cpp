@@ -72,16 +72,17 @@ MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-CnrDesk::CnrDesk(ULONG style) : log_(std::make_shared<Log>()), style_(style) {}
+CnrDesk::CnrDesk(ULONG style)
+    : DeskFixture(kCols, kScreenRows), log_(std::make_shared<Log>()), style_(style) {}
 
 void CnrDesk::SetUp() {
   const ULONG style = style_;
   Log* log = log_.get();
   StartUi([style, log](HAB hab) {
     WinRegisterClass(hab, kOwnerClass, OwnerProc, 0, 0);
-    const HWND own =
-        WinCreateWindow(HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, 0, kCols * plat::kCellW,
-                        kRows * plat::kCellH, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+    const HWND own = WinCreateWindow(
+        HWND_DESKTOP, kOwnerClass, "", WS_VISIBLE, 0, (kScreenRows - kRows) * plat::kCellH,
+        kCols * plat::kCellW, kRows * plat::kCellH, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
     WinSetWindowPtr(own, QWL_USER, log);
     WinCreateWindow(own, WC_CONTAINER, "", WS_VISIBLE | style, 0, 0, kCols * plat::kCellW,
                     kRows * plat::kCellH, own, HWND_TOP, kCnrId, nullptr, nullptr);

@@ -38,8 +38,13 @@ struct Note {
   bool hadField = false;
 };
 
-class CnrDesk : public test_support::DeskTest<40, 12> {
+// The container fills the screen above the hint row: kCols x kRows cells at the top left of a
+// screen one row taller.
+class CnrDesk : public test_support::DeskFixture {
  protected:
+  static constexpr int kCols = 40;
+  static constexpr int kRows = 12;
+  static constexpr int kScreenRows = kRows + 1;
   static constexpr ULONG kCnrId = 30;
 
   explicit CnrDesk(ULONG style = CCS_MINIRECORDCORE | CCS_EXTENDSEL);

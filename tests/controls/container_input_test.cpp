@@ -338,7 +338,7 @@ TEST_F(ContainerInput, ContextMenuByMouseAndKeyboard) {
   // where source emphasis puts its closing bracket: a menu opening there leaves the record seen.
   POINTL pt{};
   Ui([&] { WinQueryPointerPos(HWND_DESKTOP, &pt); });
-  EXPECT_EQ(kRows - 1 - pt.y / plat::kCellH, 1);
+  EXPECT_EQ(kScreenRows - 1 - pt.y / plat::kCellH, 1);
   EXPECT_EQ(pt.x / plat::kCellW, 3);
 }
 

@@ -223,28 +223,171 @@ TEST_F(ContainerViews, DetailsViewShowsColumnsSeparatorsAndTheSplitBar) {
             "    |          |          |\n");
 }
 
-TEST_F(ContainerViews, TheTwoDetailPanesScrollSidewaysOnTheirOwn) {
-  Ui([&] {
-    AddColumns();
-    Item* a = Add("alpha");
-    a->cbFile = 1234;
-    a->date = CDATE{31, 12, 2000};
-    SetView(CV_DETAIL | CA_DETAILSVIEWTITLES);
-  });
+// The details view of a short and a long name, split after the name as the program splits it
+// (the bar at cell 15 of 40).
+class DetailPanes : public ContainerViews {
+ protected:
+  void SetUp() override {
+    ContainerViews::SetUp();
+    Ui([&] {
+      AddColumns();
+      alpha = Add("alpha");
+      alpha->cbFile = 1234;
+      alpha->date = CDATE{31, 12, 2000};
+      Item* b = Add("a-rather-long-name.txt");
+      b->cbFile = 5;
+      b->date = CDATE{7, 5, 1993};
+      SetView(CV_DETAIL | CA_DETAILSVIEWTITLES);
+    });
+  }
+  void SplitAt(int col) {
+    Ui([&] {
+      CNRINFO ci{};
+      ci.xVertSplitbar = col * plat::kCellW;
+      WinSendMsg(cnr, CM_SETCNRINFO, MPFROMP(&ci), MPFROMLONG(CMA_XVERTSPLITBAR));
+    });
+  }
+  LONG SplitBar() {
+    return UiGet<LONG>([&] {
+      CNRINFO ci{};
+      WinSendMsg(cnr, CM_QUERYCNRINFO, MPFROMP(&ci), MPFROMSHORT(sizeof ci));
+      return ci.xVertSplitbar;
+    });
+  }
+  void Drag(int col0, int row0, int col1, int row1) {
+    desk.Drag(col0, row0, col1, row1);
+    ASSERT_TRUE(desk.WaitIdle());
+  }
+  Item* alpha = nullptr;
+};
+
+TEST_F(DetailPanes, TheSplitBarDragsAndWhatItCutsEndsInTheMark) {
+  EXPECT_EQ(Screen(5),
+            "Icon|   Name   |   Size   |   Date\n"
+            "----|----------|----------|----------\n"
+            " ?  |alpha     |      1234|2000-12-31\n"
+            " ?  |a-rather-\u2026|         5|1993-05-07\n"
+            "    |          |          |\n");
+  EXPECT_EQ(CellAt(14, 3).role, plat::Role::Placeholder);
+  Drag(15, 0, 30, 0);
+  EXPECT_EQ(SplitBar(), 30 * plat::kCellW) << "the container reports where the bar is now";
+  EXPECT_EQ(Screen(5),
+            "Icon|          Name           |  Size\n"
+            "----|-------------------------|---------\n"
+            " ?  |alpha                    |      12\u2026\n"
+            " ?  |a-rather-long-name.txt   |        \u2026\n"
+            "    |                         |\n");
+}
+
+TEST_F(DetailPanes, EachPaneScrollsSidewaysOnItsOwn) {
   desk.Click(6, 2);
   ASSERT_TRUE(desk.WaitIdle());
-  desk.Key(VK_RIGHT);  // the right pane: Size goes out of view, Date comes first
+  desk.Key(VK_RIGHT);  // the pane of the names, four cells
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_EQ(Screen(3),
-            "Icon|   Name   |   Date\n"
-            "----|----------|----------\n"
-            " ?  |alpha     |2000-12-31\n");
-  desk.Key(VK_RIGHT, KC_CTRL);  // the left pane: its last column fills it
+  EXPECT_EQ(Screen(4),
+            "|     Name     |   Size   |   Date\n"
+            "|--------------|----------|----------\n"
+            "|alpha         |      1234|2000-12-31\n"
+            "|a-rather-long\u2026|         5|1993-05-07\n");
+  for (int i = 0; i < 5; ++i) desk.Key(VK_RIGHT);  // no further than the longest name in sight
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_EQ(Screen(3),
-            "     Name      |   Date\n"
-            "---------------|----------\n"
-            "alpha          |2000-12-31\n");
+  EXPECT_EQ(Screen(4),
+            "     Name      |   Size   |   Date\n"
+            "---------------|----------|----------\n"
+            "               |      1234|2000-12-31\n"
+            "r-long-name.txt|         5|1993-05-07\n");
+  desk.Key(VK_LEFT);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(Row(3).substr(0, 18), "ather-long-nam\u2026|");
+
+  // A wider left pane needs less scrolling: the pane keeps no more of it than its names need.
+  // The other pane, once it is narrower than its columns: Ctrl+Shift+arrows, or Shift and the
+  // wheel with the pointer over it.
+  SplitAt(25);
+  desk.Key(VK_RIGHT, KC_CTRL | KC_SHIFT);
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(Screen(4),
+            "I\u2026|         Name         | Size | Date\n"
+            "--|----------------------|------|-------\n"
+            "  |alpha                 |  1234|2000-1\u2026\n"
+            "  |a-rather-long-name.txt|     5|1993-0\u2026\n");
+  desk.Wheel(30, 3, -1, KC_SHIFT);  // to the end of the right pane
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(Row(2), "  |alpha                 |234|2000-12-31");
+  desk.Wheel(3, 3, 2, KC_SHIFT);  // the pane of the names back to its start
+  ASSERT_TRUE(desk.WaitIdle());
+  EXPECT_EQ(Screen(2),
+            "Icon|        Name        |Si\u2026|   Date\n"
+            "----|--------------------|---|----------\n");
+}
+
+// Mouse sequences on the details view: only a press on the split bar drags it, in any row, and
+// each pane keeps at least a cell.
+TEST_F(DetailPanes, APressOnTheSplitBarDragsItAndNothingElseDoes) {
+  struct Move {
+    int col0, row0, col1, row1;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Move> drags;
+    int split;     // where the bar ends
+    bool selects;  // the record under the first press is selected
+  };
+  const Case cases[] = {
+      {"on the bar in the heading", {{15, 0, 25, 0}}, 25, false},
+      {"on the bar beside a record", {{15, 3, 10, 3}}, 10, false},
+      {"on the bar below the records", {{15, 8, 20, 11}}, 20, false},
+      {"past the right edge", {{15, 2, 39, 2}}, 38, false},
+      {"past the left edge", {{15, 2, 0, 2}}, 1, false},
+      {"pressed and let go on the bar", {{15, 2, 15, 2}}, 15, false},
+      {"twice, from where the first left it", {{15, 2, 30, 2}, {30, 3, 20, 5}}, 20, false},
+      {"from the old place after a drag", {{15, 2, 30, 2}, {15, 2, 5, 2}}, 30, true},
+      {"on a record", {{8, 2, 25, 2}}, 15, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitAt(15);
+    Ui([&] {
+      WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(alpha), MPFROM2SHORT(FALSE, CRA_SELECTED));
+    });
+    for (const Move& m : c.drags) Drag(m.col0, m.row0, m.col1, m.row1);
+    EXPECT_EQ(SplitBar(), c.split * plat::kCellW);
+    EXPECT_EQ(CellAt(c.split, 2).ch, U'|');
+    const bool selected = UiGet<bool>([&] {
+      return PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(CMA_FIRST),
+                                    MPFROMSHORT(CRA_SELECTED))) == alpha;
+    });
+    EXPECT_EQ(selected, c.selects);
+  }
+}
+
+// A name cut by the window, by a column or by an icon's place keeps its start and ends in the
+// mark, in every view.
+TEST_F(ContainerViews, ANameCutInAnyViewEndsInTheMark) {
+  static char longName[] = "a-name-much-longer-than-the-window-is-wide.txt";
+  struct Case {
+    const char* what;
+    ULONG view;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {"text", CV_TEXT, "a-name-much-longer-than-the-window-is-w\u2026\nshort\n"},
+      {"text, flowed", CV_TEXT | CV_FLOW, "a-name-much-longer-than-the-window-is-w\u2026\nshort\n"},
+      {"name", CV_NAME, "? a-name-much-longer-than-the-window-is\u2026\n? short\n"},
+      {"name, flowed", CV_NAME | CV_FLOW,
+       "? a-name-much-longer-than-the-window-is\u2026\n? short\n"},
+      {"tree", CV_TREE | CV_ICON, "  ? a-name-much-longer-than-the-window-\u2026\n  ? short\n"},
+      {"icon", CV_ICON, "       ?               ?\na-name-much-lo\u2026      short\n"},
+  };
+  Ui([&] {
+    Add(longName);
+    Add("short");
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ui([&] { SetView(c.view); });
+    EXPECT_EQ(Screen(2), c.screen);
+  }
 }
 
 TEST_F(ContainerViews, EmphasisIsDrawnWithItsRoles) {

@@ -45,6 +45,8 @@ class FrameDesktop : public ::testing::Test {
  protected:
   static constexpr int kCols = 120;
   static constexpr int kRows = 40;
+  // The rows windows are placed in: the screen's bottom row is the hint row's.
+  static constexpr int kWorkRows = kRows - 1;
 
   void SetUp() override;
   void TearDown() override;

@@ -71,26 +71,31 @@ TEST(FrameHitTest, EveryPartOfTheFrame) {
 
 TEST(FrameCascade, EachFrameOneTitleLowerAndTwoColumnsRightThenWraps) {
   int next = 0;
-  const CellRect a = CascadeRect(next, 120, 40, &next);
-  const CellRect b = CascadeRect(next, 120, 40, &next);
-  const CellRect c = CascadeRect(next, 120, 40, &next);
+  const CellRect a = CascadeRect(next, 120, 40, 40, &next);
+  const CellRect b = CascadeRect(next, 120, 40, 40, &next);
+  const CellRect c = CascadeRect(next, 120, 40, 40, &next);
   EXPECT_EQ(a, (plat::CellRect{0, 0, 90, 30}));
   EXPECT_EQ(b, (plat::CellRect{2, 1, 90, 30}));
   EXPECT_EQ(c, (plat::CellRect{4, 2, 90, 30}));
 
   // Index 10 still ends on the last row; index 11 would pass it: back to the top left.
-  EXPECT_EQ(CascadeRect(10, 120, 40, &next), (plat::CellRect{20, 10, 90, 30}));
+  EXPECT_EQ(CascadeRect(10, 120, 40, 40, &next), (plat::CellRect{20, 10, 90, 30}));
   next = 11;
-  const CellRect wrapped = CascadeRect(next, 120, 40, &next);
+  const CellRect wrapped = CascadeRect(next, 120, 40, 40, &next);
   EXPECT_EQ(wrapped, (plat::CellRect{0, 0, 90, 30}));
   EXPECT_EQ(next, 1);
 
   // A screen smaller than the minimum frame: the frame still has the minimum size (drawn clipped
   // until the screen grows), and the next one starts at the top left again.
-  const CellRect small = CascadeRect(0, 10, 3, &next);
+  const CellRect small = CascadeRect(0, 10, 3, 3, &next);
   EXPECT_EQ(small, (plat::CellRect{0, 0, kMinCols, kMinRows}));
-  const CellRect second = CascadeRect(next, 10, 3, &next);
+  const CellRect second = CascadeRect(next, 10, 3, 3, &next);
   EXPECT_EQ(second, (plat::CellRect{0, 0, kMinCols, kMinRows}));
+
+  // With the hint row the cascade ends a row sooner; the frames keep their size.
+  EXPECT_EQ(CascadeRect(9, 120, 40, 39, &next), (plat::CellRect{18, 9, 90, 30}));
+  EXPECT_EQ(CascadeRect(10, 120, 40, 39, &next), (plat::CellRect{0, 0, 90, 30}));
+  EXPECT_EQ(next, 1);
 }
 
 TEST(FrameRects, KeepOnScreenAndMinimizedSlots) {

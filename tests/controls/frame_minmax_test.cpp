@@ -16,8 +16,9 @@ ULONG Style(HWND hwnd) {
 TEST_F(FrameDesktop, SetWindowPosMinimizesMaximizesAndRestores) {
   TestFrame t = MakeFrame("states");
   const CellRect normal = Rect(t.frame);
-  const CellRect full{0, 0, kCols, kRows};
-  const CellRect bar{0, kRows - 1, plat::frame::kMinimizedCols, 1};
+  // Maximized and minimized above the hint row.
+  const CellRect full{0, 0, kCols, kWorkRows};
+  const CellRect bar{0, kWorkRows - 1, plat::frame::kMinimizedCols, 1};
   struct Step {
     ULONG fl;
     CellRect want;
@@ -48,7 +49,7 @@ TEST_F(FrameDesktop, ButtonsDoubleClickAndSystemMenu) {
 
   desk.Click(maxCol, normal.row);
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_EQ(Rect(t.frame), (plat::CellRect{0, 0, kCols, kRows}));
+  EXPECT_EQ(Rect(t.frame), (plat::CellRect{0, 0, kCols, kWorkRows}));
   EXPECT_TRUE(desk.ScreenContains("[=]"));
 
   desk.DoubleClick(kCols / 2, 0);  // the title of the maximized frame
@@ -58,7 +59,7 @@ TEST_F(FrameDesktop, ButtonsDoubleClickAndSystemMenu) {
   desk.Click(minCol, normal.row);
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_EQ(Rect(t.frame).rows, 1);
-  EXPECT_EQ(Rect(t.frame).row, kRows - 1);
+  EXPECT_EQ(Rect(t.frame).row, kWorkRows - 1);
   // A minimized frame gives up the activation to the next frame.
   EXPECT_EQ(Active(), other.frame);
 
@@ -92,14 +93,15 @@ TEST_F(FrameDesktop, MinimizedBarsTakeFreeSlotsAlongTheBottom) {
   minimize(a.frame);
   minimize(b.frame);
   const int w = plat::frame::kMinimizedCols;
-  EXPECT_EQ(Rect(a.frame), (plat::CellRect{0, kRows - 1, w, 1}));
-  EXPECT_EQ(Rect(b.frame), (plat::CellRect{w, kRows - 1, w, 1}));
+  // Along the bottom of the rows windows are placed in: above the hint row.
+  EXPECT_EQ(Rect(a.frame), (plat::CellRect{0, kWorkRows - 1, w, 1}));
+  EXPECT_EQ(Rect(b.frame), (plat::CellRect{w, kWorkRows - 1, w, 1}));
   // A restored frame gives its slot to the next one minimized.
   OnUi([&] { WinSetWindowPos(a.frame, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE); });
   minimize(c.frame);
-  EXPECT_EQ(Rect(c.frame), (plat::CellRect{0, kRows - 1, w, 1}));
+  EXPECT_EQ(Rect(c.frame), (plat::CellRect{0, kWorkRows - 1, w, 1}));
   // Each bar shows its own title.
-  EXPECT_EQ(desk.Row(kRows - 1).substr(0, 5), "[-] C");
+  EXPECT_EQ(desk.Row(kWorkRows - 1).substr(0, 5), "[-] C");
 }
 
 }  // namespace

@@ -61,17 +61,31 @@ TEST_F(FrameResize, EveryFrameKeepsItsGeometryThroughShrinkingGrowingAndOneCell)
     int cols, rows;
     CellRect big, moved, max, min;
   } steps[] = {
-      // Smaller than Big: it is shrunk to the screen; Moved moves in as far as it must; Max
-      // takes the screen; Min's bar lies on the new bottom row.
-      {60, 20, {0, 0, 60, 20}, {10, 0, 50, 20}, {0, 0, 60, 20}, {0, 19, kBar, 1}},
-      {200, 60, {0, 0, 90, 30}, {60, 5, 50, 20}, {0, 0, 200, 60}, {0, 59, kBar, 1}},
+      // Smaller than Big: it is shrunk to the work area; Moved moves in as far as it must; Max
+      // takes the work area; Min's bar lies on its bottom row. From 10 rows up the bottom row is
+      // the hint row's: Max, Min and Moved stay above it.
+      {60, 20, {0, 0, 60, 19}, {10, 0, 50, 19}, {0, 0, 60, 19}, {0, 18, kBar, 1}},
+      {200, 60, {0, 0, 90, 30}, {60, 5, 50, 20}, {0, 0, 200, 59}, {0, 58, kBar, 1}},
       // Smaller than a usable frame: the minimum size at the top left, drawn clipped.
       {1, 1, {0, 0, 20, 5}, {0, 0, 20, 5}, {0, 0, 1, 1}, {0, 0, kBar, 1}},
-      {kCols, kRows, {0, 0, 90, 30}, movedOwn, {0, 0, kCols, kRows}, {0, kRows - 1, kBar, 1}},
-      {100, 22, {0, 0, 90, 22}, {50, 2, 50, 20}, {0, 0, 100, 22}, {0, 21, kBar, 1}},
-      {1, 40, {0, 0, 20, 30}, {0, 5, 20, 20}, {0, 0, 1, 40}, {0, 39, kBar, 1}},
+      {kCols,
+       kRows,
+       {0, 0, 90, 30},
+       movedOwn,
+       {0, 0, kCols, kWorkRows},
+       {0, kWorkRows - 1, kBar, 1}},
+      {100, 22, {0, 0, 90, 21}, {50, 1, 50, 20}, {0, 0, 100, 21}, {0, 20, kBar, 1}},
+      {1, 40, {0, 0, 20, 30}, {0, 5, 20, 20}, {0, 0, 1, 39}, {0, 38, kBar, 1}},
       {120, 1, {0, 0, 90, 5}, {60, 0, 50, 5}, {0, 0, 120, 1}, {0, 0, kBar, 1}},
-      {kCols, kRows, {0, 0, 90, 30}, movedOwn, {0, 0, kCols, kRows}, {0, kRows - 1, kBar, 1}},
+      // The least height with the hint row, and one row less: the row gives its row back.
+      {100, 10, {0, 0, 90, 9}, {50, 0, 50, 9}, {0, 0, 100, 9}, {0, 8, kBar, 1}},
+      {100, 9, {0, 0, 90, 9}, {50, 0, 50, 9}, {0, 0, 100, 9}, {0, 8, kBar, 1}},
+      {kCols,
+       kRows,
+       {0, 0, 90, 30},
+       movedOwn,
+       {0, 0, kCols, kWorkRows},
+       {0, kWorkRows - 1, kBar, 1}},
   };
   struct Heard {
     const TestFrame& f;
@@ -131,7 +145,9 @@ TEST_F(FrameResize, AFrameThatNoLongerFitsIsShownMovedAndShrunk) {
   TestFrame large = MakeFrame("Large");
   TestFrame max = MakeFrame("Max");
   TestFrame min = MakeFrame("Min");
-  const CellRect rightOwn{80, 2, 40, 12}, bottomOwn{10, 28, 40, 12}, largeOwn{0, 0, kCols, kRows};
+  // The work area is the screen less the hint row, from 10 rows up.
+  const CellRect rightOwn{80, 2, 40, 12}, bottomOwn{10, 27, 40, 12},
+      largeOwn{0, 0, kCols, kWorkRows};
   Place(right.frame, rightOwn);
   Place(bottom.frame, bottomOwn);
   Place(large.frame, largeOwn);
@@ -143,10 +159,10 @@ TEST_F(FrameResize, AFrameThatNoLongerFitsIsShownMovedAndShrunk) {
     int cols, rows;
     CellRect right, bottom, large;
   } steps[] = {
-      {"shrink", 100, 30, {60, 2, 40, 12}, {10, 18, 40, 12}, {0, 0, 100, 30}},
-      {"shrink more", 50, 12, {10, 0, 40, 12}, {10, 0, 40, 12}, {0, 0, 50, 12}},
+      {"shrink", 100, 30, {60, 2, 40, 12}, {10, 17, 40, 12}, {0, 0, 100, 29}},
+      {"shrink more", 50, 12, {10, 0, 40, 11}, {10, 0, 40, 11}, {0, 0, 50, 11}},
       {"smaller than the frames", 30, 8, {0, 0, 30, 8}, {0, 0, 30, 8}, {0, 0, 30, 8}},
-      {"grow a little", 60, 20, {20, 2, 40, 12}, {10, 8, 40, 12}, {0, 0, 60, 20}},
+      {"grow a little", 60, 20, {20, 2, 40, 12}, {10, 7, 40, 12}, {0, 0, 60, 19}},
       {"grow back", kCols, kRows, rightOwn, bottomOwn, largeOwn},
   };
   for (const Step& s : steps) {
@@ -155,8 +171,9 @@ TEST_F(FrameResize, AFrameThatNoLongerFitsIsShownMovedAndShrunk) {
     EXPECT_EQ(Rect(right.frame), s.right);
     EXPECT_EQ(Rect(bottom.frame), s.bottom);
     EXPECT_EQ(Rect(large.frame), s.large);
-    EXPECT_EQ(Rect(max.frame), (CellRect{0, 0, s.cols, s.rows})) << "maximized: the screen";
-    EXPECT_EQ(Rect(min.frame), (CellRect{0, s.rows - 1, kBar, 1})) << "minimized: its bar";
+    const int work = s.rows >= 10 ? s.rows - 1 : s.rows;
+    EXPECT_EQ(Rect(max.frame), (CellRect{0, 0, s.cols, work})) << "maximized: the work area";
+    EXPECT_EQ(Rect(min.frame), (CellRect{0, work - 1, kBar, 1})) << "minimized: its bar";
     // The client fills the frame as shown, and has heard its size.
     EXPECT_EQ(LastSize(right.client), InsidePixels(s.right));
     SWP swp{};
@@ -183,7 +200,7 @@ TEST_F(FrameResize, AFrameMovedOnASmallScreenKeepsItsNewPlace) {
   TestFrame a = MakeFrame("A");
   Place(a.frame, {70, 10, 40, 12});
   ResizeTo(60, 20);
-  ASSERT_EQ(Rect(a.frame), (plat::CellRect{20, 8, 40, 12}));
+  ASSERT_EQ(Rect(a.frame), (plat::CellRect{20, 7, 40, 12}));  // above the hint row
 
   // Moved by keyboard and put back with Esc: it still goes home when the screen grows.
   OnUi([&] { WinSendMsg(a.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MOVE), MPVOID); });
@@ -191,13 +208,13 @@ TEST_F(FrameResize, AFrameMovedOnASmallScreenKeepsItsNewPlace) {
   ASSERT_TRUE(desk.WaitIdle());
   desk.Key(VK_ESC);
   ASSERT_TRUE(desk.WaitIdle());
-  EXPECT_EQ(Rect(a.frame), (plat::CellRect{20, 8, 40, 12}));
+  EXPECT_EQ(Rect(a.frame), (plat::CellRect{20, 7, 40, 12}));
   ResizeTo(kCols, kRows);
   EXPECT_EQ(Rect(a.frame), (plat::CellRect{70, 10, 40, 12}));
 
   // Dragged by its title on the small screen: the place the user chose is its own from now on.
   ResizeTo(60, 20);
-  SlowDrag(25, 8, 15, 3);
+  SlowDrag(25, 7, 15, 3);
   EXPECT_EQ(Rect(a.frame), (plat::CellRect{10, 3, 40, 12}));
   ResizeTo(kCols, kRows);
   EXPECT_EQ(Rect(a.frame), (plat::CellRect{10, 3, 40, 12}));

@@ -133,7 +133,8 @@ TEST_F(FrameDesktop, ALongTitleIsCutWithAMarkAndKeepsItsPathsEnd) {
             U"[-] TALVERO [/usr/share/doc/packages/very-long-name/apt]        [v][^]");
   // The minimized bar has room for the path's end only.
   OnUi([&] { WinSetWindowPos(t.frame, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE); });
-  EXPECT_EQ(CellsAt(0, kRows - 1, plat::frame::kMinimizedCols), U"[-] \u2026/apt]        [=][^]");
+  EXPECT_EQ(CellsAt(0, kWorkRows - 1, plat::frame::kMinimizedCols),
+            U"[-] \u2026/apt]        [=][^]");
 }
 
 TEST_F(FrameDesktop, ClientFillsTheInsideAndHearsEveryResize) {

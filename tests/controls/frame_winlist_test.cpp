@@ -84,7 +84,7 @@ TEST_F(FrameWindowList, SwitchesAndClosesByMouseAndRestoresMinimized) {
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_FALSE(desk.ScreenContains("Window list"));
   Open();
-  desk.Click(kCols - 1, kRows - 1);
+  desk.Click(kCols - 1, kWorkRows - 1);  // the row below is the hint row's
   ASSERT_TRUE(desk.WaitIdle());
   EXPECT_FALSE(desk.ScreenContains("Window list"));
   EXPECT_EQ(Active(), a.frame);
@@ -166,7 +166,7 @@ TEST_F(FrameWindowList, NarrowListCutsTitlesWithAMarkAndShowsItsKeysOnlyWhole) {
 TEST_F(FrameWindowList, ALongListHasAScrollBarInItsBorder) {
   for (const char* t : {"Frame 4", "Frame 5", "Frame 6", "Frame 7", "Frame 8"}) MakeFrame(t);
   OnUi([&] { WinSetFocus(HWND_DESKTOP, a.frame); });
-  desk.Resize(40, 10);  // six entries of eight shown
+  desk.Resize(40, 11);  // six entries of eight shown, above the hint row
   ASSERT_TRUE(desk.WaitIdle());
   Open();
   plat::CellRect r{};

@@ -576,7 +576,7 @@ TEST_F(MenuPopup, MenuTallerThanTheScreenScrolls) {
     });
   };
   HWND menu = PopupMenuAt(tall(), 3, 2);
-  EXPECT_EQ(RectOf(menu).rows, kRows);  // as tall as the screen, no taller
+  EXPECT_EQ(RectOf(menu).rows, kRows - 1);  // as tall as the screen above the hint row
   EXPECT_TRUE(Shows(U"Item 100"));
   EXPECT_FALSE(Shows(U"Item 139"));
   EXPECT_TRUE(Shows(U"\u25BE"));  // more below
@@ -593,14 +593,15 @@ TEST_F(MenuPopup, MenuTallerThanTheScreenScrolls) {
   menu = PopupMenuAt(tall(), 3, 2);
   ClickText(U"\u25BE");
   EXPECT_FALSE(Shows(U"Item 100"));
-  EXPECT_TRUE(Shows(U"Item 123"));  // 23 rows from the second item on
+  EXPECT_TRUE(Shows(U"Item 122"));  // 22 rows from the second item on
+  EXPECT_FALSE(Shows(U"Item 123"));
   int col = 0, row = 0;
   ASSERT_TRUE(Find(U"Item 110", &col, &row));
   desk.Wheel(col, row, -1);  // one notch: three items
   EXPECT_FALSE(Shows(U"Item 103"));
   EXPECT_TRUE(Shows(U"Item 104"));
-  EXPECT_TRUE(Shows(U"Item 126"));
-  EXPECT_FALSE(Shows(U"Item 127"));
+  EXPECT_TRUE(Shows(U"Item 125"));
+  EXPECT_FALSE(Shows(U"Item 126"));
   ClickText(U"Item 125");
   EXPECT_EQ(Events(), (std::vector<Event>{MenuEnd(FID_MENU, menu), Command(3025, true)}));
 }
@@ -608,6 +609,8 @@ TEST_F(MenuPopup, MenuTallerThanTheScreenScrolls) {
 // A level taller than the screen shows in its right border where it is: the mouse steps at the
 // bar's arrows, pages in its trough and drags its thumb, and none of that chooses an item.
 TEST_F(MenuPopup, ATallMenusRightBorderIsAScrollBar) {
+  desk.Resize(kCols, kRows + 1);  // the rows above the hint row as many as the screen had
+  ASSERT_TRUE(desk.WaitIdle());
   HWND menu = PopupMenuAt(UiGet<HWND>([&] {
                             HWND m = WinCreateWindow(owner(), WC_MENU, nullptr, 0, 0, 0, 0, 0,
                                                      owner(), HWND_TOP, FID_MENU, nullptr, nullptr);

@@ -84,12 +84,12 @@ TEST_F(BoxDesk, BoxOnSecondThreadWhileTheFirstKeepsServingInput) {
   EXPECT_EQ(CellAt(titleCol, titleRow).role, plat::Role::TitleActive);
   const plat::MsgBoxLayout layout =
       plat::LayOutMessageBox(boxes[0].caption, boxes[0].text, kReportStyle, kCols, kRows);
-  EXPECT_EQ(titleRow, (kRows - layout.rows) / 2) << "centred";
+  EXPECT_EQ(titleRow, (kRows - 1 - layout.rows) / 2) << "centred above the hint row";
   EXPECT_EQ(titleCol, (kCols - layout.cols) / 2 + (layout.cols - 7) / 2)
       << "centred, and the caption centred in its title";
 
   // The first thread still serves its windows: a click on the owner, far from the box.
-  desk.Click(0, kRows - 1);
+  desk.Click(0, kRows - 2);  // the bottom row is the hint row's
   EXPECT_EQ(Clicks(), 1);
   EXPECT_EQ(result.load(), kNoAnswer) << "the box is still open";
 

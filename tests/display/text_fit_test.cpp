@@ -130,5 +130,37 @@ TEST(DrawTitle, DrawsTheMarkAsAPlaceholderBetweenHeadAndTail) {
   EXPECT_EQ(whole.ToText(), std::string(kTitle) + "..\n");
 }
 
+// Names and values keep their start: a path's separators change nothing, the mark takes the
+// last cell, and no character, placeholder or accent is split by the cut.
+TEST(DrawStartKept, KeepsTheStartAndEndsInTheMark) {
+  struct Case {
+    std::string_view text;
+    int cols;
+    std::string_view drawn;  // the surface's row, '.' where nothing was drawn
+  } cases[] = {
+      {"readme.txt", 10, "readme.txt.."},
+      {"readme.txt", 9, "readme.t\u2026..."},
+      {"usr/share/doc", 8, "usr/sha\u2026...."},
+      {"readme", 1, "\u2026..........."},
+      {"readme", 0, "............"},
+      {"AB\x1b"
+       "CD",
+       4, "AB\u2026........."},                               // not "AB^" and the mark
+      {"Cafe\xCC\x81 au lait", 6, "Caf\u00e9 \u2026......"},  // e + U+0301 stays one letter
+      {"\xE6\x96\x87\xE6\xA1\xA3x", 4, "\xE6\x96\x87\u2026........."},  // a wide one whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.cols));
+    Surface s(12, 1, Cell{U'.', Role::Desktop});
+    const int used = DrawStartKept(s, 0, 0, c.text, Role::Window, c.cols);
+    EXPECT_LE(used, c.cols);
+    EXPECT_EQ(s.ToText(), std::string(c.drawn) + "\n");
+    if (used > 0 && TextCells(c.text) > c.cols) {
+      EXPECT_EQ(s.at(used - 1, 0).ch, kCutMark);
+      EXPECT_EQ(s.at(used - 1, 0).role, Role::Placeholder);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plat

@@ -28,7 +28,8 @@ pass "dragging the title bar moves the window"
 x=$((x + 6)) y=$row1
 raw_keys $'\e[<0;'"$x;$y"'M'$'\e[<0;'"$x;$y"'m'$'\e[<0;'"$x;$y"'M'$'\e[<0;'"$x;$y"'m'
 wait_screen "^\S.*TALVERO \[" || fail "a double click on the title did not maximize the window"
-wait_row "$E2E_ROWS" "^└" || fail "the maximized frame does not reach the bottom"
+# The bottom row is the hint row's: the maximized frame ends right above it.
+wait_row $((E2E_ROWS - 1)) "^└" || fail "the maximized frame does not reach the hint row"
 pass "a double click on the title maximizes"
 
 # The maximized window's records start on row 4 (title bar, container title, separator): ".",

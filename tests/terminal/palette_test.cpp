@@ -48,7 +48,7 @@ constexpr Role kAllRoles[] = {
     Role::Separator,   Role::Menu,           Role::MenuHilite,  Role::MenuDisabled,
     Role::Dialog,      Role::Button,         Role::ButtonFocus, Role::Edit,
     Role::Placeholder, Role::IconDir,        Role::IconExe,     Role::IconLink,
-    Role::IconFile,    Role::IconUnknown};
+    Role::IconFile,    Role::IconUnknown,    Role::Hint,        Role::HintKey};
 static_assert(std::size(kAllRoles) == static_cast<size_t>(Role::Count));
 
 TEST(Palette, EveryRoleIsReadableInColour) {
@@ -76,6 +76,7 @@ TEST(Palette, StatesStayDistinctInEveryMode) {
       {Role::Menu, Role::MenuDisabled},     {Role::Button, Role::ButtonFocus},
       {Role::Window, Role::Placeholder},    {Role::Selected, Role::Placeholder},
       {Role::Window, Role::Source},         {Role::Window, Role::Edit},
+      {Role::Hint, Role::HintKey},
   };
   for (ColourMode mode : {ColourMode::Full256, ColourMode::Eight, ColourMode::Mono}) {
     for (auto [a, b] : mustDiffer) {

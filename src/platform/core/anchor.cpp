@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/core.h"
+#include "core/hint_row.h"
 #include "core/initialize.h"
 #include "display/display.h"
 #include "display/feed.h"
@@ -82,7 +83,8 @@ HAB plat::core::Initialize(ULONG flOptions) {
   auto r = AnchorState().Lock();
   if (r->blocks.empty()) {
     std::call_once(r->feed, [] {
-      plat::display::SetFeed({plat::VisibleLayers, plat::FocusCursor, plat::DeliverInput});
+      plat::display::SetFeed(
+          {plat::VisibleLayers, plat::hints::ScreenCursor, plat::hints::Draw, plat::DeliverInput});
     });
     if (!plat::display::Start()) return NULLHANDLE;
     auto d = DesktopState().Lock();

@@ -80,6 +80,10 @@ void CellRectToPixels(int rows, const CellRect& r, LONG* x, LONG* y, LONG* cx, L
 
 int ScreenCols() { return display::Cols(); }
 int ScreenRows() { return display::Rows(); }
+int WorkRows() {
+  const int rows = display::Rows();
+  return hints::RowShownAt(rows) ? rows - 1 : rows;
+}
 
 CellRect KeepOnScreen(CellRect r, int screenCols, int screenRows) {
   r.col = std::clamp(r.col, 0, std::max(0, screenCols - r.cols));

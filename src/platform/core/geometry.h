@@ -34,6 +34,10 @@ void MouseCell(HWND hwnd, MPARAM mp1, int* col, int* row);
 // Size of the desktop in cells.
 int ScreenCols();
 int ScreenRows();
+// The rows from the top where windows are placed (maximized, minimized, moved onto the screen,
+// centred): the screen's, less its bottom row while the hint row shows there (core/hints.h).
+// Pixels still count from the screen's bottom.
+int WorkRows();
 // The rectangle moved, never sized, as little as it must be to lie wholly on a screen of this
 // size; one wider or taller than the screen goes to its left or top edge (and is drawn clipped),
 // so that its top row and left corner stay in reach.

@@ -5,15 +5,18 @@
 // is the pointer cell's lower-left corner plus (4, 8) pixels, relative to the receiving window, so
 // it maps back to that very cell. Mouse messages go to the capture window; else, while a button is
 // held, to the window that got the press (so a quick drag reaches it even before it takes the
-// capture); else to the window under the pointer. A paste goes to the edit field with the keys as
+// capture); else to the window under the pointer. A press on the hint row (core/hint_row.h) is
+// the row's: it gives the key of the hint under it. A paste goes to the edit field with the keys as
 // one piece of text (and nowhere else). When the terminal goes away, every window is asked to
 // close.
 #include <algorithm>
 
 #include "core/core.h"
+#include "core/hint_row.h"
 #include "core/input_line.h"
 #include "core/private_messages.h"
 #include "display/display.h"
+#include "display/utf8.h"
 #include "internal/guarded.h"
 
 namespace plat::core {
@@ -114,6 +117,10 @@ bool DeliverMouse(const InputEvent& raw) {
       held = d->pressed;
     }
   }
+  // The hint row's presses are its own, whoever holds the capture: each gives a key instead, in
+  // the press's place in the line.
+  std::optional<InputEvent> key;
+  if (hints::TakeMouse(ev, &key)) return key ? DeliverKey(*key) : false;
   const HWND target = held != NULLHANDLE ? held : WindowFromScreenCell(ev.col, ev.row);
   {
     // While a button is held its window keeps the mouse, even before it takes the capture.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/control_class.h"
+#include "core/hints.h"
 #include "internal/surface_box.h"
 #include "pmapi.h"
 
@@ -53,6 +54,8 @@ struct Window {
   uint64_t overlaySeq = 0;    // overlays shown later are drawn above
   bool borrowsFocus = false;  // takes the focus only on loan (a message box): see focus.cpp
   bool destroying = false;    // WM_DESTROY has been or is being sent
+  hints::HintSet hints;       // shown instead of the class's (core/hints.h); static storage
+  std::string hintNote;       // shown at the start of the hint row with them
 };
 
 }  // namespace plat::core

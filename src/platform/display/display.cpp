@@ -381,6 +381,7 @@ Surface Compose() {
   const Feed feed = CurrentFeed();
   Surface screen = ComposeLayers(feed.visibleLayers ? feed.visibleLayers() : std::vector<Layer>{},
                                  Cols(), Rows());
+  if (feed.drawOver) feed.drawOver(screen);  // over everything: windows are placed above it
   int col = -1;
   int row = -1;
   if (feed.focusCursor) feed.focusCursor(&col, &row);

@@ -86,4 +86,22 @@ int DrawTitle(Surface& s, int col, int row, std::string_view title, Role role, i
   return used + DrawText(s, col + used, row, cut.tail, role, maxCols - used, attr);
 }
 
+int DrawStartKept(Surface& s, int col, int row, std::string_view text, Role role, int maxCols,
+                  uint8_t attr) {
+  if (maxCols <= 0) return 0;
+  if (TextCells(text) <= maxCols) return DrawText(s, col, row, text, role, maxCols, attr);
+  // The pieces that fit before the mark, measured one by one: only the shown start is read.
+  size_t end = 0;
+  for (int used = 0; end < text.size();) {
+    const size_t next = DrawnPieceEnd(text, end);
+    const int cells = TextCells(text.substr(end, next - end));
+    if (used + cells > maxCols - 1) break;
+    used += cells;
+    end = next;
+  }
+  const int used = DrawText(s, col, row, text.substr(0, end), role, maxCols - 1, attr);
+  s.Put(col + used, row, kCutMark, Role::Placeholder, attr);
+  return used + 1;
+}
+
 }  // namespace plat

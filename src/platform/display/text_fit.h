@@ -36,4 +36,11 @@ TitleCut CutTitle(std::string_view title, int maxCols);
 int DrawTitle(Surface& s, int col, int row, std::string_view title, Role role, int maxCols,
               uint8_t attr = kAttrNone);
 
+// Draws a name or a value at (col, row) in at most maxCols cells: one that does not fit keeps
+// its start and ends in the mark, which takes the last cell (so a cut name never reads as a
+// whole one). The cut falls between characters as in CutTitle; separators are not looked at,
+// since a record's name is read from its start. Returns the cells written.
+int DrawStartKept(Surface& s, int col, int row, std::string_view text, Role role, int maxCols,
+                  uint8_t attr = kAttrNone);
+
 }  // namespace plat

@@ -263,8 +263,8 @@ void TestDesktop::Drag(int col0, int row0, int col1, int row1, int button) {
   DeliverInput(MouseEvent(MK::Up, col1, row1, button, 0));
 }
 
-void TestDesktop::Wheel(int col, int row, int notches) {
-  InputEvent ev = MouseEvent(InputEvent::MouseKind::Wheel, col, row, 0, 0);
+void TestDesktop::Wheel(int col, int row, int notches, USHORT kc) {
+  InputEvent ev = MouseEvent(InputEvent::MouseKind::Wheel, col, row, 0, kc);
   ev.wheel = notches;
   DeliverInput(ev);
 }

@@ -42,6 +42,8 @@ enum class Role : uint8_t {
   IconLink,
   IconFile,
   IconUnknown,
+  Hint,     // the hint row at the bottom of the screen: a label, a note, the row's blanks
+  HintKey,  // a key's name in the hint row
   Count
 };
 

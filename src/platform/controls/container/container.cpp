@@ -16,6 +16,7 @@
 #include "core/control_class.h"
 #include "core/control_hooks.h"
 #include "core/geometry.h"
+#include "core/hints.h"
 #include "core/last_error.h"
 
 namespace plat::cnr {
@@ -484,8 +485,7 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_MOUSEWHEEL:
       return OnWheel(hwnd, mp1, mp2);
     case WM_MOUSEMOVE:
-      if (OnMouseMove(hwnd, mp1)) return MRFROMLONG(TRUE);
-      break;
+      return OnMouseMove(hwnd, mp1, mp2);
     case WM_CONTROL:
       if (SHORT1FROMMP(mp1) == CID_MLE) {
         OnEditNotify(hwnd, SHORT2FROMMP(mp1));
@@ -508,9 +508,25 @@ MRESULT AnyThreadMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool* han
 
 namespace plat {
 
+namespace {
+
+// What a list offers first, then the keys of the window around it.
+constexpr hints::Hint kContainerHints[] = {
+    {"F1", "Help", VK_F1},
+    {"F2", "Rename", VK_F2},
+    {"Shift+F10", "Menu", VK_F10, 0, KC_SHIFT},
+    {"Enter", "Open", VK_NEWLINE},
+    {"F6", "Next", VK_F6},
+    {"F9", "Windows", VK_F9},
+    {"Ctrl+W", "Close", 0, U'w', KC_CTRL},
+};
+
+}  // namespace
+
 void RegisterContainerClass() {
   RegisterSystemClass(WC_CONTAINER, cnr::ContainerProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 0,
                       cnr::AnyThreadMessage);
+  hints::SetClassHints(WC_CONTAINER, kContainerHints);
   OnQueueEnd(ReleaseRecordLeases);
 }
 

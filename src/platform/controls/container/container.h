@@ -39,10 +39,11 @@ inline bool Flowed(ULONG fl) { return (fl & CV_FLOW) != 0; }
 // Sizes of the views, in cells.
 constexpr int kIconSlotCols = 16;  // one icon-view place: the glyph above, the name below
 constexpr int kIconSlotRows = 2;
-constexpr int kTreeIndent = 3;  // per level: a line, a marker or blanks
+constexpr int kTreeIndent = 3;    // per level: a line, a marker or blanks
+constexpr int kPaneStepCols = 4;  // details view: a key or a wheel notch scrolls a pane so far
 
 // What a cell of the container shows, for the mouse.
-enum class Part { None, Text, Icon, Marker, Heading, Title };
+enum class Part { None, Text, Icon, Marker, Heading, Title, SplitBar };
 struct Hit {
   uint32_t node = 0;
   Part part = Part::None;
@@ -113,6 +114,7 @@ struct EditState {
 struct FindState {
   std::string typed;                             // UTF-8, as typed
   std::chrono::steady_clock::time_point last{};  // its last key, on the desktop's clock
+  bool noted = false;                            // the hint row shows it (SetHintNote)
 };
 
 struct CnrData : ControlData {
@@ -151,7 +153,13 @@ struct CnrData : ControlData {
   int top = 0;               // first row shown (list views, details, tree) or first icon row
   int left = 0;              // first flowed column shown, or icon columns scrolled
   int paneLeft[2] = {0, 0};  // details view: each pane's sideways scroll, in cells
-  int iconNextX = 0;         // the next free place of the icon grid
+  // A drag of the split bar with the mouse (the container holds the capture meanwhile): where
+  // the bar was when it began, for Esc.
+  struct {
+    bool on = false;
+    LONG startX = 0;
+  } splitDrag;
+  int iconNextX = 0;  // the next free place of the icon grid
   int iconNextY = 0;
   uint64_t placeVersion = 1;  // bumped when icon places are laid out again
   IconIndex icons;
@@ -220,15 +228,35 @@ Hit HitTest(CnrData& d, int col, int row);
 // The cells where a record's text is drawn (window cells), for the edit field and the pointer;
 // false when the record is not visible. In the details view `field` picks the column.
 bool TextRect(CnrData& d, uint32_t node, PFIELDINFO field, CellRect* out);
-// Details view: the columns as they lie on screen now (each pane's sideways scroll applied,
-// columns scrolled out left out). *splitCol receives the split bar's cell, or -1.
+// Details view. Each pane (the one left of the split bar, or the only one; and the one right of
+// it) holds its columns side by side, a cell between two, and shows a window of them that
+// scrolls sideways by cells. The last column of a split left pane is as wide as the rest of the
+// pane or as the widest of its values in sight, whichever is more, so that a long name can be
+// scrolled to; the others are FieldCols wide.
 struct ColumnPlace {
   PFIELDINFO field;
   int pane;  // 0: left of the split bar (or the only pane), 1: right of it
-  int col;   // first window cell
-  int cols;  // width in cells
+  int col;   // first cell (DetailColumns: of the window; DetailLayout: of the pane's content)
+  int cols;  // width in cells (DetailColumns: the part in sight)
 };
+struct DetailPane {
+  int col = 0;      // first window cell
+  int cols = 0;     // cells in sight
+  int content = 0;  // cells its columns take
+  int scroll = 0;   // cells of the content scrolled out on the left (within the content)
+};
+struct DetailLayout {
+  std::vector<ColumnPlace> columns;  // in content cells of their pane
+  DetailPane panes[2];
+  int paneCount = 1;
+  int splitCol = -1;  // the split bar's window cell, or -1
+};
+DetailLayout LayDetails(CnrData& d);
+// The columns as they lie in the window now (each pane's scroll applied, cut to what is in
+// sight, columns out of sight left out). *splitCol receives the split bar's cell, or -1.
 std::vector<ColumnPlace> DetailColumns(CnrData& d, int* splitCol);
+// The split bar's cells: at least one for each pane (the window's width permitting).
+int ClampSplitCol(CnrData& d, int col);
 // Scrolls so that the node is visible.
 void ScrollTo(CnrData& d, uint32_t node);
 // Keeps the scroll positions inside the content.
@@ -267,8 +295,8 @@ const LineChars& Lines();
 MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT OnWheel(HWND hwnd, MPARAM mp1, MPARAM mp2);
-// The pointer moving while a thumb is dragged; false when no drag is on.
-bool OnMouseMove(HWND hwnd, MPARAM mp1);
+// The pointer moving: a scroll bar's thumb or the split bar follows it while dragged.
+MRESULT OnMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2);
 // Expands or collapses a record (CRA_EXPANDED), with CN_EXPANDTREE / CN_COLLAPSETREE.
 void SetExpanded(HWND hwnd, uint32_t node, bool expand);
 
@@ -286,6 +314,8 @@ uint32_t FindTyped(CnrData& d, char32_t ch, bool* used);
 bool FindBackspace(CnrData& d);
 // Any other key, a click or the focus leaving: the next character starts a new search.
 void EndFind(CnrData& d);
+// Takes the search off the hint row once its pause has passed (each paint asks).
+void RefreshFindNote(CnrData& d);
 
 // ---------------------------------------------------------------- container_edit.cpp
 // Opens the edit field over the record's text (in the details view over `field`'s cell).

@@ -14,6 +14,7 @@
 
 #include "controls/container/container.h"
 #include "core/desktop_clock.h"
+#include "core/hints.h"
 #include "display/characters.h"
 #include "display/surface.h"
 #include "display/utf8.h"
@@ -98,6 +99,20 @@ uint32_t Search(CnrData& d, bool fromCursor) {
   return 0;
 }
 
+// The hint row shows what is being searched, "Find: abc". It goes with the search's end: the
+// next key, a click, the focus leaving, or the container's next paint once the pause is over
+// (RefreshFindNote). No timer is set for the pause alone, so that a search costs no wake-up of
+// its own: until something is drawn again, the note may stand a little past its pause.
+void ShowFindNote(CnrData& d) {
+  if (d.find.typed.empty()) {
+    if (d.find.noted) hints::SetHintNote(d.hwnd, {});
+    d.find.noted = false;
+    return;
+  }
+  hints::SetHintNote(d.hwnd, "Find: " + d.find.typed);
+  d.find.noted = true;
+}
+
 }  // namespace
 
 bool Finding(const CnrData& d) {
@@ -113,6 +128,7 @@ uint32_t FindTyped(CnrData& d, char32_t ch, bool* used) {
   if (!going) d.find.typed.clear();
   utf8::Append(d.find.typed, ch);
   d.find.last = DesktopNow();
+  ShowFindNote(d);
   // A longer search may still match the record it found; a new one goes on from there, so that
   // the same first letter after a pause finds the next name with it.
   return Search(d, going);
@@ -125,10 +141,18 @@ bool FindBackspace(CnrData& d) {
   for (size_t pos = 0; pos < t.size(); pos = PieceEnd(t, pos)) last = pos;
   t.erase(last);
   d.find.last = DesktopNow();
+  ShowFindNote(d);
   return true;
 }
 
-void EndFind(CnrData& d) { d.find.typed.clear(); }
+void EndFind(CnrData& d) {
+  d.find.typed.clear();
+  ShowFindNote(d);
+}
+
+void RefreshFindNote(CnrData& d) {
+  if (d.find.noted && !Finding(d)) EndFind(d);
+}
 
 std::string ContainerFindText(HWND cnr) {
   const CnrData* d = Data(cnr);

@@ -267,6 +267,13 @@ void ScrollBarTo(CnrData& d, bool vertical, int64_t first) {
   Redraw(d);
 }
 
+// Scrolls a details pane sideways by `by` cells, inside its content.
+void ScrollPane(CnrData& d, int pane, int by) {
+  d.paneLeft[pane] += by;
+  ClampScroll(d);
+  Redraw(d);
+}
+
 // Button 1 on a scroll bar: an arrow steps, the trough pages, the thumb is grabbed and follows
 // the pointer until the button is let go (the container holds the capture meanwhile). The
 // cursor and the selection stay as they are, as with the wheel.
@@ -288,9 +295,17 @@ void EndDrag(HWND hwnd) {
   if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
 }
 
-}  // namespace
+// Ends a drag of the split bar with the bar at `x` (units of xVertSplitbar).
+void EndSplitDrag(HWND hwnd, CnrData& d, LONG x) {
+  d.splitDrag.on = false;
+  if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+  d.info.xVertSplitbar = x;
+  ClampScroll(d);
+  Redraw(d);
+}
 
-bool OnMouseMove(HWND hwnd, MPARAM mp1) {
+// The pointer moving while a scroll bar's thumb is dragged; false when no such drag is on.
+bool OnBarDrag(HWND hwnd, MPARAM mp1) {
   CnrData* d = Data(hwnd);
   if (!d || !d->drag.active) return false;
   if (WinQueryCapture(HWND_DESKTOP) != hwnd) {  // the capture went elsewhere: the drag is over
@@ -308,6 +323,8 @@ bool OnMouseMove(HWND hwnd, MPARAM mp1) {
   if (first != e.first) ScrollBarTo(*d, vertical, first);
   return true;
 }
+
+}  // namespace
 
 void SetExpanded(HWND hwnd, uint32_t node, bool expand) {
   CnrData* d = Data(hwnd);
@@ -327,6 +344,16 @@ void SetExpanded(HWND hwnd, uint32_t node, bool expand) {
 MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   CnrData* d = Data(hwnd);
   const USHORT fs = CHARMSG_FS(mp1);
+  if (d && d->splitDrag.on && WinQueryCapture(HWND_DESKTOP) != hwnd) {
+    d->splitDrag.on = false;  // the capture went elsewhere: the bar stays where it was left
+  }
+  if (d && d->splitDrag.on) {
+    // While the split bar is dragged, Esc puts it back and ends the drag; other keys wait.
+    if (!(fs & KC_KEYUP) && (fs & KC_VIRTUALKEY) && CHARMSG_VKEY(mp1) == VK_ESC) {
+      EndSplitDrag(hwnd, *d, d->splitDrag.startX);
+    }
+    return MRFROMLONG(TRUE);
+  }
   // Alt combinations belong to the frame (Alt+F4, Alt+Space, ...); pasted text to text fields.
   if (!d || (fs & (KC_KEYUP | KC_ALT | KC_PASTED)))
     return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
@@ -375,11 +402,9 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   }
   if (v == View::Tree && TreeKey(hwnd, *d, vk, ch)) return MRFROMLONG(TRUE);
   if (v == View::Detail && (vk == VK_LEFT || vk == VK_RIGHT)) {
-    // The panes scroll sideways on their own: Ctrl moves the left one.
-    int& p = d->paneLeft[ctrl ? 0 : 1];
-    p += vk == VK_LEFT ? -1 : 1;
-    ClampScroll(*d);
-    Redraw(*d);
+    // The panes scroll sideways on their own: the arrows move the one that holds the names,
+    // with Ctrl+Shift the one beside it (Shift and Ctrl alone keep their meanings elsewhere).
+    ScrollPane(*d, ctrl && shift ? 1 : 0, vk == VK_LEFT ? -kPaneStepCols : kPaneStepCols);
     return MRFROMLONG(TRUE);
   }
   if (vk) {
@@ -394,8 +419,17 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_BUTTON1UP) EndDrag(hwnd);
-  if (msg == WM_BUTTON1UP || msg == WM_BUTTON2UP) return MRFROMLONG(TRUE);
+  if (msg == WM_BUTTON1UP) {
+    EndDrag(hwnd);
+    CnrData* d = Data(hwnd);
+    if (d && d->splitDrag.on) {
+      int col = 0, row = 0;
+      MouseCell(hwnd, mp1, &col, &row);
+      EndSplitDrag(hwnd, *d, ClampSplitCol(*d, col) * kCellW);
+    }
+    return MRFROMLONG(TRUE);
+  }
+  if (msg == WM_BUTTON2UP) return MRFROMLONG(TRUE);
   WinSetFocus(HWND_DESKTOP, hwnd);
   CnrData* d = Data(hwnd);
   if (!d) return MRFROMLONG(TRUE);
@@ -408,6 +442,15 @@ MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(TRUE);  // a bar holds no record: nothing else happens
   }
   const Hit h = HitTest(*d, col, row);
+  if (h.part == Part::SplitBar) {
+    // Button 1 on the split bar drags it; nothing else is done there.
+    if (msg == WM_BUTTON1DOWN && !d->splitDrag.on) {
+      d->splitDrag.on = true;
+      d->splitDrag.startX = d->info.xVertSplitbar;
+      WinSetCapture(HWND_DESKTOP, hwnd);
+    }
+    return MRFROMLONG(TRUE);
+  }
   if (msg == WM_BUTTON2DOWN) {
     Notify(hwnd, CN_CONTEXTMENU, Rec(*d, h.node));
     return MRFROMLONG(TRUE);
@@ -440,16 +483,23 @@ MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 // One notch of the wheel: three rows, or where the view moves by larger pieces, one of them (a
-// flowed column, a grid row of icons, a column of the details view's right pane with Shift).
-MRESULT OnWheel(HWND hwnd, MPARAM, MPARAM mp2) {
+// flowed column, a grid row of icons; with Shift in the details view, kPaneStepCols cells of
+// the pane under the pointer, sideways).
+MRESULT OnWheel(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   CnrData* d = Data(hwnd);
   if (!d) return MRFROMLONG(FALSE);
   const int notches = static_cast<SHORT>(SHORT2FROMMP(mp2));
   const USHORT kc = SHORT1FROMMP(mp2);
   const View v = CurrentView(*d);
   if (v == View::Detail && (kc & KC_SHIFT)) {
-    d->paneLeft[1] -= notches;
-  } else if ((v == View::Name || v == View::Text) && Flowed(d->info.flWindowAttr)) {
+    int col = 0, row = 0;
+    MouseCell(hwnd, mp1, &col, &row);
+    const DetailLayout lay = LayDetails(*d);
+    const int pane = lay.splitCol >= 0 && col > lay.splitCol ? 1 : 0;
+    ScrollPane(*d, pane, -notches * kPaneStepCols);  // a notch up (+) scrolls to the left
+    return MRFROMLONG(TRUE);
+  }
+  if ((v == View::Name || v == View::Text) && Flowed(d->info.flWindowAttr)) {
     d->left -= notches;
   } else if (v == View::Icon) {
     d->top -= notches;
@@ -458,6 +508,23 @@ MRESULT OnWheel(HWND hwnd, MPARAM, MPARAM mp2) {
   }
   ClampScroll(*d);
   Redraw(*d);
+  return MRFROMLONG(TRUE);
+}
+
+// The pointer moves: while the split bar is dragged, the bar follows it (each pane keeps at
+// least one cell).
+MRESULT OnMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+  if (OnBarDrag(hwnd, mp1)) return MRFROMLONG(TRUE);
+  CnrData* d = Data(hwnd);
+  if (!d || !d->splitDrag.on) return WinDefWindowProc(hwnd, WM_MOUSEMOVE, mp1, mp2);
+  int col = 0, row = 0;
+  MouseCell(hwnd, mp1, &col, &row);
+  const LONG x = ClampSplitCol(*d, col) * kCellW;
+  if (x != d->info.xVertSplitbar) {
+    d->info.xVertSplitbar = x;
+    ClampScroll(*d);
+    Redraw(*d);
+  }
   return MRFROMLONG(TRUE);
 }
 

@@ -270,41 +270,89 @@ bool BarAt(CnrData& d, int col, int row, BarPlace* out) {
 }
 
 // ---------------------------------------------------------------- details columns
-std::vector<ColumnPlace> DetailColumns(CnrData& d, int* splitCol) {
+int ClampSplitCol(CnrData& d, int col) {
+  const int cols = BodyOf(d).cols;
+  return std::clamp(col, std::min(1, cols - 1), std::max(0, cols - 2));
+}
+
+namespace {
+
+// The widest value of a column among the rows in sight, and its title: what a column that
+// stretches needs to show them whole. Looks at the rows in sight only, so a frame costs what
+// it shows.
+int WidestInSight(CnrData& d, const FIELDINFO& f, const Body& b) {
+  int w = 0;
+  if (f.pTitleData && !(f.flTitle & CFA_BITMAPORICON)) {
+    w = TextCells(static_cast<const char*>(f.pTitleData));
+  }
+  const auto& rows = Rows(d);
+  for (int r = 0; r < b.rows; ++r) {
+    const size_t i = static_cast<size_t>(d.top) + r;
+    if (i >= rows.size()) break;
+    w = std::max(w, TextCells(FieldText(f, d.store.RecordAt(rows[i]))));
+  }
+  return w;
+}
+
+}  // namespace
+
+DetailLayout LayDetails(CnrData& d) {
   const Body b = BodyOf(d);
-  std::vector<ColumnPlace> out;
+  DetailLayout out;
   size_t leftCount = d.fields.size();
-  *splitCol = -1;
   if (d.info.xVertSplitbar >= 0 && d.info.pFieldInfoLast) {
     auto it = std::find(d.fields.begin(), d.fields.end(), d.info.pFieldInfoLast);
-    if (it != d.fields.end()) {
+    if (it != d.fields.end() && b.cols >= 2) {
       leftCount = static_cast<size_t>(it - d.fields.begin()) + 1;
-      *splitCol = std::min(b.cols - 1, static_cast<int>(d.info.xVertSplitbar / kCellW));
+      out.splitCol = std::min(b.cols - 1, static_cast<int>(d.info.xVertSplitbar / kCellW));
+      out.paneCount = 2;
     }
   }
-  auto lay = [&](size_t from, size_t to, int pane, int start, int end) {
-    int skip = d.paneLeft[pane];
-    int col = start;
+  if (out.splitCol >= 0) {
+    out.panes[0] = DetailPane{0, out.splitCol, 0, 0};
+    out.panes[1] = DetailPane{out.splitCol + 1, std::max(0, b.cols - out.splitCol - 1), 0, 0};
+  } else {
+    out.panes[0] = DetailPane{0, b.cols, 0, 0};
+  }
+  auto lay = [&](size_t from, size_t to, int pane) {
+    DetailPane& p = out.panes[pane];
+    int col = 0;
+    size_t last = to;  // the last shown column of the pane
+    for (size_t i = from; i < to; ++i) {
+      if (!(d.fields[i]->flData & CFA_INVISIBLE)) last = i;
+    }
     for (size_t i = from; i < to; ++i) {
       PFIELDINFO f = d.fields[i];
       if (f->flData & CFA_INVISIBLE) continue;
-      if (skip > 0) {
-        --skip;
-        continue;
-      }
       int w = FieldCols(*f);
-      // The last column of the split left pane takes the pane's remaining width.
-      if (pane == 0 && *splitCol >= 0 && i + 1 == to && !f->cxWidth) w = std::max(1, end - col);
-      if (col >= end) break;
-      out.push_back(ColumnPlace{f, pane, col, std::min(w, end - col)});
+      if (pane == 0 && out.splitCol >= 0 && i == last && !f->cxWidth) {
+        w = std::max({1, p.cols - col, WidestInSight(d, *f, b)});
+      }
+      out.columns.push_back(ColumnPlace{f, pane, col, w});
+      p.content = col + w;
       col += w + 1;
     }
+    p.scroll = std::clamp(d.paneLeft[pane], 0, std::max(0, p.content - p.cols));
   };
-  if (*splitCol >= 0) {
-    lay(0, leftCount, 0, 0, *splitCol);
-    lay(leftCount, d.fields.size(), 1, *splitCol + 1, b.cols);
+  if (out.splitCol >= 0) {
+    lay(0, leftCount, 0);
+    lay(leftCount, d.fields.size(), 1);
   } else {
-    lay(0, d.fields.size(), 0, 0, b.cols);
+    lay(0, d.fields.size(), 0);
+  }
+  return out;
+}
+
+std::vector<ColumnPlace> DetailColumns(CnrData& d, int* splitCol) {
+  const DetailLayout lay = LayDetails(d);
+  *splitCol = lay.splitCol;
+  std::vector<ColumnPlace> out;
+  for (const ColumnPlace& c : lay.columns) {
+    const DetailPane& p = lay.panes[c.pane];
+    const int from = std::max(c.col, p.scroll);
+    const int to = std::min(c.col + c.cols, p.scroll + p.cols);
+    if (from >= to) continue;
+    out.push_back(ColumnPlace{c.field, c.pane, p.col + from - p.scroll, to - from});
   }
   return out;
 }
@@ -319,10 +367,20 @@ Hit HitTest(CnrData& d, int col, int row) {
   const Body b = BodyOf(d);
   const View v = CurrentView(d);
   if (row < b.row) {
-    h.part = Part::Heading;
+    int split = -1;
+    if (v == View::Detail) DetailColumns(d, &split);
+    h.part = col == split ? Part::SplitBar : Part::Heading;
     return h;
   }
   const int r = row - b.row;
+  if (v == View::Detail) {
+    int split;
+    DetailColumns(d, &split);
+    if (col == split) {
+      h.part = Part::SplitBar;
+      return h;
+    }
+  }
   if (v == View::Icon) {
     const int gx = col / kIconSlotCols;
     const int gy = d.top + r / kIconSlotRows;
@@ -465,8 +523,10 @@ void ClampScroll(CnrData& d) {
   } else {
     d.left = 0;
   }
-  for (int& p : d.paneLeft)
-    p = std::clamp(p, 0, std::max(0, static_cast<int>(d.fields.size()) - 1));
+  if (v == View::Detail) {
+    const DetailLayout lay = LayDetails(d);
+    for (int p = 0; p < 2; ++p) d.paneLeft[p] = p < lay.paneCount ? lay.panes[p].scroll : 0;
+  }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "core/paint_scope.h"
 #include "desk_values.h"
 #include "display/surface.h"
+#include "display/text_fit.h"
 
 namespace plat::cnr {
 
@@ -35,24 +36,34 @@ void HLine(Surface& s, int col, int row, int cols, Role role) {
   for (int c = from + 1; c < to; ++c) s.Put(c, row, line.ch, line.role, line.attr);
 }
 
-// Draws `text` inside [col, col + cols) with the alignment bits of `fl`.
-void Aligned(Surface& s, int col, int row, int cols, std::string_view text, ULONG fl, Role role) {
-  const int w = std::min(TextCells(text), cols);
-  int at = col;
-  if (fl & CFA_RIGHT) {
-    at = col + cols - w;
-  } else if (fl & CFA_CENTER) {
-    at = col + (cols - w) / 2;
+// Where a text of `w` cells starts inside [col, col + cols) with the alignment bits of `fl`.
+int AlignedAt(int col, int cols, int w, ULONG fl) {
+  w = std::min(w, cols);
+  if (fl & CFA_RIGHT) return col + cols - w;
+  if (fl & CFA_CENTER) return col + (cols - w) / 2;
+  return col;
+}
+
+// Draws a name or value inside [col, col + cols) with the alignment bits of `fl`; one cut by
+// the column, or by `limit` (the first cell out of sight), ends in the cut mark.
+void Aligned(Surface& s, int col, int row, int cols, std::string_view text, ULONG fl, Role role,
+             int limit = 1 << 30) {
+  const int at = AlignedAt(col, cols, TextCells(text), fl);
+  if (at >= limit && limit > col && !text.empty()) {
+    // All of it lies beyond the sight (a right-aligned value the split bar covers): the mark
+    // in the column's last cell in sight says that something is there.
+    s.Put(limit - 1, row, kCutMark, Role::Placeholder);
+    return;
   }
-  DrawText(s, at, row, text, role, cols - (at - col));
+  DrawStartKept(s, at, row, text, role, std::min(cols - (at - col), limit - at));
 }
 
 // A record's text with its emphasis: highlighted text, and for source emphasis brackets
-// around it in the cells beside it.
+// around it in the cells beside it. A text cut by `maxCols` ends in the cut mark.
 void RecordText(Surface& s, const CnrData& d, const Node& n, int col, int row, int maxCols,
                 std::string_view text) {
   const Role role = TextRole(d, n);
-  const int w = DrawText(s, col, row, text, role, maxCols);
+  const int w = DrawStartKept(s, col, row, text, role, maxCols);
   if (n.state & CRA_SOURCE) {
     if (col > 0) DrawText(s, col - 1, row, "[", Role::Source, 1);
     if (w < maxCols) DrawText(s, col + w, row, "]", Role::Source, 1);
@@ -68,7 +79,8 @@ void Title(Surface& s, const CnrData& d) {
     ULONG align = CFA_CENTER;
     if (fl & CA_TITLELEFT) align = CFA_LEFT;
     if (fl & CA_TITLERIGHT) align = CFA_RIGHT;
-    Aligned(s, 0, 0, s.cols(), t, align, Role::Heading);
+    const int at = AlignedAt(0, s.cols(), TextCells(t), align);
+    DrawText(s, at, 0, t, Role::Heading, s.cols() - at);
   }
   if (fl & CA_TITLESEPARATOR) HLine(s, 0, 1, s.cols(), Role::Separator);
 }
@@ -171,61 +183,89 @@ void TreeView(Surface& s, CnrData& d, const Body& b) {
 }
 
 // ---------------------------------------------------------------- details view
-void DetailCell(Surface& s, CnrData& d, const ColumnPlace& c, uint32_t m, int row) {
+// Each pane is drawn into a surface of its own content, up to where its sight ends (`end`),
+// then the part in sight is copied into the window: so a pane's columns, separators and
+// brackets scroll together, and what is cut where the sight ends shows the cut mark.
+void DetailCell(Surface& s, CnrData& d, const ColumnPlace& c, int end, uint32_t m, int row) {
   PRECORDCORE rec = d.store.RecordAt(m);
   const FIELDINFO& f = *c.field;
+  const int limit = std::min(c.col + c.cols, end);
   if (f.flData & CFA_BITMAPORICON) {
     HPOINTER h;
     std::memcpy(&h, reinterpret_cast<const char*>(rec) + f.offStruct, sizeof h);
     const Glyph g = IconGlyph(h);
-    Aligned(s, c.col, row, c.cols, g.text, f.flData, g.role);
+    Aligned(s, c.col, row, c.cols, g.text, f.flData, g.role, limit);
     return;
   }
   const std::string text = FieldText(f, rec);
   const Node& n = d.store.at(m);
   if (f.flData & CFA_STRING) {
-    const int w = std::min(TextCells(text), c.cols);
-    int at = c.col;
-    if (f.flData & CFA_RIGHT) at = c.col + c.cols - w;
-    if (f.flData & CFA_CENTER) at = c.col + (c.cols - w) / 2;
-    RecordText(s, d, n, at, row, c.cols - (at - c.col), text);
+    const int at = AlignedAt(c.col, c.cols, TextCells(text), f.flData);
+    RecordText(s, d, n, at, row, limit - at, text);
     return;
   }
   const Role role = (n.state & CRA_SELECTED) ? Role::Selected : Role::Window;
-  Aligned(s, c.col, row, c.cols, text, f.flData, role);
+  Aligned(s, c.col, row, c.cols, text, f.flData, role, limit);
 }
 
-void DetailView(Surface& s, CnrData& d, const Body& b) {
-  int split = -1;
-  const std::vector<ColumnPlace> cols = DetailColumns(d, &split);
+void DetailPaneView(Surface& s, CnrData& d, const Body& b, const DetailLayout& lay, int pane) {
+  const DetailPane& p = lay.panes[pane];
+  if (p.cols <= 0) return;
+  const int end = p.scroll + p.cols;
+  Surface content(end, s.rows(), Cell{U' ', Role::Window});
   const int headTop = TitleRows(d);
   const int heads = HeadingRows(d);
   const int bottom = b.row + b.rows;
-  const LineChars& L = Lines();
-  for (const ColumnPlace& c : cols) {
+  for (const ColumnPlace& c : lay.columns) {
+    if (c.pane != pane) continue;
     const FIELDINFO& f = *c.field;
     if (heads > 0) {
       if (f.pTitleData && !(f.flTitle & CFA_BITMAPORICON)) {
-        Aligned(s, c.col, headTop, c.cols, static_cast<const char*>(f.pTitleData), f.flTitle,
-                Role::Heading);
+        // A heading stays over the part of its column in sight.
+        const int from = std::max(c.col, p.scroll);
+        const int to = std::min(c.col + c.cols, end);
+        if (from < to) {
+          Aligned(content, from, headTop, to - from, static_cast<const char*>(f.pTitleData),
+                  f.flTitle, Role::Heading);
+        }
       }
       if (heads > 1 && ((f.flData | f.flTitle) & CFA_HORZSEPARATOR)) {
-        HLine(s, c.col, headTop + 1, c.cols, Role::Separator);
+        HLine(content, c.col, headTop + 1, c.cols, Role::Separator);
       }
     }
-    const int sepCol = c.col + c.cols;
-    if ((f.flData & CFA_SEPARATOR) && sepCol < b.cols && sepCol != split) {
-      for (int r = headTop; r < bottom; ++r) DrawText(s, sepCol, r, L.vert, Role::Separator, 1);
+    if (f.flData & CFA_SEPARATOR) {
+      const int sepCol = c.col + c.cols;
+      for (int r = headTop; r < bottom && sepCol < end; ++r) {
+        DrawText(content, sepCol, r, Lines().vert, Role::Separator, 1);
+      }
     }
-  }
-  if (split >= 0) {
-    for (int r = headTop; r < bottom; ++r) DrawText(s, split, r, L.vert, Role::Separator, 1);
   }
   const auto& rows = Rows(d);
   for (int r = 0; r < b.rows; ++r) {
     const size_t i = static_cast<size_t>(d.top) + r;
     if (i >= rows.size()) break;
-    for (const ColumnPlace& c : cols) DetailCell(s, d, c, rows[i], b.row + r);
+    for (const ColumnPlace& c : lay.columns) {
+      if (c.pane == pane) DetailCell(content, d, c, end, rows[i], b.row + r);
+    }
+  }
+  for (int r = headTop; r < bottom; ++r) {
+    for (int x = 0; x < p.cols; ++x) {
+      Cell cell = content.at(p.scroll + x, r);
+      // A wide character cut in two by either edge of the sight shows as a blank.
+      if ((cell.ch == 0 && x == 0) || (cell.ch != 0 && x == p.cols - 1 && CellWidth(cell.ch) == 2))
+        cell.ch = U' ';
+      if (s.Contains(p.col + x, r)) s.at(p.col + x, r) = cell;
+    }
+  }
+}
+
+void DetailView(Surface& s, CnrData& d, const Body& b) {
+  const DetailLayout lay = LayDetails(d);
+  for (int p = 0; p < lay.paneCount; ++p) DetailPaneView(s, d, b, lay, p);
+  if (lay.splitCol >= 0) {
+    for (int r = TitleRows(d); r < b.row + b.rows; ++r) {
+      DrawText(s, lay.splitCol, r, Lines().vert, Role::Separator, 1);
+    }
   }
 }
 
@@ -255,6 +295,7 @@ void Frame(Surface& s, int top) {
 }  // namespace
 
 void Paint(HWND hwnd, CnrData& d) {
+  RefreshFindNote(d);
   PaintScope ps(hwnd);
   if (!ps.ok()) return;
   Surface& s = ps.surface();

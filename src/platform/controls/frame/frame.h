@@ -15,6 +15,7 @@
 
 #include "core/control_class.h"
 #include "core/geometry.h"
+#include "core/hints.h"
 #include "core/private_messages.h"  // kMsgPassFocus, kMsgListRefresh
 #include "pmapi.h"
 
@@ -104,8 +105,9 @@ BOOL PlaceFrame(HWND frame, const CellRect& r);
 BOOL ShowFrameAt(HWND frame, const CellRect& r);
 
 // The cascading rectangle number `index` on a screen of this size, and the index that follows
-// it (0 after a wrap).
-CellRect CascadeRect(int index, int screenCols, int screenRows, int* next);
+// it (0 after a wrap). Its size is a share of the whole screen; the cascade stays within the
+// rows windows are placed in (`workRows`: the screen less the hint row).
+CellRect CascadeRect(int index, int screenCols, int screenRows, int workRows, int* next);
 // The title-only bar of minimized slot `slot`: always kMinimizedCols wide (clipped on a screen
 // narrower than that), so that the bar keeps its size through every size of the screen.
 CellRect MinimizedRect(int slot, int screenCols, int screenRows);

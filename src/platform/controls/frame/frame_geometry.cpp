@@ -80,16 +80,18 @@ BOOL SetFramePos(HWND frame, const CellRect& r, ULONG fl) {
 BOOL PlaceFrame(HWND frame, const CellRect& r) { return SetFramePos(frame, r, 0); }
 BOOL ShowFrameAt(HWND frame, const CellRect& r) { return SetFramePos(frame, r, SWP_NOADJUST); }
 
-CellRect CascadeRect(int index, int screenCols, int screenRows, int* next) {
+CellRect CascadeRect(int index, int screenCols, int screenRows, int workRows, int* next) {
   CellRect r;
   // A good share of the desktop, but never less than a usable frame: on a screen smaller than
   // that the frame is drawn clipped until the screen grows, rather than made unusable for good.
+  // The share is of the whole screen, the hint row's too, so that a frame is as large whether
+  // or not the row shows (3/4 of the screen always leaves that row free).
   r.cols = std::max(kMinCols, screenCols * 3 / 4);
   r.rows = std::max(kMinRows, screenRows * 3 / 4);
   // Each frame one title bar lower and two columns further right than the one before.
   r.col = 2 * index;
   r.row = index;
-  if (index > 0 && (r.col + r.cols > screenCols || r.row + r.rows > screenRows)) {
+  if (index > 0 && (r.col + r.cols > screenCols || r.row + r.rows > workRows)) {
     index = 0;
     r.col = 0;
     r.row = 0;

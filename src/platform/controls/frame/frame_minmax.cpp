@@ -12,6 +12,7 @@
 //
 // A minimized frame becomes a title-only bar of kMinimizedCols cells laid along the bottom of
 // the screen, slot after slot from the left (and in rows above when the bottom row is full).
+// "The screen" here is where windows are placed (WorkRows): the hint row below stays free.
 #include "controls/frame/frame.h"
 
 namespace plat::frame {
@@ -31,7 +32,8 @@ void SetState(HWND frame, FrameData& d, State state) {
   if (state != State::Minimized) ReleaseMinimizedSlot(frame);
 }
 
-CellRect FullScreen() { return CellRect{0, 0, ScreenCols(), ScreenRows()}; }
+// The screen less the hint row: a maximized frame leaves the row free.
+CellRect FullScreen() { return CellRect{0, 0, ScreenCols(), WorkRows()}; }
 
 bool HasSize(const CellRect& r) { return r.cols > 0 && r.rows > 0; }
 
@@ -82,7 +84,7 @@ void AdjustWindowPos(HWND frame, PSWP pswp) {
     if (d->state == State::Minimized) return;
     d->restoreToMax = d->state == State::Maximized;
     RememberOwnRect(frame, *d);
-    SetRect(pswp, MinimizedRect(TakeMinimizedSlot(frame), ScreenCols(), ScreenRows()));
+    SetRect(pswp, MinimizedRect(TakeMinimizedSlot(frame), ScreenCols(), WorkRows()));
     SetState(frame, *d, State::Minimized);
   } else if (pswp->fl & SWP_MAXIMIZE) {
     RememberOwnRect(frame, *d);
@@ -96,13 +98,13 @@ void AdjustWindowPos(HWND frame, PSWP pswp) {
       SetRect(pswp, FullScreen());
       SetState(frame, *d, State::Maximized);
     } else {
-      SetRect(pswp, FitOnScreen(d->own, ScreenCols(), ScreenRows()));
+      SetRect(pswp, FitOnScreen(d->own, ScreenCols(), WorkRows()));
       SetState(frame, *d, State::Normal);
     }
   } else if (ChoosesShellPosition(frame, *d, *pswp)) {
     d->own = NextCascadeRect();
     d->shellPlaced = true;
-    SetRect(pswp, FitOnScreen(d->own, ScreenCols(), ScreenRows()));
+    SetRect(pswp, FitOnScreen(d->own, ScreenCols(), WorkRows()));
   } else {
     if ((pswp->fl & SWP_SHOW) && (d->flags & FCF_SHELLPOSITION))
       d->shellPlaced = true;  // the caller chose a size of its own
@@ -123,7 +125,7 @@ void FollowScreenSize(HWND frame) {
   FrameData* d = Data(frame);
   if (!d) return;
   const int cols = ScreenCols();
-  const int rows = ScreenRows();
+  const int rows = WorkRows();
   switch (d->state) {
     case State::Maximized:
       ShowFrameAt(frame, FullScreen());

@@ -265,8 +265,19 @@ void SysCommand(HWND frame, USHORT cmd, USHORT source) {
 
 namespace plat {
 
+namespace {
+
+// The frame's keys, for the frame itself and for a window inside it without hints of its own.
+constexpr hints::Hint kFrameHints[] = {
+    {"F1", "Help", VK_F1},    {"F10", "Window menu", VK_F10},        {"F6", "Next", VK_F6},
+    {"F9", "Windows", VK_F9}, {"Ctrl+W", "Close", 0, U'w', KC_CTRL},
+};
+
+}  // namespace
+
 void RegisterFrameClass() {
   RegisterSystemClass(WC_FRAME, frame::FrameProc, CS_FRAME, 0);
+  hints::SetClassHints(WC_FRAME, kFrameHints);
   frame::RegisterWindowListClass();
 }
 

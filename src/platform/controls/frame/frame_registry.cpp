@@ -60,8 +60,9 @@ std::vector<HWND> TaskListFrames() {
 CellRect NextCascadeRect() {
   const int cols = ScreenCols();
   const int rows = ScreenRows();
+  const int workRows = WorkRows();
   auto r = FrameState().Lock();
-  return CascadeRect(r->cascadeNext, cols, rows, &r->cascadeNext);
+  return CascadeRect(r->cascadeNext, cols, rows, workRows, &r->cascadeNext);
 }
 
 int TakeMinimizedSlot(HWND frame) {

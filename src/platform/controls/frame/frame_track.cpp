@@ -13,10 +13,30 @@ namespace {
 CellRect KeepTitleReachable(CellRect r) {
   constexpr int kShow = 4;
   const int cols = ScreenCols();
-  const int rows = ScreenRows();
+  const int rows = WorkRows();
   r.row = std::clamp(r.row, 0, std::max(0, rows - 1));
   r.col = std::clamp(r.col, std::min(0, kShow - r.cols), std::max(0, cols - kShow));
   return r;
+}
+
+// The keys of a track, in the hint row while it lasts. A drag by mouse ends with its release,
+// or with these keys.
+constexpr hints::Hint kMoveHints[] = {
+    {"Enter", "Keep", VK_NEWLINE}, {"Esc", "Cancel", VK_ESC}, {"Left", "", VK_LEFT},
+    {"Right", "", VK_RIGHT},       {"Up", "", VK_UP},         {"Down", "", VK_DOWN},
+};
+constexpr hints::Hint kSizeHints[] = {
+    {"Enter", "Keep", VK_NEWLINE}, {"Esc", "Cancel", VK_ESC},   {"Right", "Wider", VK_RIGHT},
+    {"Left", "Narrower", VK_LEFT}, {"Down", "Taller", VK_DOWN}, {"Up", "Shorter", VK_UP},
+};
+constexpr hints::Hint kDragHints[] = {
+    {"Enter", "Keep", VK_NEWLINE},
+    {"Esc", "Cancel", VK_ESC},
+};
+
+hints::HintSet TrackHints(const Track& t) {
+  if (t.mouse) return kDragHints;
+  return t.kind == TrackKind::Move ? hints::HintSet(kMoveHints) : hints::HintSet(kSizeHints);
 }
 
 bool SameRect(const CellRect& a, const CellRect& b) {
@@ -27,6 +47,7 @@ void Begin(HWND frame, FrameData& d, Track t) {
   t.start = WindowScreenCells(frame);
   t.startOwn = d.own;
   d.track = t;
+  hints::SetWindowHints(frame, TrackHints(t));
   WinSetCapture(HWND_DESKTOP, frame);
   WinInvalidateRect(frame, nullptr, FALSE);
 }
@@ -151,6 +172,7 @@ void EndTrack(HWND frame, bool keep) {
   const CellRect start = d->track.start;
   const CellRect startOwn = d->track.startOwn;
   d->track = Track{};
+  hints::SetWindowHints(frame, {});
   if (WinQueryCapture(HWND_DESKTOP) == frame) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
   if (!keep) {
     // Back to where it was, own rectangle and all (it may have been shown moved onto the screen).

@@ -73,7 +73,7 @@ bool Refresh(HWND list, ListData& d) {
   if (it != d.frames.end()) d.sel = static_cast<int>(it - d.frames.begin());
 
   const int screenCols = ScreenCols();
-  const int screenRows = ScreenRows();
+  const int screenRows = WorkRows();  // the hint row stays free
   // Wide enough for the whole hint and each whole title with its "[x]", as the screen allows.
   int need = TextCells(kWidthHint) + 2 * kBorderTextCol;
   for (const std::string& t : d.titles) need = std::max(need, TextCells(t) + kCloseCols + 5);
@@ -307,7 +307,16 @@ void WindowListChanged() {
     WinPostMsg(list, kMsgListRefresh, MPVOID, MPVOID);
 }
 
-void RegisterWindowListClass() { RegisterSystemClass(kWindowListClass, WindowListProc, 0, 0); }
+constexpr hints::Hint kWindowListHints[] = {
+    {"Enter", "Switch", VK_NEWLINE}, {"Delete", "Close window", VK_DELETE},
+    {"Down", "Next", VK_DOWN},       {"Up", "Previous", VK_UP},
+    {"Esc", "Back", VK_ESC},
+};
+
+void RegisterWindowListClass() {
+  RegisterSystemClass(kWindowListClass, WindowListProc, 0, 0);
+  hints::SetClassHints(kWindowListClass, kWindowListHints);
+}
 
 void OpenWindowList(HWND from) {
   if (OpenWindowListHandle() != NULLHANDLE) return;

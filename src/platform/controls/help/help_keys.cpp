@@ -63,6 +63,11 @@ constexpr KeyRow kContainer[] = {
     {"F2, Alt+click",
      "Rename the record on disk: edit its name in place, Enter renames, Esc leaves it as it was"},
     {"Wheel", "Scroll"},
+    {"Left, Right; Ctrl+Shift+Left, Ctrl+Shift+Right",
+     "Details view: scroll the pane of the names sideways; the pane of size, date and time"},
+    {"Shift+wheel, drag the split bar",
+     "Details view: scroll the pane under the pointer sideways; make the panes wider or narrower "
+     "(Esc puts the bar back)"},
 };
 
 constexpr KeyRow kMenusAndFields[] = {

@@ -7,6 +7,7 @@
 #include "controls/controls.h"
 #include "core/control_class.h"
 #include "core/geometry.h"
+#include "core/hints.h"
 #include "core/last_error.h"
 #include "core/paint_scope.h"
 #include "core/private_messages.h"
@@ -130,8 +131,18 @@ void ScreenCellOf(HWND hwnd, LONG x, LONG y, int* col, int* row) {
 }  // namespace plat::menu
 
 namespace plat {
+namespace {
+constexpr hints::Hint kMenuHints[] = {
+    {"Enter", "Choose", VK_NEWLINE},
+    {"Esc", "Close", VK_ESC},
+    {"Down", "Next", VK_DOWN},
+    {"Up", "Previous", VK_UP},
+};
+}  // namespace
+
 void RegisterMenuClass() {
   RegisterSystemClass(WC_MENU, menu::MenuWndProc, CS_SAVEBITS, sizeof(void*));
+  hints::SetClassHints(WC_MENU, kMenuHints);
 }
 }  // namespace plat
 

@@ -71,7 +71,7 @@ Geometry Measure(const MenuData& d) {
   g.cols = g.textCols + kTextCol + 4;  // text, blank, arrow, blank, border
   // Never taller than the screen: the rest scrolls into view.
   g.rows =
-      std::min(std::max<int>(static_cast<int>(d.items.size()), 1) + 2, std::max(ScreenRows(), 3));
+      std::min(std::max<int>(static_cast<int>(d.items.size()), 1) + 2, std::max(WorkRows(), 3));
   return g;
 }
 
@@ -160,7 +160,7 @@ CellRect Constrain(CellRect r, bool horizontal, bool vertical) {
     if (r.col < 0) r.col = 0;
   }
   if (vertical) {
-    if (r.row + r.rows > ScreenRows()) r.row = ScreenRows() - r.rows;
+    if (r.row + r.rows > WorkRows()) r.row = WorkRows() - r.rows;  // above the hint row
     if (r.row < 0) r.row = 0;
   }
   return r;

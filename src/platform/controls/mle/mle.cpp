@@ -24,6 +24,7 @@
 #include "core/control_class.h"
 #include "core/focus_loan.h"
 #include "core/geometry.h"
+#include "core/hints.h"
 #include "core/input.h"
 #include "core/last_error.h"
 #include "core/paint_scope.h"
@@ -271,6 +272,16 @@ MRESULT EXPENTRY MleWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void RegisterMleClass() { RegisterSystemClass(WC_MLE, MleWndProc, CS_SIZEREDRAW, 0); }
+// The field ends only as its owner decides: Enter and Esc are what the owner hears.
+constexpr hints::Hint kMleHints[] = {
+    {"Enter", "Done", VK_NEWLINE},
+    {"Esc", "Cancel", VK_ESC},
+    {"Ctrl+Z", "Undo", 0, U'z', KC_CTRL},
+};
+
+void RegisterMleClass() {
+  RegisterSystemClass(WC_MLE, MleWndProc, CS_SIZEREDRAW, 0);
+  hints::SetClassHints(WC_MLE, kMleHints);
+}
 
 }  // namespace plat

@@ -21,6 +21,7 @@
 #include "core/control_hooks.h"
 #include "core/focus_loan.h"
 #include "core/geometry.h"
+#include "core/hints.h"
 #include "core/input_line.h"
 #include "core/last_error.h"
 #include "core/paint_scope.h"
@@ -38,6 +39,24 @@ struct Outcome {
   bool done = false;
   ULONG result = MBID_ERROR;
 };
+
+// The box's keys in the hint row, by its buttons: Esc only where it chooses one.
+constexpr hints::Hint kOneButtonHints[] = {
+    {"Enter", "Choose", VK_NEWLINE},
+    {"Esc", "Close", VK_ESC},
+};
+constexpr hints::Hint kChoiceHints[] = {
+    {"Enter", "Choose", VK_NEWLINE},
+    {"Tab", "Next button", VK_TAB},
+    {"Esc", "Cancel", VK_ESC},
+};
+
+hints::HintSet ButtonsHints(ULONG style) {
+  const std::vector<MsgBoxButton> buttons = ButtonsForStyle(style);
+  if (buttons.size() <= 1) return kOneButtonHints;
+  const hints::HintSet choice(kChoiceHints);
+  return EscapeButton(buttons) >= 0 ? choice : choice.first(2);
+}
 
 struct BoxData : ControlData {
   std::string caption;
@@ -70,7 +89,7 @@ void MoveBy(HWND hwnd, LONG dx, LONG dy) {
 // A smaller screen must not hide the box: it moves onto the screen as far as it must.
 void KeepBoxOnScreen(HWND hwnd) {
   const CellRect now = WindowScreenCells(hwnd);
-  const CellRect kept = KeepOnScreen(now, ScreenCols(), ScreenRows());
+  const CellRect kept = KeepOnScreen(now, ScreenCols(), WorkRows());
   if (kept.col == now.col && kept.row == now.row) return;
   LONG x = 0;
   LONG y = 0;
@@ -270,7 +289,7 @@ extern "C" ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PC
   const std::string text = pszText ? pszText : "";
   const std::string caption = pszCaption ? pszCaption : "";
   const int screenCols = ScreenCols();
-  const int screenRows = ScreenRows();
+  const int screenRows = WorkRows();  // the hint row stays free
   auto data = std::make_unique<BoxData>();
   data->caption = caption;
   data->style = flStyle;
@@ -296,6 +315,7 @@ extern "C" ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PC
   SetControlData(hwnd, std::move(data));
   SetOverlay(hwnd, true);
   SetFocusBorrower(hwnd);  // the window it takes the focus from keeps what it was doing
+  hints::SetWindowHints(hwnd, ButtonsHints(flStyle));
   AddOpenMessageBox(MessageBoxInfo{hwnd, caption, text, flStyle});
   WinShowWindow(hwnd, TRUE);
   WinSetFocus(HWND_DESKTOP, hwnd);

@@ -46,6 +46,8 @@ constexpr Look kLooks[] = {
     /* IconLink       */ {{90, 255, 0}, {5, 7, 0}, U},
     /* IconFile       */ {{238, 255, 0}, {0, 7, 0}, 0},
     /* IconUnknown    */ {{160, 255, B}, {1, 7, B}, B},
+    /* Hint           */ {{16, 152, 0}, {0, 6, 0}, 0},
+    /* HintKey        */ {{231, 16, B}, {7, 0, B}, R | B},
 };
 static_assert(std::size(kLooks) == static_cast<size_t>(Role::Count), "one look per role");
 

@@ -66,7 +66,7 @@ class TestDesktop {
   void Click(int col, int row, int button = 1, USHORT kc = 0);
   void DoubleClick(int col, int row, USHORT kc = 0);
   void Drag(int col0, int row0, int col1, int row1, int button = 1);
-  void Wheel(int col, int row, int notches);  // + up, - down
+  void Wheel(int col, int row, int notches, USHORT kc = 0);  // + up, - down; kc: KC_SHIFT etc.
   void Resize(int cols, int rows);
   // The terminal goes away (hung up, its window closed), as the terminal driver reports it.
   void Hangup();
