@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "container_bench_util.h"
-#include "internal/platform.h"
+#include "core/geometry.h"
 
 namespace {
 

@@ -16,9 +16,11 @@
 // <termios.h> (through <pty.h>) names a default control character like the API's CTIME.
 #undef CTIME
 
+#include "desk_values.h"
 #include "display/compositor.h"
+#include "display/surface.h"
 #include "display/terminal/terminal.h"
-#include "internal/platform.h"
+#include "internal/surface_box.h"
 
 namespace {
 

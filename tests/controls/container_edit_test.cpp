@@ -9,7 +9,7 @@
 #include "container_harness.h"
 #include "controls/container/container.h"
 #include "controls/container/container_record.h"
-#include "controls/msgbox/msgbox.h"
+#include "controls/msgbox/open_boxes.h"
 #include "kernel/names.h"
 #include "support/ui_jobs.h"
 

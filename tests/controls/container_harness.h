@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/platform.h"
+#include "core/control_class.h"
+#include "core/geometry.h"
 #include "pmapi.h"
 #include "support/desk_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "controls/msgbox/msgbox.h"
+#include "controls/msgbox/open_boxes.h"
 #include "frame_fixture.h"
 
 namespace frame_test {

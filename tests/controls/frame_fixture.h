@@ -13,7 +13,8 @@
 #include <mutex>
 #include <string>
 
-#include "internal/platform.h"
+#include "core/geometry.h"
+#include "core/input.h"
 #include "pmapi.h"
 #include "support/printers.h"
 #include "test_desktop.h"

@@ -2,14 +2,14 @@
 // frame, a menu, the edit field, a message box, a frame being moved or sized, the window list),
 // cut to the screen's width by whole hints, a click on a hint giving its key, a note at its
 // start, and its row given back to the windows below 10 rows.
-#include "hints/hint_row.h"
+#include "core/hint_row.h"
 
 #include <atomic>
 #include <string>
 #include <vector>
 
+#include "core/hints.h"
 #include "frame_fixture.h"
-#include "hints/hints.h"
 #include "support/desk_ui.h"
 #include "support/ui_jobs.h"
 

@@ -1,6 +1,6 @@
 #include "menu_fixture.h"
 
-#include "internal/platform.h"
+#include "core/geometry.h"
 #include "support/desk_ui.h"
 
 namespace menutest {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/geometry.h"
 #include "display/utf8.h"
-#include "internal/platform.h"
 #include "kernel/failpoint.h"
 #include "menu_fixture.h"
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry.h"
+#include "core/input.h"
 #include "display/utf8.h"
-#include "internal/platform.h"
 #include "kernel/failpoint.h"
 #include "owner_desk.h"
 

@@ -1,7 +1,5 @@
 // The message box and the alarm on the test desktop: a box on a second thread while the first
 // thread's windows keep working, dismissal by keys and mouse, moving, focus, failures, sounds.
-#include "controls/msgbox/msgbox.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +7,8 @@
 #include <thread>
 
 #include "controls/msgbox/msgbox_layout.h"
-#include "internal/platform.h"
+#include "controls/msgbox/open_boxes.h"
+#include "core/input.h"
 #include "kernel/failpoint.h"
 #include "owner_desk.h"
 #include "support/desk_ui.h"
@@ -168,6 +167,18 @@ TEST_F(BoxDesk, DismissalKeys) {
     EXPECT_EQ(Answer(), c.answer);
     EXPECT_TRUE(plat::OpenMessageBoxes().empty());
   }
+}
+
+// The core closes what the message box registered for a vanished terminal: each open box, on
+// either thread, answers as Esc would.
+TEST_F(BoxDesk, AVanishedTerminalAnswersEveryOpenBoxAsEsc) {
+  OpenOnSecondThread("Proceed?", MB_OKCANCEL);
+  ASSERT_EQ(plat::OpenMessageBoxes().size(), 1u);
+  plat::InputEvent gone;
+  gone.kind = plat::InputEvent::Kind::Gone;
+  plat::DeliverInput(gone);
+  EXPECT_EQ(Answer(), static_cast<ULONG>(MBID_CANCEL));
+  EXPECT_TRUE(plat::OpenMessageBoxes().empty());
 }
 
 TEST_F(BoxDesk, FocusGoesBackToTheWindowThatHadIt) {

@@ -2,8 +2,9 @@
 
 #include <atomic>
 
+#include "core/control_class.h"
+#include "core/paint_scope.h"
 #include "display/headless/headless.h"
-#include "internal/platform.h"
 #include "support/desk_ui.h"
 
 namespace ownerdesk {

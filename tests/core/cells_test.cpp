@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "internal/platform.h"
+#include "core/geometry.h"
 
 namespace core_test {
 namespace {

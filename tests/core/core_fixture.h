@@ -13,7 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "internal/platform.h"
+#include "core/control_class.h"
+#include "core/control_hooks.h"
+#include "core/focus_loan.h"
+#include "core/geometry.h"
+#include "core/idle.h"
+#include "core/input.h"
+#include "core/layers.h"
+#include "core/paint_scope.h"
+#include "display/surface.h"
 #include "pmapi.h"
 #include "support/message_log.h"
 #include "support/peer.h"

@@ -6,6 +6,10 @@
 
 #include <memory>
 
+#include "desk_values.h"
+#include "display/surface.h"
+#include "internal/surface_box.h"
+
 namespace plat::display {
 namespace {
 

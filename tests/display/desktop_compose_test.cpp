@@ -6,8 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "core/geometry.h"
+#include "core/paint_scope.h"
 #include "display/headless/headless.h"
-#include "internal/platform.h"
 #include "test_desktop.h"
 
 namespace {

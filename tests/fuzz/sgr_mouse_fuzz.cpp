@@ -19,7 +19,8 @@
 #include "display/terminal/sgr_mouse.h"
 #include "fuzz_check.h"
 #include "fuzz_events.h"
-#include "internal/platform.h"
+#include "internal/cells.h"
+#include "internal/input_event.h"
 
 namespace {
 

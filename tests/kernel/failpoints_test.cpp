@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "internal/platform.h"
+#include "core/icons.h"
 #include "kernel_fixture.h"
 
 namespace {

@@ -1,4 +1,6 @@
 // File icons and system pointers: handles that say what kind of entry they stand for.
+#include "core/icons.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "internal/platform.h"
 #include "kernel/names.h"
 #include "kernel_fixture.h"
 

@@ -1,6 +1,7 @@
 // DosCreateThread: the function runs on its own thread, and a 65536-byte stack carries the
 // program's deepest directory scan.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -8,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "internal/platform.h"
+#include "core/idle.h"
 #include "kernel_fixture.h"
 #include "support/deep_scan.h"
 
@@ -55,6 +56,28 @@ TEST(DosCreateThread, RunsTheFunctionWithItsArgument) {
             static_cast<APIRET>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(DosCreateThread(&tid, nullptr, nullptr, 0, 65536),
             static_cast<APIRET>(ERROR_INVALID_PARAMETER));
+}
+
+// The display gives every thread an alternate signal stack, so that the fatal-signal handler
+// that gives the terminal back runs after a stack overflow on any of them.
+TEST(DosCreateThread, ThreadHasAnAlternateSignalStack) {
+  struct Seen {
+    Done done;
+    stack_t stack{};
+  } seen;
+  TID tid = 0;
+  ASSERT_EQ(DosCreateThread(
+                &tid,
+                [](PVOID p) {
+                  auto* s = static_cast<Seen*>(p);
+                  sigaltstack(nullptr, &s->stack);
+                  s->done.Set(1);
+                },
+                &seen, CREATE_READY, 65536),
+            kOk);
+  ASSERT_TRUE(seen.done.Wait());
+  EXPECT_EQ(seen.stack.ss_flags & SS_DISABLE, 0);
+  EXPECT_NE(seen.stack.ss_sp, nullptr);
 }
 
 // The thread counts as busy from the moment DosCreateThread returns until its function ends.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "internal/platform.h"
+#include "internal/cells.h"
 #include "support/message_log.h"
 #include "support/ui_jobs.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "internal/platform.h"
+#include "core/control_hooks.h"
 
 namespace test_support {
 namespace {

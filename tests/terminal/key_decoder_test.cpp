@@ -7,7 +7,8 @@
 
 #include "display/terminal/caps.h"
 #include "display/utf8.h"
-#include "internal/platform.h"
+#include "internal/cells.h"
+#include "internal/input_event.h"
 
 namespace {
 

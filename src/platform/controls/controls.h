@@ -3,6 +3,10 @@
 
 namespace plat {
 
+// Registers all built-in controls, each with its class: the platform's start (startup/) calls it
+// once, on the first WinInitialize.
+void RegisterPlatformClasses();
+
 void RegisterFrameClass();       // WC_FRAME
 void RegisterContainerClass();   // WC_CONTAINER
 void RegisterMenuClass();        // WC_MENU

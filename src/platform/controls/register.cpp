@@ -1,5 +1,4 @@
 #include "controls/controls.h"
-#include "internal/platform.h"
 
 namespace plat {
 

@@ -1,14 +1,16 @@
 // Anchor blocks and message queues: one of each per thread. The first anchor block of the
-// process registers the built-in classes (once) and starts the display; the last one to go stops
-// it. The anchor registry, AnchorState(), is a guarded state whose lock also serialises the
-// display's start and stop with the first and last anchor block.
+// process gives the display its feed (once) and starts the display; the last one to go stops
+// it. (WinInitialize itself is the platform's start, startup/, which registers the built-in
+// controls first.) The anchor registry, AnchorState(), is a guarded state
+// whose lock also serialises the display's start and stop with the first and last anchor block.
 #include <algorithm>
 #include <map>
 
-#include "controls/container/container_lease.h"
 #include "core/core.h"
+#include "core/hint_row.h"
+#include "core/initialize.h"
 #include "display/display.h"
-#include "kernel/failpoint.h"
+#include "display/feed.h"
 
 namespace plat::core {
 namespace {
@@ -17,7 +19,7 @@ struct AnchorRegistry {
   std::map<HAB, std::shared_ptr<AnchorBlock>> blocks;
   HAB nextHab = 1;
   HMQ nextHmq = 1;
-  std::once_flag classes;
+  std::once_flag feed;
 };
 
 Guarded<AnchorRegistry>& AnchorState() { return NeverDestroyed<Guarded<AnchorRegistry>>(); }
@@ -29,11 +31,6 @@ const Clock::time_point kStart = Clock::now();
 ULONG NowMs() {
   return static_cast<ULONG>(
       std::chrono::duration_cast<std::chrono::milliseconds>(DesktopNow() - kStart).count());
-}
-
-ThreadCtx& Ctx() {
-  thread_local ThreadCtx ctx;
-  return ctx;
 }
 
 ThreadCtx::~ThreadCtx() {
@@ -76,30 +73,19 @@ void TearDownAnchor() {
 
 }  // namespace plat::core
 
-namespace plat {
-
-void SetLastError(ERRORID err) {
-  // While serving another thread's send the error goes to the sender, who asks for it; it is
-  // kept in this thread's own anchor block as well, for code that asks the window's anchor block
-  // (WinQueryAnchorBlock of the window that failed).
-  core::ThreadCtx& ctx = core::Ctx();
-  std::atomic<ERRORID>* own = ctx.OwnSink();
-  own->store(err, std::memory_order_relaxed);
-  if (ctx.sink && ctx.sink != own) ctx.sink->store(err, std::memory_order_relaxed);
-}
-
-}  // namespace plat
-
 using namespace plat::core;
 
-HAB WinInitialize(ULONG flOptions) {
+HAB plat::core::Initialize(ULONG flOptions) {
   (void)flOptions;
   ThreadCtx& ctx = Ctx();
   if (ctx.ab) return ctx.ab->hab;
   if (plat::FailpointHit("WinInitialize")) return NULLHANDLE;
   auto r = AnchorState().Lock();
   if (r->blocks.empty()) {
-    std::call_once(r->classes, [] { plat::RegisterPlatformClasses(); });
+    std::call_once(r->feed, [] {
+      plat::display::SetFeed(
+          {plat::VisibleLayers, plat::hints::ScreenCursor, plat::hints::Draw, plat::DeliverInput});
+    });
     if (!plat::display::Start()) return NULLHANDLE;
     auto d = DesktopState().Lock();
     d->pointerSet = false;  // a new screen: the pointer starts in its centre
@@ -157,14 +143,3 @@ HAB WinQueryAnchorBlock(HWND hwnd) {
   std::shared_ptr<Queue> q = QueueOf(hwnd);
   return q ? q->hab : NULLHANDLE;
 }
-
-namespace plat {
-
-bool FailpointHit(const char* name) {
-  ULONG err = 0;
-  if (!failpoint::Hit(name, &err)) return false;
-  SetLastError(err != 0 ? err : PMERR_FAILPOINT);
-  return true;
-}
-
-}  // namespace plat

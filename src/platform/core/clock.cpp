@@ -2,7 +2,7 @@
 // that any thread reads it without a lock.
 #include <atomic>
 
-#include "internal/platform.h"
+#include "core/desktop_clock.h"
 
 namespace plat {
 namespace {

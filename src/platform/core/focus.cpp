@@ -5,7 +5,7 @@
 // the focus inside itself, gives it the focus. Windows of this thread are told by a send, those
 // of other threads by a post.
 //
-// Focus on loan (internal/platform.h): a window that takes the focus without the user choosing
+// Focus on loan (core/focus_loan.h): a window that takes the focus without the user choosing
 // it must not make the window that had it act as if the user had left it (an edit field ends
 // its edit when it loses the focus). So such a move lends the focus: the lender is told with
 // kFocusLent, and is told again, without it, only if the loan ends anywhere but back with it.

@@ -1,9 +1,10 @@
 // Taking messages: sent messages are served (never returned), then posted messages in order,
 // then input, then WM_PAINT for this thread's invalid windows. Looking for input after the input
-// message taken last passes the desktop's input turn on (message/input_line.h). A window that has
-// been invalid for longer than one frame is painted first, so a stream of sends cannot starve the
-// screen. A WM_PAINT taken with removal validates its window at once, so a procedure that does not
-// paint is not asked again and again.
+// message taken last passes the desktop's input turn on (core/input_line.h). A window that has
+// been invalid for longer than kPaintStarveLimit (30 ms, a frame and a half at the display's
+// 20 ms pace) is painted first, so a stream of sends cannot starve the screen. A WM_PAINT taken
+// with removal validates its window at once, so a procedure that does not paint is not asked
+// again and again.
 #include <algorithm>
 
 #include "core/core.h"

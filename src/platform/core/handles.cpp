@@ -37,6 +37,12 @@ Window* FindReal(Desktop& d, HWND hwnd) {
   return slot.window.get();
 }
 
+std::shared_ptr<Queue> QueueOf(HWND hwnd) {
+  auto d = DesktopState().Lock();
+  Window* w = FindReal(*d, hwnd);
+  return w ? w->queue : nullptr;
+}
+
 Window* Find(Desktop& d, HWND hwnd) {
   if (hwnd == HWND_DESKTOP) return &d.desktop;
   if (hwnd == HWND_OBJECT) return &d.object;

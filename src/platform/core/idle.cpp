@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "core/input_line.h"
 #include "internal/guarded.h"
+#include "kernel/thread_hooks.h"
 
 namespace plat::core {
 namespace {
@@ -73,5 +74,17 @@ void ThreadEnd() {
   ctx.begun = false;
   CountBusy(ctx, false);
 }
+
+namespace {
+
+// Every thread DosCreateThread starts counts as busy from before DosCreateThread returns until
+// it waits for messages or ends; registered while the process starts, so that a thread the
+// program makes before its first WinInitialize counts too.
+[[maybe_unused]] const bool g_threadHooks = [] {
+  kernel::OnEveryThread(ThreadBegin, ThreadEnd);
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace plat

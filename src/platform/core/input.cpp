@@ -5,19 +5,18 @@
 // is the pointer cell's lower-left corner plus (4, 8) pixels, relative to the receiving window, so
 // it maps back to that very cell. Mouse messages go to the capture window; else, while a button is
 // held, to the window that got the press (so a quick drag reaches it even before it takes the
-// capture); else to the window under the pointer. A press on the hint row (hints/hint_row.h) is
+// capture); else to the window under the pointer. A press on the hint row (core/hint_row.h) is
 // the row's: it gives the key of the hint under it. A paste goes to the edit field with the keys as
 // one piece of text (and nowhere else). When the terminal goes away, every window is asked to
 // close.
 #include <algorithm>
 
-#include "controls/msgbox/msgbox.h"
 #include "core/core.h"
+#include "core/hint_row.h"
 #include "core/input_line.h"
 #include "core/private_messages.h"
 #include "display/display.h"
 #include "display/utf8.h"
-#include "hints/hint_row.h"
 #include "internal/guarded.h"
 
 namespace plat::core {
@@ -185,11 +184,12 @@ void DeliverResize(const InputEvent& ev) {
   display::MarkDirty();
 }
 
-// The terminal is gone: every window closes as Alt+F4 would close it, the open message boxes
-// first (as Esc would answer them), so that the program ends by its own close path.
+// The terminal is gone: every window closes as Alt+F4 would close it, those the controls name
+// first (OnTerminalGone: the open message boxes, as Esc would answer them), so that the program
+// ends by its own close path.
 void DeliverGone() {
   std::vector<HWND> targets;
-  for (const MessageBoxInfo& box : OpenMessageBoxes()) targets.push_back(box.hwnd);
+  RunTerminalGoneHooks(targets);
   {
     auto d = DesktopState().Lock();
     for (HWND top : d->desktop.children) {

@@ -11,7 +11,6 @@
 #include "core/core.h"
 #include "display/utf8.h"
 #include "internal/guarded.h"
-#include "internal/platform.h"
 
 namespace plat::core {
 namespace {

@@ -1,5 +1,5 @@
 // The desktop's input line: keyboard, mouse and paste events wait here, in the order they came,
-// and one at a time is routed to a window (message/input.cpp), when the one before it has been
+// and one at a time is routed to a window (core/input.cpp), when the one before it has been
 // handled. Each event thus goes to the window that has the focus, holds the capture or lies
 // under the pointer when its turn comes, as if it had been typed after the one before it took
 // effect: typed-ahead input lands where it would have landed typed slowly.
@@ -14,7 +14,7 @@
 // holds the input up for every thread, as on the classic desktop.
 #pragma once
 
-#include "display/driver.h"
+#include "internal/input_event.h"
 
 namespace plat::core {
 
@@ -35,7 +35,7 @@ int InputLineCount();
 // Nothing waits and nothing is out.
 bool InputLineIdle();
 
-// Routes one event to the window whose turn it is (message/input.cpp). True when a queue got its
+// Routes one event to the window whose turn it is (core/input.cpp). True when a queue got its
 // message, and with it the turn; false when the event went nowhere (no window for it, a paste
 // for a window that is no edit field, a queue that is gone).
 bool RouteInput(const InputEvent& ev);

@@ -8,7 +8,6 @@
 
 #include "core/core.h"
 #include "internal/guarded.h"
-#include "internal/platform.h"
 
 namespace plat::core {
 namespace {

@@ -16,12 +16,6 @@
 
 namespace plat::core {
 
-std::shared_ptr<Queue> QueueOf(HWND hwnd) {
-  auto d = DesktopState().Lock();
-  Window* w = FindReal(*d, hwnd);
-  return w ? w->queue : nullptr;
-}
-
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   PFNWP proc = nullptr;
   {

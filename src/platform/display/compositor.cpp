@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "desk_values.h"
+#include "display/surface.h"
+#include "internal/surface_box.h"
+
 namespace plat::display {
 
 namespace {

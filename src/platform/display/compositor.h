@@ -1,11 +1,11 @@
 // The compositor: combines window surfaces into the screen. Compose() in display.h feeds it the
-// window core's visible layers; tests can feed it layers of their own.
+// window core's visible layers (display/feed.h); tests can feed it layers of their own.
 #pragma once
 
 #include <vector>
 
-#include "display/surface.h"
-#include "internal/platform.h"
+#include "desk_values.h"
+#include "internal/surface_box.h"
 
 namespace plat::display {
 

@@ -20,12 +20,14 @@
 #include <thread>
 
 #include "display/compositor.h"
+#include "display/feed.h"
 #include "display/terminal/signal_stack.h"
 #include "display/terminal/terminal.h"
-#include "hints/hint_row.h"
+#include "internal/cells.h"
 #include "internal/guarded.h"
-#include "internal/platform.h"
 #include "internal/thread_safety.h"
+#include "kernel/beep.h"
+#include "kernel/thread_hooks.h"
 
 namespace plat::display {
 
@@ -220,9 +222,10 @@ void DisplayLoop(DisplayDriver* driver) {
     NoteWoken(std::any_of(events.begin(), events.end(), [](const InputEvent& ev) {
       return ev.kind == InputEvent::Kind::Key || ev.kind == InputEvent::Kind::Mouse;
     }));
+    const Feed feed = events.empty() ? Feed{} : CurrentFeed();
     for (const InputEvent& ev : events) {
       if (ev.kind == InputEvent::Kind::Resize) SetSize(ev.cols, ev.rows);
-      DeliverInput(ev);
+      if (feed.deliverInput) feed.deliverInput(ev);
     }
     PlaySounds(*driver);
     const Look look = PresentIfDue(*driver, lastPresent);
@@ -375,12 +378,14 @@ std::optional<Clock::time_point> NextFrameTime() {
 }
 
 Surface Compose() {
-  Surface screen = ComposeLayers(VisibleLayers(), Cols(), Rows());
-  hints::Draw(screen);  // over everything: windows are placed above it
+  const Feed feed = CurrentFeed();
+  Surface screen = ComposeLayers(feed.visibleLayers ? feed.visibleLayers() : std::vector<Layer>{},
+                                 Cols(), Rows());
+  if (feed.drawOver) feed.drawOver(screen);  // over everything: windows are placed above it
   int col = -1;
   int row = -1;
-  FocusCursor(&col, &row);
-  if (screen.Contains(col, row) && row != hints::RowOnScreen()) {
+  if (feed.focusCursor) feed.focusCursor(&col, &row);
+  if (screen.Contains(col, row)) {
     screen.cursorCol = col;
     screen.cursorRow = row;
   }
@@ -400,5 +405,19 @@ bool WaitPresented(int timeoutMs) {
 void Beep(ULONG freq, ULONG ms) { QueueSound(Sound{false, freq, ms, 0}); }
 
 void Alarm(ULONG type) { QueueSound(Sound{true, type, 0, 0}); }
+
+namespace {
+
+// What the kernel asks of the display, registered while the process starts so that every beep
+// and every thread DosCreateThread makes (before the desktop opens too) finds it: DosBeep sounds
+// through the driver, and a new thread takes the alternate signal stack on which the
+// fatal-signal handler gives the terminal back.
+[[maybe_unused]] const bool g_kernelHooks = [] {
+  kernel::SetBeepSink(Beep);
+  kernel::OnEveryThread(term::EnsureSignalStack, nullptr);
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace plat::display

@@ -1,6 +1,6 @@
 // Cell surfaces: what every window draws into and what the compositor combines into the screen.
-// The cell and surface values themselves are in desk_values.h; here, the lock a window's surface
-// is drawn under and the one way text reaches a surface.
+// The cell and surface values themselves are in desk_values.h, the lock a window's surface is
+// drawn under in internal/surface_box.h; here, the one way text reaches a surface.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,9 @@
 #include <string_view>
 
 #include "desk_values.h"
-#include "internal/guarded.h"
+#include "internal/surface_box.h"
 
 namespace plat {
-
-// A window's surface with the lock that guards it: the window's own thread paints under the
-// lock, the compositor copies under it.
-using SurfaceBox = Guarded<Surface>;
 
 // Width in cells of a code point as the screen shows it: 0 (a nonspacing mark, a format
 // character), 1 or 2; of a cluster cell (display/clusters.h), the cluster's 1 or 2.

@@ -2,9 +2,12 @@
 //
 // `Guarded<T>` is a value with its mutex; the value is reached only while the mutex is held:
 //
-//   FailpointState().With([&](Table& t) { t.entries.clear(); });  // a short critical section
-//   auto t = FailpointState().Lock();                             // a handle that holds it
-//   t->entries[name] = armed;                                     // ... until `t` goes
+//   ClusterState().With([&](ClusterTable& t) { return t.texts.size(); });  // a short section
+//   auto t = FailpointState().entries.Lock();  // a handle that holds it
+//   (*t)[std::string(name)] = armed;           // ... until `t` goes
+//
+// (The failpoints keep their Guarded table beside an atomic "any armed" that lets an unarmed
+// call skip the lock, hence `.entries`; a state that is one value is the Guarded itself.)
 //
 // The handle can also wait on a condition variable with the lock (Wait, WaitFor), which gives
 // the lock up while it waits as std::condition_variable does.

@@ -1,10 +1,11 @@
 // DosSleep and DosBeep.
 #include <sched.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
-#include "display/display.h"
+#include "kernel/beep.h"
 #include "kernel/errors.h"
 #include "pmapi.h"
 
@@ -14,7 +15,12 @@ namespace {
 constexpr ULONG kLowestBeep = 37;
 constexpr ULONG kHighestBeep = 32767;
 
+// A single function pointer that any thread may swap and DosBeep reads: an atomic, no lock.
+std::atomic<plat::kernel::BeepSink> g_beepSink{nullptr};
+
 }  // namespace
+
+void plat::kernel::SetBeepSink(BeepSink sink) { g_beepSink.store(sink); }
 
 using namespace plat::kernel;
 
@@ -37,6 +43,6 @@ APIRET DosBeep(ULONG freq, ULONG dur) {
   if (DosFailpoint("DosBeep", ERROR_INVALID_PARAMETER, &rc)) return rc;
   if (freq < kLowestBeep || freq > kHighestBeep) return ERROR_INVALID_PARAMETER;
   // The display sounds it (or records it, headless); the caller does not wait for its length.
-  plat::display::Beep(freq, dur);
+  if (const plat::kernel::BeepSink sink = g_beepSink.load()) sink(freq, dur);
   return NO_ERROR;
 }

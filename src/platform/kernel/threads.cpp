@@ -10,9 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "display/terminal/signal_stack.h"
-#include "internal/platform.h"
 #include "kernel/errors.h"
+#include "kernel/thread_hooks.h"
 
 namespace plat::kernel {
 namespace {
@@ -40,8 +39,7 @@ void* RunThread(void* p) {
   }
   const PFNTHREAD fn = start->fn;
   const PVOID arg = start->arg;
-  plat::term::EnsureSignalStack();
-  plat::ThreadBegin();
+  RunThreadBegin();
   {
     std::lock_guard lock(start->mutex);
     start->begun = true;
@@ -49,7 +47,7 @@ void* RunThread(void* p) {
   }
   start.reset();
   fn(arg);
-  plat::ThreadEnd();
+  RunThreadEnd();
   return nullptr;
 }
 

@@ -16,12 +16,18 @@
 #include <utility>
 
 #include "controls/frame/frame.h"
-#include "controls/msgbox/msgbox.h"
+#include "controls/msgbox/open_boxes.h"
+#include "core/control_class.h"
+#include "core/desktop_clock.h"
+#include "core/geometry.h"
+#include "core/idle.h"
+#include "core/input.h"
+#include "desk_values.h"
 #include "display/display.h"
 #include "display/headless/headless.h"
 #include "display/surface.h"
 #include "display/utf8.h"
-#include "internal/platform.h"
+#include "internal/input_event.h"
 #include "kernel/failpoint.h"
 #include "kernel/fsattach.h"
 

@@ -13,7 +13,11 @@
 #include "controls/container/container_lease.h"
 #include "controls/container/container_results.h"
 #include "controls/controls.h"
-#include "hints/hints.h"
+#include "core/control_class.h"
+#include "core/control_hooks.h"
+#include "core/geometry.h"
+#include "core/hints.h"
+#include "core/last_error.h"
 
 namespace plat::cnr {
 
@@ -440,71 +444,6 @@ CnrData::CnrData(HWND h, ULONG st) : hwnd(h), style(st), store(NewContainerId())
 }
 
 CnrData::~CnrData() { OnDestroy(*this); }
-
-CnrData* Data(HWND hwnd) { return GetControl<CnrData>(hwnd); }
-
-void Redraw(CnrData& d) { WinInvalidateRect(d.hwnd, nullptr, FALSE); }
-
-MRESULT Notify(HWND hwnd, USHORT code, PVOID data) {
-  HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-  if (!owner) owner = WinQueryWindow(hwnd, QW_PARENT);
-  const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
-  return WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, code), MPFROMP(data));
-}
-
-void ClearSelected(CnrData& d, uint32_t keep) {
-  std::vector<uint32_t> nodes;
-  nodes.swap(d.selectedNodes);
-  for (uint32_t m : nodes) {
-    Node& n = d.store.at(m);
-    if (m == keep || !(n.state & CRA_SELECTED)) continue;
-    n.state &= ~CRA_SELECTED;
-    --d.selected;
-    ++d.emphasisVersion;
-  }
-  nodes.clear();
-  if (keep && (d.store.at(keep).state & CRA_SELECTED)) nodes.push_back(keep);
-  d.selectedNodes.swap(nodes);  // its memory is used again by the next selection
-}
-
-namespace {
-
-// Notes a node that has just been selected. The list is pruned when most of it is stale, so
-// that it stays within a small multiple of the selection.
-void NoteSelected(CnrData& d, uint32_t node) {
-  std::vector<uint32_t>& v = d.selectedNodes;
-  v.push_back(node);
-  if (v.size() < 2 * d.selected + 64) return;
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
-  std::erase_if(v, [&](uint32_t m) { return !(d.store.at(m).state & CRA_SELECTED); });
-}
-
-}  // namespace
-
-void SetEmphasis(CnrData& d, uint32_t node, ULONG attrs, bool on) {
-  Node& n = d.store.at(node);
-  const ULONG before = n.state;
-  if ((attrs & CRA_SELECTED) && on && (d.style & CCS_SINGLESEL) && d.selected) {
-    ClearSelected(d, node);
-  }
-  if ((attrs & CRA_CURSORED) && on && d.cursor && d.cursor != node) {
-    d.store.at(d.cursor).state &= ~CRA_CURSORED;
-  }
-  n.state = on ? (n.state | attrs) : (n.state & ~attrs);
-  const ULONG changed = before ^ n.state;
-  if (changed & CRA_SELECTED) {
-    if (n.state & CRA_SELECTED) {
-      ++d.selected;
-      NoteSelected(d, node);
-    } else {
-      --d.selected;
-    }
-  }
-  if (changed & CRA_SOURCE) (n.state & CRA_SOURCE) ? ++d.sourced : --d.sourced;
-  if (changed & CRA_CURSORED) d.cursor = (n.state & CRA_CURSORED) ? node : 0;
-  if (changed) ++d.emphasisVersion;
-}
 
 MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_CREATE) {

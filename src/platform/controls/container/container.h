@@ -26,7 +26,8 @@
 #include "controls/container/container_record.h"
 #include "controls/container/container_store.h"
 #include "controls/scrollbar/scrollbar.h"
-#include "internal/platform.h"
+#include "core/control_class.h"
+#include "desk_values.h"
 #include "pmapi.h"
 
 namespace plat::cnr {
@@ -169,17 +170,20 @@ struct CnrData : ControlData {
   FindState find;
 };
 
-CnrData* Data(HWND hwnd);
-
 // ---------------------------------------------------------------- container.cpp
 MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// ---------------------------------------------------------------- container_shared.cpp
+CnrData* Data(HWND hwnd);
 // Sends a notification to the owner: WM_CONTROL, MPFROM2SHORT(id, code), mp2.
 MRESULT Notify(HWND hwnd, USHORT code, PVOID data);
+void Redraw(CnrData& d);
+
+// ---------------------------------------------------------------- container_emphasis.cpp
 // Sets or clears CRA_ bits of a node (keeps counts, the cursor and single selection right).
 void SetEmphasis(CnrData& d, uint32_t node, ULONG attrs, bool on);
 // Takes CRA_SELECTED from every record but `keep` (0: from all).
 void ClearSelected(CnrData& d, uint32_t keep);
-void Redraw(CnrData& d);
 
 // ---------------------------------------------------------------- container_info.cpp
 MRESULT InfoMessage(CnrData& d, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled);

@@ -19,6 +19,10 @@
 #include <string>
 
 #include "controls/container/container.h"
+#include "core/control_class.h"
+#include "core/geometry.h"
+#include "desk_values.h"
+#include "internal/cells.h"
 
 namespace plat::cnr {
 

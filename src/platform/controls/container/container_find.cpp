@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "controls/container/container.h"
+#include "core/desktop_clock.h"
+#include "core/hints.h"
 #include "display/characters.h"
+#include "display/surface.h"
 #include "display/utf8.h"
-#include "hints/hints.h"
 
 namespace plat::cnr {
 namespace {

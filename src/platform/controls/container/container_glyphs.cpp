@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "controls/container/container.h"
+#include "core/icons.h"
+#include "desk_values.h"
 
 namespace plat::cnr {
 

@@ -9,6 +9,9 @@
 
 #include "controls/container/container.h"
 #include "controls/container/container_results.h"
+#include "core/last_error.h"
+#include "display/surface.h"
+#include "internal/cells.h"
 
 namespace plat::cnr {
 

@@ -10,6 +10,11 @@
 #include <algorithm>
 
 #include "controls/container/container.h"
+#include "core/geometry.h"
+#include "core/input.h"
+#include "desk_values.h"
+#include "display/surface.h"
+#include "internal/cells.h"
 
 namespace plat::cnr {
 

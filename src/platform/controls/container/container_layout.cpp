@@ -8,6 +8,10 @@
 #include <algorithm>
 
 #include "controls/container/container.h"
+#include "core/geometry.h"
+#include "desk_values.h"
+#include "display/surface.h"
+#include "internal/cells.h"
 
 namespace plat::cnr {
 

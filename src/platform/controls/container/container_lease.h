@@ -8,7 +8,7 @@
 #pragma once
 
 #include "controls/container/container_record.h"
-#include "internal/platform.h"
+#include "core/control_hooks.h"
 #include "pmapi.h"
 
 namespace plat {

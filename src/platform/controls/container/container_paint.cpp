@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "controls/container/container.h"
+#include "core/paint_scope.h"
+#include "desk_values.h"
+#include "display/surface.h"
 #include "display/text_fit.h"
 
 namespace plat::cnr {

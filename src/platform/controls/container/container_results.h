@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "internal/platform.h"
+#include "core/last_error.h"
 #include "pmapi.h"
 
 namespace plat::cnr {

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "core/control_class.h"
+#include "core/geometry.h"
+#include "core/hints.h"
 #include "core/private_messages.h"  // kMsgPassFocus, kMsgListRefresh
-#include "hints/hints.h"
-#include "internal/platform.h"
 #include "pmapi.h"
 
 namespace plat::frame {

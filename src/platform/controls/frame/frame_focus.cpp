@@ -2,6 +2,9 @@
 // an activated frame hands the focus to the window inside that last had it, else to the client's
 // first child that takes the focus (the container), else to the client.
 #include "controls/frame/frame.h"
+#include "core/focus_loan.h"
+#include "core/geometry.h"
+#include "internal/cells.h"
 
 namespace plat::frame {
 namespace {

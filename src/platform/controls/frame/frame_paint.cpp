@@ -4,6 +4,9 @@
 #include <string>
 
 #include "controls/frame/frame.h"
+#include "core/control_class.h"
+#include "core/paint_scope.h"
+#include "desk_values.h"
 #include "display/display.h"
 #include "display/text_fit.h"
 

@@ -10,6 +10,11 @@
 #include "controls/box.h"
 #include "controls/frame/frame.h"
 #include "controls/scrollbar/scrollbar.h"
+#include "core/control_class.h"
+#include "core/geometry.h"
+#include "core/paint_scope.h"
+#include "desk_values.h"
+#include "display/surface.h"
 #include "display/text_fit.h"
 
 namespace plat::frame {

@@ -13,8 +13,14 @@
 #include "controls/controls.h"
 #include "controls/help/help_lines.h"
 #include "controls/scrollbar/scrollbar.h"
+#include "core/control_class.h"
+#include "core/geometry.h"
+#include "core/input.h"
+#include "core/paint_scope.h"
+#include "desk_values.h"
+#include "display/surface.h"
+#include "internal/cells.h"
 #include "internal/guarded.h"
-#include "internal/platform.h"
 
 namespace plat::help {
 namespace {

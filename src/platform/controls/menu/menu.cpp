@@ -5,8 +5,13 @@
 #include <cstring>
 
 #include "controls/controls.h"
+#include "core/control_class.h"
+#include "core/geometry.h"
+#include "core/hints.h"
+#include "core/last_error.h"
+#include "core/paint_scope.h"
 #include "core/private_messages.h"
-#include "hints/hints.h"
+#include "desk_values.h"
 #include "resources/runtime/resource_table.h"
 
 namespace plat::menu {

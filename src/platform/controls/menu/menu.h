@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "controls/scrollbar/scrollbar.h"
-#include "internal/platform.h"
+#include "core/control_class.h"
+#include "desk_values.h"
 #include "pmapi.h"
 
 namespace plat::menu {

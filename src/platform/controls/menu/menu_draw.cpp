@@ -10,6 +10,10 @@
 
 #include "controls/box.h"
 #include "controls/menu/menu.h"
+#include "core/geometry.h"
+#include "core/paint_scope.h"
+#include "desk_values.h"
+#include "display/surface.h"
 
 namespace plat::menu {
 namespace {

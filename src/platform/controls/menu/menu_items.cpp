@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "controls/menu/menu.h"
+#include "core/control_class.h"
+#include "core/last_error.h"
 #include "display/utf8.h"
 
 namespace plat::menu {

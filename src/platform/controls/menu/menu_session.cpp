@@ -11,6 +11,11 @@
 #include <optional>
 
 #include "controls/menu/menu.h"
+#include "core/geometry.h"
+#include "core/input.h"
+#include "core/last_error.h"
+#include "core/paint_scope.h"
+#include "desk_values.h"
 
 namespace plat::menu {
 namespace {

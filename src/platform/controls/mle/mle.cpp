@@ -21,10 +21,17 @@
 
 #include "controls/controls.h"
 #include "controls/mle/mle_line.h"
+#include "core/control_class.h"
+#include "core/focus_loan.h"
+#include "core/geometry.h"
+#include "core/hints.h"
+#include "core/input.h"
+#include "core/last_error.h"
+#include "core/paint_scope.h"
 #include "core/private_messages.h"
+#include "desk_values.h"
+#include "display/surface.h"
 #include "display/utf8.h"
-#include "hints/hints.h"
-#include "internal/platform.h"
 
 namespace plat {
 

@@ -9,8 +9,6 @@
 // does a frame's close key (Alt+F4, Ctrl+W); a button's first letter chooses it, Left/Right/Tab
 // move between buttons, Ctrl+arrows move a movable box by one cell. Mouse: a click on a button
 // chooses it (press and release on it); a movable box is dragged by its title row.
-#include "controls/msgbox/msgbox.h"
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -19,10 +17,15 @@
 #include "controls/frame/frame.h"
 #include "controls/msgbox/msgbox_layout.h"
 #include "controls/msgbox/open_boxes.h"
+#include "core/control_class.h"
+#include "core/control_hooks.h"
+#include "core/focus_loan.h"
+#include "core/geometry.h"
+#include "core/hints.h"
 #include "core/input_line.h"
+#include "core/last_error.h"
+#include "core/paint_scope.h"
 #include "display/display.h"
-#include "hints/hints.h"
-#include "internal/platform.h"
 
 namespace plat {
 
@@ -263,10 +266,17 @@ MRESULT EXPENTRY MessageBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
   }
 }
 
+// A vanished terminal closes the open boxes before the frames, so that each answers as Esc would
+// while its owner still stands.
+void CloseOpenBoxesFirst(std::vector<HWND>& closeFirst) {
+  for (const MessageBoxInfo& box : OpenMessageBoxes()) closeFirst.push_back(box.hwnd);
+}
+
 }  // namespace
 
 void RegisterMessageBoxClass() {
   RegisterSystemClass(kMessageBoxClass, MessageBoxWndProc, CS_SAVEBITS, 0);
+  OnTerminalGone(CloseOpenBoxesFirst);
 }
 
 }  // namespace plat

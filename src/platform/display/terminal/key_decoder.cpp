@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "display/utf8.h"
-#include "internal/platform.h"
+#include "internal/cells.h"
 
 namespace plat::term {
 

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
 
 #include "display/terminal/visible_text.h"
+#include "internal/guarded.h"
 
 namespace plat::term {
 
@@ -25,8 +25,8 @@ std::atomic<bool> g_lineOpen{false};
 std::atomic<char> g_lastByte{'\n'};
 // Bytes written through `stderr` that descriptor 2 did not take (a full hold): lock-free too.
 std::atomic<size_t> g_lost{0};
-std::mutex g_followMutex;
-bool g_following = false;  // guarded by g_followMutex: `stderr` has been replaced
+// Whether `stderr` has been replaced, with its lock: FollowStderrLine replaces it once.
+Guarded<bool>& FollowState() { return NeverDestroyed<Guarded<bool>>(); }
 
 bool StderrIsTerminal() {
   termios t{};
@@ -71,8 +71,8 @@ ssize_t WriteThrough(void*, const char* buf, size_t size) {
 }  // namespace
 
 void FollowStderrLine() {
-  std::lock_guard<std::mutex> lock(g_followMutex);
-  if (g_following || !StderrIsTerminal()) return;
+  auto following = FollowState().Lock();
+  if (*following || !StderrIsTerminal()) return;
   cookie_io_functions_t io{};
   io.write = WriteThrough;
   FILE* through = fopencookie(nullptr, "w", io);
@@ -82,7 +82,7 @@ void FollowStderrLine() {
   // The C library's own stream stays open: std::cerr writes through it.
   stderr = through;
   std::atexit(EndStderrLine);
-  g_following = true;
+  *following = true;
 }
 
 size_t StderrBytesLost() { return g_lost.load(); }

@@ -36,11 +36,6 @@ namespace {
 
 using namespace plat::term;
 
-// Mouse: clicks (1000), motion while a button is held (1002), SGR reports (1006); bracketed
-// paste (2004).
-constexpr std::string_view kModesOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
-constexpr std::string_view kModesOff = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -179,7 +174,7 @@ bool TerminalDriver::Open(std::string& why) {
     rows_ = 24;
   }
   decoder_.SetScreen(cols_, rows_);
-  std::string reset(kModesOff);
+  std::string reset = caps_.reportsOff;
   reset += caps_.reset;
   reset += caps_.showCursor;
   reset += caps_.keypadOff;
@@ -219,7 +214,7 @@ void TerminalDriver::TakeTerminal() {
   init += caps_.hideCursor;
   init += caps_.reset;
   init += caps_.clearScreen;
-  init += kModesOn;
+  init += caps_.reportsOn;
   WriteAll(fd_, init);
   writer_->Invalidate();
 }

@@ -57,36 +57,6 @@ std::string Param1(const std::string& cap, int a) {
   return Padded(tiparm(cap.c_str(), a));
 }
 
-// The capabilities without parameters: terminfo name, where it goes, and what is written when
-// the terminal has none (empty: nothing).
-struct StringCap {
-  const char* name;
-  std::string TermCaps::*field;
-  const char* fallback;
-};
-const StringCap kStringCaps[] = {
-    {"sgr0", &TermCaps::reset, ""},
-    {"bold", &TermCaps::bold, ""},
-    {"smul", &TermCaps::underline, ""},
-    {"rev", &TermCaps::reverse, ""},
-    {"dim", &TermCaps::dim, ""},
-    {"civis", &TermCaps::hideCursor, ""},
-    {"cnorm", &TermCaps::showCursor, ""},
-    {"smcup", &TermCaps::enterAltScreen, ""},
-    {"rmcup", &TermCaps::exitAltScreen, ""},
-    {"smkx", &TermCaps::keypadOn, ""},
-    {"rmkx", &TermCaps::keypadOff, ""},
-    {"clear", &TermCaps::clearScreen, ""},
-    {"bel", &TermCaps::bell, "\a"},
-};
-
-const char* const kKeyCaps[] = {
-    "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kpp",  "knp",  "kdch1", "kich1", "kLFT",
-    "kRIT",  "kUP",   "kDN",   "kbs",   "kcbt",  "kent", "kf1",  "kf2",  "kf3",   "kf4",   "kf5",
-    "kf6",   "kf7",   "kf8",   "kf9",   "kf10",  "kf11", "kf12", "kf13", "kf14",  "kf15",  "kf16",
-    "kf17",  "kf18",  "kf19",  "kf20",  "kf21",  "kf22", "kf23", "kf24", "kHOM",  "kEND",
-};
-
 // TERM as it may be shown in a message: control bytes and non-ASCII become '?'.
 std::string Shown(const std::string& term) {
   std::string s = term.substr(0, 64);
@@ -131,12 +101,12 @@ bool LoadTermCaps(const std::string& term, int fd, TermCaps& caps, std::string& 
   if (setaf.empty() || setab.empty()) caps.colours = 0;
   for (const StringCap& cap : kStringCaps) {
     std::string& field = caps.*cap.field;
-    field = Out(cap.name);
+    field = cap.terminfo ? Out(cap.terminfo) : std::string();
     if (field.empty()) field = cap.fallback;
   }
-  for (const char* name : kKeyCaps) {
-    std::string seq = Str(name);
-    if (!seq.empty()) caps.keys.emplace_back(name, std::move(seq));
+  for (const KeyCap& key : kKeyCaps) {
+    std::string seq = Str(key.terminfo);
+    if (!seq.empty()) caps.keys.emplace_back(key.terminfo, std::move(seq));
   }
   return true;
 }

@@ -1,7 +1,7 @@
 // The hint row itself: what it shows for the window that gets the keys, how that is laid out in
 // the screen's width, how the display draws it and how a click on it becomes a key. The
-// display's compositor draws it over the bottom row of the screen; the window core hands it the
-// mouse presses made there. Controls use hints.h.
+// display draws it over the bottom row of the screen through the core's feed (Draw,
+// ScreenCursor); the window core hands it the mouse presses made there. Controls use hints.h.
 #pragma once
 
 #include <optional>
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "display/driver.h"
-#include "display/surface.h"
-#include "hints/hints.h"
+#include "core/hints.h"
+#include "desk_values.h"
+#include "internal/input_event.h"
 
 namespace plat::hints {
 
@@ -42,6 +42,8 @@ std::vector<Piece> LayOut(const Shown& shown, int cols);
 
 // Draws the row over the screen's bottom row, when it shows.
 void Draw(Surface& screen);
+// The focus window's text cursor as the screen shows it: none on the row (the display's feed).
+void ScreenCursor(int* col, int* row);
 
 // The key a press on the row's cell at `col` gives: the hint's key, or nothing (between hints,
 // on the note).

@@ -3,14 +3,15 @@
 // Who owns what: the presses the row has taken (so that their releases are the row's too) are
 // TakenPresses(), a guarded value of its own, a leaf lock; everything else is computed afresh
 // from the window core and the display for each frame and each click.
-#include "hints/hint_row.h"
+#include "core/hint_row.h"
 
 #include <algorithm>
 
+#include "core/geometry.h"
+#include "core/layers.h"
 #include "display/display.h"
 #include "display/text_fit.h"
 #include "internal/guarded.h"
-#include "internal/platform.h"
 
 namespace plat::hints {
 namespace {
@@ -64,6 +65,11 @@ void Draw(Surface& screen) {
       DrawText(screen, p.col, row, p.text, p.role, p.cols);
     }
   }
+}
+
+void ScreenCursor(int* col, int* row) {
+  FocusCursor(col, row);
+  if (*row >= 0 && *row == RowOnScreen()) *col = *row = -1;
 }
 
 std::optional<InputEvent> KeyAt(const Shown& shown, int cols, int col) {

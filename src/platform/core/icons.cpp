@@ -7,13 +7,15 @@
 //
 // The kind of an entry comes from the calling thread's most recent directory listing when that
 // listing can answer for it (kernel/recent_listing.h), else from lstat.
+#include "core/icons.h"
+
 #include <sys/stat.h>
 
 #include <map>
 #include <string>
 
+#include "core/last_error.h"
 #include "internal/guarded.h"
-#include "internal/platform.h"
 #include "kernel/paths.h"
 #include "kernel/recent_listing.h"
 #include "pmapi.h"

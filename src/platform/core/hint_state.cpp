@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/hint_row.h"
 #include "display/display.h"
-#include "hints/hint_row.h"
 #include "internal/guarded.h"
 
 namespace plat::hints {

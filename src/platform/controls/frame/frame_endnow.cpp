@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "controls/frame/frame.h"
+#include "core/desktop_clock.h"
 #include "display/terminal/end_now.h"
 #include "internal/guarded.h"
 

@@ -1,0 +1,2 @@
+// A header beside the file that includes it.
+#pragma once

@@ -1,0 +1,2 @@
+// A kernel file that includes the window core: the floor check refuses it.
+#include "core/core.h"
