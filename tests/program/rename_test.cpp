@@ -139,23 +139,45 @@ TEST_F(Rename, ByAltClickInTheFileNameColumnOfTheDetailsView) {
   EXPECT_TRUE(FindOnScreen(run, "new.txt", &col, &row));
 }
 
+// Esc leaves the name as it was, also after something came between the typing and the Esc: F1
+// shows the help window without taking the focus (the edit field would end its edit, and
+// rename, when it lost it), so the edit goes on and Esc still renames nothing.
 TEST_F(Rename, EscRenamesNothing) {
-  RunOnTree p([](const TempTree& t) { t.File("old.txt"); });
-  TempTree& t = p.tree;
-  ProgramRun& run = p.run;
-  DirWindow& w = p.w;
-  ASSERT_NE(w.hwndFrame, NULLHANDLE);
-  CountCalls("DosMove");
-  ASSERT_TRUE(EditByF2(run, w, "old.txt"));
-  ReplaceEditText(run, w, "new.txt");
-  run.desk().Key(VK_ESC);
-  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
-  EXPECT_EQ(EditField(w), NULLHANDLE);
-  EXPECT_EQ(Reached("DosMove"), 0);
-  EXPECT_TRUE(Exists(t, "old.txt"));
-  EXPECT_EQ(Name(ChildNamed(w.hwndCnr, nullptr, "old.txt")), "old.txt");
-  EXPECT_EQ(CountOnScreen(run, "new.txt"), 0);
-  EXPECT_EQ(CountOnScreen(run, "old.txt"), 1);
+  const struct {
+    const char* what;
+    USHORT vkBefore;  // a key between the typing and the Esc, or 0
+  } cases[] = {{"Esc alone", 0}, {"F1 first", VK_F1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOnTree p([](const TempTree& t) { t.File("old.txt"); });
+    TempTree& t = p.tree;
+    ProgramRun& run = p.run;
+    DirWindow& w = p.w;
+    ASSERT_NE(w.hwndFrame, NULLHANDLE);
+    CountCalls("DosMove");
+    ASSERT_TRUE(EditByF2(run, w, "old.txt"));
+    ReplaceEditText(run, w, "new.txt");
+    if (c.vkBefore != 0) {
+      run.desk().Key(c.vkBefore);
+      ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+      EXPECT_TRUE(run.desk().ScreenContains("Help: keys and mouse")) << run.desk().ScreenText();
+      ASSERT_NE(EditField(w), NULLHANDLE);
+      EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), EditField(w));
+      EXPECT_EQ(EditText(w), "new.txt");
+      EXPECT_EQ(Reached("DosMove"), 0);
+    }
+    run.desk().Key(VK_ESC);
+    ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
+    EXPECT_EQ(EditField(w), NULLHANDLE);
+    EXPECT_EQ(Reached("DosMove"), 0);
+    EXPECT_TRUE(Exists(t, "old.txt"));
+    EXPECT_FALSE(Exists(t, "new.txt"));
+    EXPECT_EQ(Name(ChildNamed(w.hwndCnr, nullptr, "old.txt")), "old.txt");
+    EXPECT_EQ(CountOnScreen(run, "new.txt"), 0);
+    if (c.vkBefore == 0) {
+      EXPECT_EQ(CountOnScreen(run, "old.txt"), 1);  // no help window over it
+    }
+  }
 }
 
 // A report arrives while a new name is half typed (a scan's failure, from another thread
@@ -194,32 +216,6 @@ TEST_F(Rename, AReportDuringTheEditRenamesNothingUntilEnterThenTheWholeName) {
   EXPECT_FALSE(Exists(t, "important-report.txt"));
   EXPECT_FALSE(Exists(t, "imp"));
   EXPECT_EQ(run.desk().TakeStderr(), "\nPopulate DosFindFirst RC(5)");
-}
-
-// The edit field would end its edit, and rename, when it lost the focus: F1 during an edit shows
-// the help window and leaves the edit going on, so that Esc still renames nothing.
-TEST_F(Rename, F1DuringAnEditRenamesNothing) {
-  RunOnTree p([](const TempTree& t) { t.File("old.txt"); });
-  TempTree& t = p.tree;
-  ProgramRun& run = p.run;
-  DirWindow& w = p.w;
-  ASSERT_NE(w.hwndFrame, NULLHANDLE);
-  CountCalls("DosMove");
-  ASSERT_TRUE(EditByF2(run, w, "old.txt"));
-  ReplaceEditText(run, w, "new.txt");
-  run.desk().Key(VK_F1);
-  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
-  EXPECT_TRUE(run.desk().ScreenContains("Help: keys and mouse")) << run.desk().ScreenText();
-  ASSERT_NE(EditField(w), NULLHANDLE);
-  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), EditField(w));
-  EXPECT_EQ(EditText(w), "new.txt");
-  EXPECT_EQ(Reached("DosMove"), 0);
-  run.desk().Key(VK_ESC);
-  ASSERT_TRUE(run.desk().WaitIdle(kWaitMs));
-  EXPECT_EQ(EditField(w), NULLHANDLE);
-  EXPECT_EQ(Reached("DosMove"), 0);
-  EXPECT_TRUE(Exists(t, "old.txt"));
-  EXPECT_FALSE(Exists(t, "new.txt"));
 }
 
 // The container makes its edit field without undo; the edit of a name offers it.
