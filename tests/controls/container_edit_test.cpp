@@ -51,20 +51,15 @@ class OtherThread {
   HWND jobs_ = NULLHANDLE;
 };
 
-class ContainerEdit : public CnrDesk {
+class ContainerEdit : public GlyphCnrDesk {
  protected:
   void SetUp() override {
-    plat::cnr::SetGlyphSet(0);
-    CnrDesk::SetUp();
+    GlyphCnrDesk::SetUp();
     Ui([&] {
       alpha = Add("alpha");
       beta = Add("beta");
       SetView(CV_TEXT);
     });
-  }
-  void TearDown() override {
-    CnrDesk::TearDown();
-    plat::cnr::SetGlyphSet(-1);
   }
   HWND Field() {
     HWND f = NULLHANDLE;

@@ -17,16 +17,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class ContainerFind : public CnrDesk {
+class ContainerFind : public GlyphCnrDesk {
  protected:
-  void SetUp() override {
-    plat::cnr::SetGlyphSet(0);
-    CnrDesk::SetUp();
-  }
-  void TearDown() override {
-    CnrDesk::TearDown();
-    plat::cnr::SetGlyphSet(-1);
-  }
   void Fill(std::initializer_list<const char*> names, ULONG view) {
     Ui([&] {
       for (const char* n : names) Add(n);
@@ -37,20 +29,7 @@ class ContainerFind : public CnrDesk {
   std::string Cursored() { return Names(CRA_CURSORED); }
   std::string Selected() { return Names(CRA_SELECTED); }
   // The names of the records with `attr` in item order, each followed by "|".
-  std::string Names(ULONG attr) {
-    std::string out;
-    Ui([&] {
-      void* r = PVOIDFROMMR(
-          WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(attr)));
-      for (; r && r != reinterpret_cast<void*>(-1);
-           r = PVOIDFROMMR(
-               WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(r), MPFROMSHORT(attr)))) {
-        out += static_cast<Item*>(r)->name;
-        out += "|";
-      }
-    });
-    return out;
-  }
+  std::string Names(ULONG attr) { return NamesWith(attr, "|"); }
   std::string FindText() {
     std::string t;
     Ui([&] { t = plat::cnr::ContainerFindText(cnr); });

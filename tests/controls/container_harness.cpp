@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "controls/container/container.h"
+
 namespace cnr_test {
 
 struct Log {
@@ -209,6 +211,30 @@ void CnrDesk::HookOnce(USHORT code, std::function<void(const Note&)> fn) {
   std::lock_guard lock(log_->mutex);
   log_->hookCode = code;
   log_->hook = std::move(fn);
+}
+
+std::string CnrDesk::NamesWith(ULONG attr, const char* sep) {
+  std::string out;
+  Ui([&] {
+    void* r = PVOIDFROMMR(
+        WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(attr)));
+    for (; r && r != reinterpret_cast<void*>(-1);
+         r = PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(r), MPFROMSHORT(attr)))) {
+      out += static_cast<Item*>(r)->name;
+      out += sep;
+    }
+  });
+  return out;
+}
+
+void GlyphCnrDesk::SetUp() {
+  plat::cnr::SetGlyphSet(0);
+  CnrDesk::SetUp();
+}
+
+void GlyphCnrDesk::TearDown() {
+  CnrDesk::TearDown();
+  plat::cnr::SetGlyphSet(-1);
 }
 
 }  // namespace cnr_test

@@ -78,12 +78,24 @@ class CnrDesk : public test_support::DeskFixture {
   // Runs on the UI thread inside the owner's handler of that notification, once.
   void HookOnce(USHORT code, std::function<void(const Note&)> fn);
   std::string Row(int row) { return desk.Row(row); }
+  // The names of the records with emphasis `attr` (CM_QUERYRECORDEMPHASIS), in item order, each
+  // followed by `sep`.
+  std::string NamesWith(ULONG attr, const char* sep = "");
 
   std::shared_ptr<struct Log> log_;  // what the owner saw; guarded by its own mutex
   ULONG style_;
   HWND owner = NULLHANDLE;  // owner() of the fixture
   HWND cnr = NULLHANDLE;
   PFIELDINFO nameColumn = nullptr;
+};
+
+// A CnrDesk whose containers draw their glyphs in the plain set that golden screens use
+// (SetGlyphSet(0)), whatever the terminal would have.
+class GlyphCnrDesk : public CnrDesk {
+ protected:
+  using CnrDesk::CnrDesk;
+  void SetUp() override;
+  void TearDown() override;
 };
 
 }  // namespace cnr_test

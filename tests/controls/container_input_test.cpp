@@ -11,34 +11,17 @@
 namespace cnr_test {
 namespace {
 
-class ContainerInput : public CnrDesk {
+class ContainerInput : public GlyphCnrDesk {
  protected:
   void SetUp() override {
-    plat::cnr::SetGlyphSet(0);
-    CnrDesk::SetUp();
+    GlyphCnrDesk::SetUp();
     Ui([&] {
       for (const char* n : {"r0", "r1", "r2", "r3", "r4"}) recs.push_back(Add(n));
       SetView(CV_TEXT);
     });
   }
-  void TearDown() override {
-    CnrDesk::TearDown();
-    plat::cnr::SetGlyphSet(-1);
-  }
   // The names of the records with `attr`, in item order.
-  std::string With(ULONG attr) {
-    std::string out;
-    Ui([&] {
-      void* r = PVOIDFROMMR(
-          WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(attr)));
-      for (; r && r != reinterpret_cast<void*>(-1);
-           r = PVOIDFROMMR(
-               WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMP(r), MPFROMSHORT(attr)))) {
-        out += static_cast<Item*>(r)->name;
-      }
-    });
-    return out;
-  }
+  std::string With(ULONG attr) { return NamesWith(attr); }
   void Key(USHORT vk, USHORT kc = 0) {
     desk.Key(vk, kc);
     ASSERT_TRUE(desk.WaitIdle());

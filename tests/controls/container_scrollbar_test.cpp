@@ -12,16 +12,8 @@
 namespace cnr_test {
 namespace {
 
-class ContainerScrollBars : public CnrDesk {
+class ContainerScrollBars : public GlyphCnrDesk {
  protected:
-  void SetUp() override {
-    plat::cnr::SetGlyphSet(0);
-    CnrDesk::SetUp();
-  }
-  void TearDown() override {
-    CnrDesk::TearDown();
-    plat::cnr::SetGlyphSet(-1);
-  }
   // The whole screen, trailing blanks cut.
   std::string Screen() {
     std::string out;

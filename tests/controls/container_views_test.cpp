@@ -10,16 +10,8 @@
 namespace cnr_test {
 namespace {
 
-class ContainerViews : public CnrDesk {
+class ContainerViews : public GlyphCnrDesk {
  protected:
-  void SetUp() override {
-    plat::cnr::SetGlyphSet(0);
-    CnrDesk::SetUp();
-  }
-  void TearDown() override {
-    CnrDesk::TearDown();
-    plat::cnr::SetGlyphSet(-1);
-  }
   // The first `n` rows of the screen, trailing blanks cut.
   std::string Screen(int n) {
     std::string out;
