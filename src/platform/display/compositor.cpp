@@ -145,8 +145,11 @@ void Compositor::DrawOver(void (*drawOver)(Surface& screen)) {
   if (dirty_[row]) {
     windowsRow_.assign(line, line + cols);
     if (drawOver) drawOver(screen_);
+    drawnOver_ = drawOver != nullptr;
     return;  // marked already
   }
+  if (!drawOver && !drawnOver_) return;  // the row shows the windows, as it did
+  drawnOver_ = drawOver != nullptr;
   shownRow_.assign(line, line + cols);
   std::copy(windowsRow_.begin(), windowsRow_.end(), line);
   if (drawOver) drawOver(screen_);

@@ -59,6 +59,7 @@ class Compositor {
   std::vector<int> todo_;         // the rows marked in dirty_, in the order they were marked
   std::vector<Cell> windowsRow_;  // the bottom row as the windows left it, before drawOver
   std::vector<Cell> shownRow_;    // the bottom row as the last frame showed it
+  bool drawnOver_ = false;        // the last frame drew over the bottom row
 };
 
 }  // namespace plat::display
