@@ -49,11 +49,13 @@ PaintScope::PaintScope(HWND hwnd) : hwnd_(hwnd) {
   }
   surface_.emplace(box_->Lock());
   Surface& surface = **surface_;
+  before_ = surface;
   if (surface.cols() != r.cols || surface.rows() != r.rows) surface.Resize(r.cols, r.rows);
 }
 
 PaintScope::~PaintScope() {
   if (!box_) return;
+  (*surface_)->MarkRepaintedFrom(before_);
   surface_.reset();  // the surface lock goes before the window core is called
   if (std::shared_ptr<Queue> q = QueueOf(hwnd_)) q->Validate(hwnd_);
   display::MarkDirty();

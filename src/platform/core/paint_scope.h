@@ -28,6 +28,9 @@ class PaintScope {
   HWND hwnd_;
   std::shared_ptr<SurfaceBox> box_;
   std::optional<SurfaceBox::Locked> surface_;  // holds the surface lock while the scope paints
+  // The surface as the paint found it: the rows the paint really changed are marked for the
+  // compositor, not every row it wrote (a paint fills and redraws the window whole).
+  Surface before_;
 };
 
 // Invalidates the window alone for a paint no earlier than `due`: a change that may wait for the

@@ -163,7 +163,23 @@ enum class Look {
   Presented,  // a frame went out
 };
 
-Look PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
+// The frame the display thread presents: its compositor's screen, brought up to date (only the
+// rows that changed are composed; the screen's changed rows tell the driver which to diff).
+const Surface& ComposeFrame(Compositor& compositor) {
+  const Feed feed = CurrentFeed();
+  Surface& screen =
+      compositor.Update(feed.visibleLayers ? feed.visibleLayers() : std::vector<Layer>{}, Cols(),
+                        Rows(), feed.drawOver);
+  int col = -1;
+  int row = -1;
+  if (feed.focusCursor) feed.focusCursor(&col, &row);
+  const bool shown = screen.Contains(col, row);
+  screen.cursorCol = shown ? col : -1;
+  screen.cursorRow = shown ? row : -1;
+  return screen;
+}
+
+Look PresentIfDue(DisplayDriver& driver, Compositor& compositor, Clock::time_point& lastPresent) {
   Service& s = DisplayState();
   uint64_t gen = 0;
   const auto now = Clock::now();
@@ -175,7 +191,7 @@ Look PresentIfDue(DisplayDriver& driver, Clock::time_point& lastPresent) {
     if (now - lastPresent < interval) return Look::Early;
     gen = s.dirtyGen;
   }
-  driver.Present(Compose());
+  driver.Present(ComposeFrame(compositor));
   // While frames follow one another they keep their cadence (a wake-up that comes a little late
   // does not push every later frame back); after a pause the next one starts it anew.
   lastPresent = now - lastPresent < 2 * interval ? lastPresent + interval : now;
@@ -210,6 +226,7 @@ void DisplayLoop(DisplayDriver* driver) {
   Clock::time_point lastPresent = Clock::now() - kFrameInterval;
   std::vector<InputEvent> events;
   FramePace pace;
+  Compositor compositor;
   bool afterFrame = false;
   for (;;) {
     {
@@ -228,7 +245,7 @@ void DisplayLoop(DisplayDriver* driver) {
       if (feed.deliverInput) feed.deliverInput(ev);
     }
     PlaySounds(*driver);
-    const Look look = PresentIfDue(*driver, lastPresent);
+    const Look look = PresentIfDue(*driver, compositor, lastPresent);
     if (afterFrame) pace.Found(timedAfterFrame, look);
     afterFrame = look == Look::Presented;
   }

@@ -67,11 +67,51 @@ void Surface::Resize(int cols, int rows, Cell fill) {
   rows_ = rows;
   cells_ = std::move(next);
   if (!Contains(cursorCol, cursorRow)) cursorCol = cursorRow = -1;
+  MarkAllRowsChanged();
+}
+
+void Surface::MarkAllRowsChanged() {
+  changed_.assign(static_cast<size_t>(rows_), 1);
+  changedFrom_ = 0;
+  changedTo_ = rows_;
+}
+
+void Surface::MarkRowsChangedFrom(const Surface& before) {
+  if (before.cols_ != cols_ || before.rows_ != rows_) {
+    MarkAllRowsChanged();
+    return;
+  }
+  for (int r = 0; r < rows_; ++r) {
+    if (changed_[r]) continue;
+    // Compared cell by cell, not as bytes: a Cell's padding may differ where its fields do not.
+    const Cell* now = &at(0, r);
+    if (!std::equal(now, now + cols_, &before.at(0, r))) MarkRowChanged(r);
+  }
+}
+
+void Surface::MarkRepaintedFrom(const Surface& before) {
+  if (before.cols_ != cols_ || before.rows_ != rows_) {
+    MarkAllRowsChanged();
+    return;
+  }
+  ClearChangedRows();
+  for (int r = before.changedFrom_; r < before.changedTo_; ++r) {
+    if (before.changed_[r]) MarkRowChanged(r);
+  }
+  MarkRowsChangedFrom(before);
+}
+
+void Surface::ClearChangedRows() {
+  if (changedFrom_ < changedTo_) {
+    std::fill(changed_.begin() + changedFrom_, changed_.begin() + changedTo_, uint8_t{0});
+  }
+  changedFrom_ = changedTo_ = 0;
 }
 
 void Surface::Fill(Cell c) {
   if (c.ch == 0 || WidthOf(c.ch) != 1) c.ch = U' ';
   FillCells(cells_.data(), cells_.size(), c);
+  MarkAllRowsChanged();
 }
 
 void Surface::FillRect(int col, int row, int cols, int rows, Cell c) {
@@ -85,6 +125,7 @@ void Surface::FillRect(int col, int row, int cols, int rows, Cell c) {
     UnpairAt(*this, c0, r);
     UnpairAt(*this, c1 - 1, r);
     FillCells(&at(c0, r), static_cast<size_t>(c1 - c0), c);
+    MarkRowChanged(r);
   }
 }
 
@@ -96,6 +137,7 @@ void Surface::Put(int col, int row, char32_t ch, Role role, uint8_t attr) {
   const int width = ch == 0 ? 1 : WidthOf(ch);
   if (width == 0 || ch == 0) ch = U' ';  // nothing zero-width ever occupies a cell
   UnpairAt(*this, col, row);
+  MarkRowChanged(row);
   if (width == 2) {
     if (col + 1 >= cols_) {
       at(col, row) = Cell{U' ', role, attr};  // no room for the right half

@@ -7,6 +7,7 @@
 // monochrome attributes so that everything stays readable in each.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,10 +84,44 @@ class Surface {
   // The surface as text, one line per row, wide characters once, trailing blanks kept.
   std::string ToText() const;
 
+  // Which rows changed since whoever reads them last cleared them: the compositor, for a window's
+  // surface; the terminal's screen writer, for the composed screen. A new or resized surface has
+  // every row changed; Put, Fill and FillRect mark the rows they write. A write through at() marks
+  // nothing: whoever writes so marks the row (a window's paint is compared whole, PaintScope).
+  bool RowChanged(int row) const { return row >= 0 && row < rows_ && changed_[row] != 0; }
+  // Every changed row lies in [ChangedFrom(), ChangedTo()); empty when none changed.
+  int ChangedFrom() const { return changedFrom_; }
+  int ChangedTo() const { return changedTo_; }
+  void MarkRowChanged(int row) {
+    if (row < 0 || row >= rows_ || changed_[row]) return;
+    changed_[row] = 1;
+    if (changedFrom_ >= changedTo_) {
+      changedFrom_ = row;
+      changedTo_ = row + 1;
+    } else {
+      changedFrom_ = std::min(changedFrom_, row);
+      changedTo_ = std::max(changedTo_, row + 1);
+    }
+  }
+  void MarkAllRowsChanged();
+  // Marks the rows whose cells differ from `before` (all of them when its size differs).
+  void MarkRowsChangedFrom(const Surface& before);
+  // After a repaint of a surface that was `before`: the rows marked are those `before` had marked
+  // and those whose cells differ from it, whatever the repaint wrote over with the same cells.
+  void MarkRepaintedFrom(const Surface& before);
+  // Takes a row's mark away (one found to hold what it held).
+  void UnmarkRow(int row) {
+    if (row >= 0 && row < rows_) changed_[row] = 0;
+  }
+  void ClearChangedRows();
+
  private:
   int cols_ = 0;
   int rows_ = 0;
   std::vector<Cell> cells_;
+  std::vector<uint8_t> changed_;  // one per row: 1 when changed
+  int changedFrom_ = 0;
+  int changedTo_ = 0;
 };
 
 // A rectangle of screen cells.

@@ -1,5 +1,7 @@
 #include "display/terminal/screen_writer.h"
 
+#include <algorithm>
+
 #include "display/clusters.h"
 #include "display/utf8.h"
 
@@ -44,9 +46,19 @@ void ScreenWriter::Render(const Surface& screen, std::string& out) {
     styleKnown_ = false;
     curRow_ = curCol_ = -1;
   }
-  for (int row = 0; row < screen.rows(); ++row) RenderRow(screen, row, out);
+  if (!valid_) {
+    for (int row = 0; row < screen.rows(); ++row) RenderRow(screen, row, out);
+    last_ = screen;
+  } else {
+    // A row the screen does not mark changed holds what the terminal shows: not even compared.
+    const size_t cols = static_cast<size_t>(screen.cols());
+    for (int row = screen.ChangedFrom(); row < screen.ChangedTo(); ++row) {
+      if (!screen.RowChanged(row)) continue;
+      RenderRow(screen, row, out);
+      std::copy_n(&screen.at(0, row), cols, &last_.at(0, row));
+    }
+  }
   PlaceCursor(screen, out);
-  last_ = screen;
   valid_ = true;
 }
 

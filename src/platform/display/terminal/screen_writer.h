@@ -25,7 +25,8 @@ class ScreenWriter {
  public:
   ScreenWriter(const TermCaps& caps, ColourMode mode, bool utf8);
 
-  // Appends to `out` what turns the terminal's screen into `screen`.
+  // Appends to `out` what turns the terminal's screen into `screen`, of which only the rows it
+  // marks changed (Surface::RowChanged) can differ from the screen rendered last.
   void Render(const Surface& screen, std::string& out);
   // The terminal's screen is unknown (after a resize, a suspend, a clear): the next Render
   // writes every cell.
