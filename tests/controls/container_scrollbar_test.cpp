@@ -1,6 +1,7 @@
 // The container's scroll bars: golden screens of views with their bars at the top, in the
 // middle and at the end, and tables of mouse sequences on them (arrows step, the trough pages,
-// the thumb drags; the cursor and the selection stay).
+// the thumb drags; the cursor and the selection stay), the details view's bar under each pane
+// among them.
 #include <cstdio>
 #include <cstring>
 #include <functional>

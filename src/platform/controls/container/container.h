@@ -173,7 +173,9 @@ struct CnrData : ControlData {
   IconIndex icons;
   Bars bars;
   BarDrag drag;
-  uint64_t frame = 0;  // paints so far: what the bars of the details view measured is from one
+  // Counts the paints: the details view's bars measure the names in sight again at each one
+  // (their texts may have changed without any version).
+  uint64_t frame = 0;
 
   EditState edit;
   FindState find;
