@@ -80,26 +80,34 @@ struct IconIndex {
 
 // The scroll bars the view shows: a vertical one in the window's last column beside the body
 // when there are more rows (or icon grid rows) than fit, a horizontal one in its last row when a
-// flowed view's columns do not all fit. Worked out again only when what they depend on changed:
-// the records, the layout, the window's size or (flowed views) the first column shown.
+// flowed view's columns do not all fit, or in the details view one under each pane whose
+// columns are wider than the pane. Worked out again only when what they depend on changed: the
+// records, the layout, the window's size, (flowed views) the first column shown, (details view)
+// the first row shown, the split bar and each paint (the names in sight may have new texts).
 struct Bars {
   bool vert = false;
-  bool horz = false;
+  bool horz = false;              // the body's last row holds a bar
+  bool pane[2] = {false, false};  // details view: which panes have theirs there
   uint64_t storeVersion = 0;
   uint64_t layoutVersion = 0;
   uint64_t placeVersion = 0;
+  uint64_t frame = 0;
   ULONG attr = 0;
   size_t fields = 0;
   int cols = -1;
   int rows = -1;
   int left = -1;
+  int top = -1;
+  LONG splitX = 0;
+  PFIELDINFO splitField = nullptr;
 };
 
-// A thumb being dragged: which bar, and how far from the thumb's start it was grabbed. The
-// container holds the mouse capture meanwhile.
+// A thumb being dragged: which bar (a details pane's: its pane), and how far from the thumb's
+// start it was grabbed. The container holds the mouse capture meanwhile.
 struct BarDrag {
   bool active = false;
   bool vertical = true;
+  int pane = -1;
   int grab = 0;
 };
 
@@ -165,6 +173,9 @@ struct CnrData : ControlData {
   IconIndex icons;
   Bars bars;
   BarDrag drag;
+  // Counts the paints: the details view's bars measure the names in sight again at each one
+  // (their texts may have changed without any version).
+  uint64_t frame = 0;
 
   EditState edit;
   FindState find;
@@ -205,12 +216,17 @@ const Bars& BarsOf(CnrData& d);
 // number of records; the horizontal one measures only the columns shown.
 scroll::Extent VertExtent(CnrData& d);
 scroll::Extent HorzExtent(CnrData& d);
-// Where the bars lie: a cell of one of them, as the bar (vertical or not), the cell within the
-// bar and the bar's length. False when (col, row) is not on a bar.
+// Details view: what a pane's bar shows, the cells its columns take, those in sight and those
+// scrolled out on the left.
+scroll::Extent PaneExtent(CnrData& d, int pane);
+// Where the bars lie: a cell of one of them, as the bar (vertical or not; the details pane it
+// lies under, or -1), the cell within the bar and the bar's length. False when (col, row) is
+// not on a bar.
 struct BarPlace {
   bool vertical = true;
   int cell = 0;
   int cells = 0;
+  int pane = -1;
 };
 bool BarAt(CnrData& d, int col, int row, BarPlace* out);
 // The rows of a list-like view, rebuilt when records or expansion changed.

@@ -260,11 +260,17 @@ bool TreeKey(HWND hwnd, CnrData& d, USHORT vk, char32_t ch) {
   return false;
 }
 
-// The first row (vertical bar) or flowed column shown becomes `first`.
-void ScrollBarTo(CnrData& d, bool vertical, int64_t first) {
-  (vertical ? d.top : d.left) = static_cast<int>(first);
+// The first row (vertical bar), flowed column or cell of a details pane (`pane` >= 0) shown
+// becomes `first`.
+void ScrollBarTo(CnrData& d, bool vertical, int pane, int64_t first) {
+  (pane >= 0 ? d.paneLeft[pane] : vertical ? d.top : d.left) = static_cast<int>(first);
   ClampScroll(d);
   Redraw(d);
+}
+
+scroll::Extent BarExtent(CnrData& d, bool vertical, int pane) {
+  if (pane >= 0) return PaneExtent(d, pane);
+  return vertical ? VertExtent(d) : HorzExtent(d);
 }
 
 // Scrolls a details pane sideways by `by` cells, inside its content.
@@ -278,14 +284,14 @@ void ScrollPane(CnrData& d, int pane, int by) {
 // the pointer until the button is let go (the container holds the capture meanwhile). The
 // cursor and the selection stay as they are, as with the wheel.
 void BarPress(HWND hwnd, CnrData& d, const BarPlace& bar) {
-  const scroll::Extent e = bar.vertical ? VertExtent(d) : HorzExtent(d);
+  const scroll::Extent e = BarExtent(d, bar.vertical, bar.pane);
   const scroll::Part part = scroll::PartAt(e, bar.cells, bar.cell);
   if (part == scroll::Part::Thumb) {
-    d.drag = BarDrag{true, bar.vertical, scroll::GrabOffset(e, bar.cells, bar.cell)};
+    d.drag = BarDrag{true, bar.vertical, bar.pane, scroll::GrabOffset(e, bar.cells, bar.cell)};
     WinSetCapture(HWND_DESKTOP, hwnd);
     return;
   }
-  ScrollBarTo(d, bar.vertical, scroll::Press(e, part));
+  ScrollBarTo(d, bar.vertical, bar.pane, scroll::Press(e, part));
 }
 
 void EndDrag(HWND hwnd) {
@@ -316,11 +322,17 @@ bool OnBarDrag(HWND hwnd, MPARAM mp1) {
   MouseCell(hwnd, mp1, &col, &row);
   const Body b = BodyOf(*d);
   const bool vertical = d->drag.vertical;
-  const scroll::Extent e = vertical ? VertExtent(*d) : HorzExtent(*d);
-  const int cells = vertical ? b.rows : b.cols;
-  const int at = vertical ? row - b.row : col - b.col;
+  const int pane = d->drag.pane;
+  const scroll::Extent e = BarExtent(*d, vertical, pane);
+  int cells = vertical ? b.rows : b.cols;
+  int at = vertical ? row - b.row : col - b.col;
+  if (pane >= 0) {  // a details pane's bar lies under the pane
+    const DetailPane p = LayDetails(*d).panes[pane];
+    cells = p.cols;
+    at = col - p.col;
+  }
   const int64_t first = scroll::DragTo(e, cells, d->drag.grab, at);
-  if (first != e.first) ScrollBarTo(*d, vertical, first);
+  if (first != e.first) ScrollBarTo(*d, vertical, pane, first);
   return true;
 }
 

@@ -199,21 +199,60 @@ uint32_t IconAt(CnrData& d, int gx, int gy) {
 
 }  // namespace
 
+namespace {
+
+// The details view laid out in `cols` cells (the body's width); declared here for the bars,
+// which decide that width.
+DetailLayout LayDetailsIn(CnrData& d, int cols);
+
+// Which panes of the details view are wider than what they show in `cols` cells.
+void PaneBars(CnrData& d, int cols, bool out[2]) {
+  const DetailLayout lay = LayDetailsIn(d, cols);
+  for (int p = 0; p < 2; ++p) {
+    const DetailPane& pane = lay.panes[p];
+    out[p] = p < lay.paneCount && pane.cols > 0 && pane.content > pane.cols;
+  }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- scroll bars
 const Bars& BarsOf(CnrData& d) {
   Bars& k = d.bars;
   const Body b = PlainBody(d);
   const ULONG attr = d.info.flWindowAttr;
   const bool flowed = !ListLike(d) && CurrentView(d) != View::Icon;
+  const bool details = CurrentView(d) == View::Detail;
   const int left = flowed ? d.left : 0;
+  // The details view's panes are as wide as the names in sight: they change with the first row
+  // shown, the split bar and the texts (which CM_INVALIDATERECORD changes without a version, so
+  // each paint looks again; between paints the bars are the ones on the screen).
+  const int top = details ? d.top : 0;
+  const LONG splitX = details ? d.info.xVertSplitbar : 0;
+  const PFIELDINFO splitField = details ? d.info.pFieldInfoLast : nullptr;
+  const uint64_t frame = details ? d.frame : 0;
   if (k.storeVersion == d.store.version() && k.layoutVersion == d.layoutVersion &&
       k.placeVersion == d.placeVersion && k.attr == attr && k.fields == d.fields.size() &&
-      k.cols == b.cols && k.rows == b.rows && k.left == left) {
+      k.cols == b.cols && k.rows == b.rows && k.left == left && k.top == top &&
+      k.splitX == splitX && k.splitField == splitField && k.frame == frame) {
     return k;
   }
-  k.vert = k.horz = false;
+  k.vert = k.horz = k.pane[0] = k.pane[1] = false;
   if (CurrentView(d) == View::Icon) {
     k.vert = IconRows(d).size() > static_cast<size_t>(std::max(1, b.rows / kIconSlotRows));
+  } else if (details) {
+    // Each bar leaves less room for what the other shows, never more (what the panes measure
+    // does not change with the bottom row, see WidestInSight): so a vertical bar, then the
+    // panes' bars in what it leaves, then the vertical one again for the row they take, and
+    // the panes once more if it came only then, settle it.
+    const size_t rows = Rows(d).size();
+    k.vert = b.cols >= 2 && rows > static_cast<size_t>(std::max(0, b.rows));
+    if (b.rows > 1) PaneBars(d, b.cols - (k.vert ? 1 : 0), k.pane);
+    k.horz = k.pane[0] || k.pane[1];
+    if (k.horz && !k.vert && b.cols >= 2 && rows > static_cast<size_t>(b.rows - 1)) {
+      k.vert = true;
+      PaneBars(d, b.cols - 1, k.pane);
+    }
   } else if (ListLike(d)) {
     k.vert = Rows(d).size() > static_cast<size_t>(std::max(0, b.rows));
   } else {
@@ -225,11 +264,15 @@ const Bars& BarsOf(CnrData& d) {
   k.storeVersion = d.store.version();
   k.layoutVersion = d.layoutVersion;
   k.placeVersion = d.placeVersion;
+  k.frame = frame;
   k.attr = attr;
   k.fields = d.fields.size();
   k.cols = b.cols;
   k.rows = b.rows;
   k.left = left;
+  k.top = top;
+  k.splitX = splitX;
+  k.splitField = splitField;
   return k;
 }
 
@@ -255,6 +298,11 @@ scroll::Extent HorzExtent(CnrData& d) {
   return {total, std::max(1, shown), d.left};
 }
 
+scroll::Extent PaneExtent(CnrData& d, int pane) {
+  const DetailPane p = LayDetails(d).panes[pane];
+  return {p.content, p.cols, p.scroll};
+}
+
 bool BarAt(CnrData& d, int col, int row, BarPlace* out) {
   const Bars& bars = BarsOf(d);
   const Body b = BodyOf(d);
@@ -262,9 +310,19 @@ bool BarAt(CnrData& d, int col, int row, BarPlace* out) {
     *out = BarPlace{true, row - b.row, b.rows};
     return true;
   }
-  if (bars.horz && row == b.row + b.rows && col >= 0 && col < b.cols) {
+  if (!bars.horz || row != b.row + b.rows || col < 0 || col >= b.cols) return false;
+  if (CurrentView(d) != View::Detail) {
     *out = BarPlace{false, col, b.cols};
     return true;
+  }
+  // Each pane's bar lies under it; the split bar's cell between them is the split bar's.
+  const DetailLayout lay = LayDetails(d);
+  for (int p = 0; p < lay.paneCount; ++p) {
+    const DetailPane& pane = lay.panes[p];
+    if (bars.pane[p] && col >= pane.col && col < pane.col + pane.cols) {
+      *out = BarPlace{false, col - pane.col, pane.cols, p};
+      return true;
+    }
   }
   return false;
 }
@@ -279,12 +337,14 @@ namespace {
 
 // The widest value of a column among the rows in sight, and its title: what a column that
 // stretches needs to show them whole. Looks at the rows in sight only, so a frame costs what
-// it shows.
-int WidestInSight(CnrData& d, const FIELDINFO& f, const Body& b) {
+// it shows. The row that the panes' scroll bars take counts too: so what the panes measure does
+// not depend on whether they have bars, and a bar never takes away the need for itself.
+int WidestInSight(CnrData& d, const FIELDINFO& f) {
   int w = 0;
   if (f.pTitleData && !(f.flTitle & CFA_BITMAPORICON)) {
     w = TextCells(static_cast<const char*>(f.pTitleData));
   }
+  const Body b = PlainBody(d);
   const auto& rows = Rows(d);
   for (int r = 0; r < b.rows; ++r) {
     const size_t i = static_cast<size_t>(d.top) + r;
@@ -294,25 +354,22 @@ int WidestInSight(CnrData& d, const FIELDINFO& f, const Body& b) {
   return w;
 }
 
-}  // namespace
-
-DetailLayout LayDetails(CnrData& d) {
-  const Body b = BodyOf(d);
+DetailLayout LayDetailsIn(CnrData& d, int cols) {
   DetailLayout out;
   size_t leftCount = d.fields.size();
   if (d.info.xVertSplitbar >= 0 && d.info.pFieldInfoLast) {
     auto it = std::find(d.fields.begin(), d.fields.end(), d.info.pFieldInfoLast);
-    if (it != d.fields.end() && b.cols >= 2) {
+    if (it != d.fields.end() && cols >= 2) {
       leftCount = static_cast<size_t>(it - d.fields.begin()) + 1;
-      out.splitCol = std::min(b.cols - 1, static_cast<int>(d.info.xVertSplitbar / kCellW));
+      out.splitCol = std::min(cols - 1, static_cast<int>(d.info.xVertSplitbar / kCellW));
       out.paneCount = 2;
     }
   }
   if (out.splitCol >= 0) {
     out.panes[0] = DetailPane{0, out.splitCol, 0, 0};
-    out.panes[1] = DetailPane{out.splitCol + 1, std::max(0, b.cols - out.splitCol - 1), 0, 0};
+    out.panes[1] = DetailPane{out.splitCol + 1, std::max(0, cols - out.splitCol - 1), 0, 0};
   } else {
-    out.panes[0] = DetailPane{0, b.cols, 0, 0};
+    out.panes[0] = DetailPane{0, cols, 0, 0};
   }
   auto lay = [&](size_t from, size_t to, int pane) {
     DetailPane& p = out.panes[pane];
@@ -326,7 +383,7 @@ DetailLayout LayDetails(CnrData& d) {
       if (f->flData & CFA_INVISIBLE) continue;
       int w = FieldCols(*f);
       if (pane == 0 && out.splitCol >= 0 && i == last && !f->cxWidth) {
-        w = std::max({1, p.cols - col, WidestInSight(d, *f, b)});
+        w = std::max({1, p.cols - col, WidestInSight(d, *f)});
       }
       out.columns.push_back(ColumnPlace{f, pane, col, w});
       p.content = col + w;
@@ -342,6 +399,10 @@ DetailLayout LayDetails(CnrData& d) {
   }
   return out;
 }
+
+}  // namespace
+
+DetailLayout LayDetails(CnrData& d) { return LayDetailsIn(d, BodyOf(d).cols); }
 
 std::vector<ColumnPlace> DetailColumns(CnrData& d, int* splitCol) {
   const DetailLayout lay = LayDetails(d);
@@ -381,6 +442,7 @@ Hit HitTest(CnrData& d, int col, int row) {
       return h;
     }
   }
+  if (r >= b.rows) return h;  // the row of the bars (beside a pane's bar, or under none)
   if (v == View::Icon) {
     const int gx = col / kIconSlotCols;
     const int gy = d.top + r / kIconSlotRows;

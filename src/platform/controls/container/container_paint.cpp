@@ -259,11 +259,21 @@ void DetailPaneView(Surface& s, CnrData& d, const Body& b, const DetailLayout& l
   }
 }
 
+// Under each pane wider than its sight its own bar, in the body's last row; the split bar goes
+// on down between them (a press there still drags it).
 void DetailView(Surface& s, CnrData& d, const Body& b) {
   const DetailLayout lay = LayDetails(d);
   for (int p = 0; p < lay.paneCount; ++p) DetailPaneView(s, d, b, lay, p);
+  const Bars& bars = BarsOf(d);
+  const int barRow = b.row + b.rows;
+  for (int p = 0; p < lay.paneCount && bars.horz; ++p) {
+    const DetailPane& pane = lay.panes[p];
+    if (!bars.pane[p]) continue;
+    scroll::DrawBar(s, pane.col, barRow, pane.cols, false, {pane.content, pane.cols, pane.scroll},
+                    Role::Separator);
+  }
   if (lay.splitCol >= 0) {
-    for (int r = TitleRows(d); r < b.row + b.rows; ++r) {
+    for (int r = TitleRows(d); r < barRow + (bars.horz ? 1 : 0); ++r) {
       DrawText(s, lay.splitCol, r, Lines().vert, Role::Separator, 1);
     }
   }
@@ -295,6 +305,7 @@ void Frame(Surface& s, int top) {
 }  // namespace
 
 void Paint(HWND hwnd, CnrData& d) {
+  ++d.frame;  // the details view's bars measure the names in sight again
   RefreshFindNote(d);
   PaintScope ps(hwnd);
   if (!ps.ok()) return;
@@ -320,7 +331,7 @@ void Paint(HWND hwnd, CnrData& d) {
   // The bars read the counts the view keeps: the same cost for any number of records.
   const Bars& bars = BarsOf(d);
   if (bars.vert) scroll::DrawBar(s, b.cols, b.row, b.rows, true, VertExtent(d), Role::Separator);
-  if (bars.horz)
+  if (bars.horz && CurrentView(d) != View::Detail)  // the details view draws one per pane
     scroll::DrawBar(s, 0, b.row + b.rows, b.cols, false, HorzExtent(d), Role::Separator);
   if (d.sourceOnSelf) Frame(s, (d.info.flWindowAttr & CA_CONTAINERTITLE) ? 1 : 0);
 }
