@@ -34,6 +34,9 @@ constexpr KeyRow kDesktop[] = {
     {"Mouse",
      "Button 1 selects and drags, button 2 (the right one) opens context menus, double click, "
      "wheel scrolls 3 rows a notch"},
+    {"Mouse on a scroll bar",
+     "Where there is more than fits (a list, a details pane, the window list, a tall menu, the "
+     "help): a click in the trough pages, the thumb drags, the arrows at its ends step"},
     {"Paste (bracketed)",
      "Pasted text goes to the edit field only, as one edit (line ends dropped, at most 4,096 "
      "characters); elsewhere it is ignored"},
