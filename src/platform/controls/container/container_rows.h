@@ -43,7 +43,7 @@ class RowList {
   void Erase(Store& s, size_t at, size_t count);
 
   // A node's place as kept in Node::row: the block's id above, the place in it below.
-  static constexpr uint32_t kPlaceBits = 11;
+  static constexpr uint32_t kPlaceBits = 9;
   static constexpr size_t kMaxRows = size_t{1} << kPlaceBits;
   static constexpr size_t kFillRows = kMaxRows / 2;  // blocks as built and as split
   static constexpr size_t kMinRows = kFillRows / 4;  // smaller blocks join a neighbour
