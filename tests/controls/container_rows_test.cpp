@@ -42,7 +42,9 @@ const char* Name(const Change& c) {
   static char buf[96];
   std::snprintf(buf, sizeof buf, "%s %lu at the %s of the %s level",
                 c.op == Op::Insert ? "insert" : "remove", static_cast<unsigned long>(c.count),
-                c.at == At::Start ? "start" : c.at == At::Middle ? "middle" : "end",
+                c.at == At::Start    ? "start"
+                : c.at == At::Middle ? "middle"
+                                     : "end",
                 c.level == Level::Top        ? "top"
                 : c.level == Level::Expanded ? "expanded parent's"
                                              : "collapsed parent's");
@@ -54,9 +56,12 @@ struct ViewCase {
   ULONG attr;
 };
 constexpr ViewCase kViews[] = {
-    {"icon", CV_ICON},          {"name", CV_NAME},
-    {"name, flowed", CV_NAME | CV_FLOW}, {"text", CV_TEXT},
-    {"tree", CV_TREE | CA_TREELINE},     {"details", CV_DETAIL | CA_DETAILSVIEWTITLES},
+    {"icon", CV_ICON},
+    {"name", CV_NAME},
+    {"name, flowed", CV_NAME | CV_FLOW},
+    {"text", CV_TEXT},
+    {"tree", CV_TREE | CA_TREELINE},
+    {"details", CV_DETAIL | CA_DETAILSVIEWTITLES},
 };
 
 class ContainerRowIndex : public CnrDesk {

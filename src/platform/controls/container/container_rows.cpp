@@ -199,6 +199,9 @@ void RowList::Refill(Store& s, size_t pos, std::vector<uint32_t>& nodes) {
 void RowList::Renumber() {
   seen_ = false;
   const size_t count = order_.size();
+  // Grown geometrically: a filling view adds a block at a time, and a tree of exactly the new
+  // size each time would leave a trail of freed smaller ones in the heap.
+  if (tree_.capacity() < count + 1) tree_.reserve(2 * (count + 1));
   tree_.assign(count + 1, 0);
   for (size_t p = 0; p < count; ++p) {
     Block& b = blocks_[order_[p]];
