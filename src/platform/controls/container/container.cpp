@@ -65,35 +65,6 @@ void KeepCursor(CnrData& d) {
 }
 
 // ---------------------------------------------------------------- insertion
-// Keeps the row index current after an insertion where that is cheap; otherwise it is rebuilt
-// at the next look.
-void NoteInserted(CnrData& d, uint32_t parent, Where where, const std::vector<uint32_t>& added,
-                  uint64_t before) {
-  RowIndex& ix = d.index;
-  if (!ix.valid || ix.storeVersion != before || ix.layoutVersion != d.layoutVersion) {
-    ix.valid = false;
-    return;
-  }
-  const bool tree = CurrentView(d) == View::Tree;
-  const bool listed = parent == Store::kRoot ||
-                      (tree && Shown(d, parent) && (d.store.at(parent).state & CRA_EXPANDED));
-  if (!listed) {
-    ix.storeVersion = d.store.version();  // nothing it lists has moved
-  } else if (parent == Store::kRoot && where == Where::End) {
-    // Behind everything: in the tree too, the last top-level record's subtree ends the list.
-    // Grown by a quarter at a time: the index costs 4 bytes a record, not 8.
-    const size_t need = ix.rows.size() + added.size();
-    if (need > ix.rows.capacity()) ix.rows.reserve(need + need / 4 + 64);
-    for (uint32_t n : added) {
-      d.store.at(n).row = static_cast<uint32_t>(ix.rows.size());
-      ix.rows.push_back(n);
-    }
-    ix.storeVersion = d.store.version();
-  } else {
-    ix.valid = false;
-  }
-}
-
 // Whether records inserted below `parent` change what the window shows: a top-level record
 // always does; below it only the tree view draws anything, and only under a parent it shows (its
 // expander appears with the first child, its children while it is expanded). A scan inserts one
@@ -140,7 +111,7 @@ MRESULT InsertRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
   if (d.info.pSortRecord) {
     d.store.SortLevel(parent, reinterpret_cast<PFNCNRSORT>(d.info.pSortRecord), nullptr);
   }
-  NoteInserted(d, parent, where, added, before);
+  NoteInserted(d, parent, added, d.info.pSortRecord != nullptr, before);
   KeepCursor(d);
   if (ri->fInvalidateRecord && ShowsChildrenOf(d, parent)) Redraw(d);
   return MRFROMLONG(static_cast<ULONG>(d.store.size()));
@@ -183,6 +154,7 @@ MRESULT RemoveRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
       ForgetSubtree(d, n);
     }
     d.store.Clear(&out);
+    d.index.valid = false;
     d.selected = d.sourced = 0;
     std::vector<uint32_t>().swap(d.selectedNodes);
   } else {
@@ -195,10 +167,12 @@ MRESULT RemoveRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
       const uint32_t n = d.store.FindRecord(recs[i]);
       if (!n) continue;
       ForgetSubtree(d, n);
+      const uint64_t before = d.store.version();
+      NoteRemoving(d, n);
       d.store.Remove(n, &out);
+      NoteRemoved(d, before);
     }
   }
-  d.index.valid = false;
   d.walk.node = 0;
   ReleaseAll(out, free);
   KeepCursor(d);

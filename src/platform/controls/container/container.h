@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "controls/container/container_record.h"
+#include "controls/container/container_rows.h"
 #include "controls/container/container_store.h"
 #include "controls/scrollbar/scrollbar.h"
 #include "core/control_class.h"
@@ -58,20 +59,24 @@ struct Body {
   int rows = 0;
 };
 
-// The lazily kept list of the records a list-like view shows, one per row (name, text and
-// details views: the top level; tree view: every record whose parents are all expanded).
+// The list of the records a list-like view shows, one per row (name, text and details views:
+// the top level; tree view: every record whose parents are all expanded). Insertions and
+// removals change it in place (NoteInserted, NoteRemoving); a sort, an expansion or a change of
+// view has it built again at the next look.
 struct RowIndex {
-  std::vector<uint32_t> rows;
-  uint64_t storeVersion = 0;   // built from this store version ...
+  RowList rows;
+  uint64_t storeVersion = 0;   // current for this store version ...
   uint64_t layoutVersion = 0;  // ... and this expansion/view state
   bool valid = false;
 };
 
 // The icon view's top-level records by grid row, kept lazily like the row index, so that a
-// frame and a hit test look at the visible grid rows only.
+// frame and a hit test look at the visible grid rows only. Insertions (PlaceIcons) and removals
+// (NoteRemoving) change it in place.
 struct IconIndex {
   std::vector<std::vector<uint32_t>> rows;
-  int minX = 0;  // the leftmost and rightmost grid column in use
+  std::vector<uint32_t> perColumn;  // records in each grid column, for minX and maxX
+  int minX = 0;                     // the leftmost and rightmost grid column in use
   int maxX = -1;
   uint64_t storeVersion = 0;
   uint64_t placeVersion = 0;
@@ -229,8 +234,18 @@ struct BarPlace {
   int pane = -1;
 };
 bool BarAt(CnrData& d, int col, int row, BarPlace* out);
-// The rows of a list-like view, rebuilt when records or expansion changed.
-const std::vector<uint32_t>& Rows(CnrData& d);
+// The rows of a list-like view, built again when a sort or the expansion changed them.
+const RowList& Rows(CnrData& d);
+// The rows as a fresh walk of the tree finds them (what Rows must equal).
+std::vector<uint32_t> FreshRows(CnrData& d);
+// Keeps the row index and the icon index current through changes of the records: records
+// inserted below `parent` (after a sort of their level when `sorted`), `before` the store
+// version before the insertion; a record about to be removed with everything below it.
+void NoteInserted(CnrData& d, uint32_t parent, const std::vector<uint32_t>& added, bool sorted,
+                  uint64_t before);
+void NoteRemoving(CnrData& d, uint32_t node);
+// After the removals noted: the indexes that followed them are current again.
+void NoteRemoved(CnrData& d, uint64_t before);
 // Row of a node in Rows(), or -1 when it is not shown there.
 int RowOf(CnrData& d, uint32_t node);
 // True when the node's parents are all expanded (tree view) or it is top level.

@@ -70,19 +70,17 @@ bool Shown(const CnrData& d, uint32_t node) {
   return true;
 }
 
-const std::vector<uint32_t>& Rows(CnrData& d) {
-  RowIndex& ix = d.index;
-  if (ix.valid && ix.storeVersion == d.store.version() && ix.layoutVersion == d.layoutVersion) {
-    return ix.rows;
-  }
-  ix.rows.clear();
+namespace {
+
+// The rows of a list-like view in order, each given to `fn`.
+template <class Fn>
+void WalkRows(CnrData& d, Fn fn) {
   Store& s = d.store;
-  ix.rows.reserve(s.topLevel() + s.topLevel() / 4);
   if (CurrentView(d) == View::Tree) {
     // Walk the tree, going below a record only when it is expanded.
     uint32_t n = s.FirstChild(Store::kRoot);
     while (n) {
-      ix.rows.push_back(n);
+      fn(n);
       if (s.FirstChild(n) && (s.at(n).state & CRA_EXPANDED)) {
         n = s.FirstChild(n);
         continue;
@@ -93,24 +91,142 @@ const std::vector<uint32_t>& Rows(CnrData& d) {
   } else if (const std::vector<PRECORDCORE>* order = s.TopOrder()) {
     // After a sort: the records in their new order are at hand, the links are not in memory
     // order any more.
-    for (PRECORDCORE rec : *order) ix.rows.push_back(s.NodeOf(rec));
+    for (PRECORDCORE rec : *order) fn(s.NodeOf(rec));
   } else {
-    for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n)) ix.rows.push_back(n);
+    for (uint32_t n = s.FirstChild(Store::kRoot); n; n = s.Next(n)) fn(n);
   }
-  for (size_t i = 0; i < ix.rows.size(); ++i) s.at(ix.rows[i]).row = static_cast<uint32_t>(i);
-  ix.storeVersion = s.version();
+}
+
+bool Current(const CnrData& d) {
+  const RowIndex& ix = d.index;
+  return ix.valid && ix.storeVersion == d.store.version() && ix.layoutVersion == d.layoutVersion;
+}
+
+bool IconsCurrent(const CnrData& d) {
+  const IconIndex& ix = d.icons;
+  return ix.valid && ix.storeVersion == d.store.version() && ix.placeVersion == d.placeVersion;
+}
+
+// The record after `n`'s subtree in a walk of the tree (0: none), whose row follows the rows
+// of `n` and of everything below it that the view shows.
+uint32_t AfterSubtree(const Store& s, uint32_t n) {
+  for (uint32_t m = n; m != Store::kRoot; m = s.Parent(m)) {
+    if (s.Next(m)) return s.Next(m);
+  }
+  return 0;
+}
+
+}  // namespace
+
+const RowList& Rows(CnrData& d) {
+  RowIndex& ix = d.index;
+  if (Current(d)) return ix.rows;
+  ix.rows.Clear();
+  WalkRows(d, [&](uint32_t n) { ix.rows.PushBack(d.store, n); });
+  ix.rows.EndBuild();
+  ix.storeVersion = d.store.version();
   ix.layoutVersion = d.layoutVersion;
   ix.valid = true;
   return ix.rows;
 }
 
+std::vector<uint32_t> FreshRows(CnrData& d) {
+  std::vector<uint32_t> out;
+  WalkRows(d, [&](uint32_t n) { out.push_back(n); });
+  return out;
+}
+
 int RowOf(CnrData& d, uint32_t node) {
-  if (!node || !Shown(d, node)) return -1;
-  const auto& rows = Rows(d);
-  // A node keeps its row from the index's last build; it is its row if the index says so (a
-  // node below a collapsed parent keeps an old one).
-  const uint32_t r = d.store.at(node).row;
-  return r < rows.size() && rows[r] == node ? static_cast<int>(r) : -1;
+  if (!node) return -1;
+  // A node below a collapsed parent keeps an old place, which the index does not confirm.
+  const size_t r = Rows(d).RowOf(d.store, node);
+  return r == RowList::kNone ? -1 : static_cast<int>(r);
+}
+
+void NoteInserted(CnrData& d, uint32_t parent, const std::vector<uint32_t>& added, bool sorted,
+                  uint64_t before) {
+  RowIndex& ix = d.index;
+  Store& s = d.store;
+  if (!ix.valid || ix.storeVersion != before || ix.layoutVersion != d.layoutVersion ||
+      added.empty()) {
+    ix.valid = false;
+    return;
+  }
+  // The tree view lists children of an expanded parent it lists; the other views the top level.
+  const bool listed = parent == Store::kRoot ||
+                      (CurrentView(d) == View::Tree && (s.at(parent).state & CRA_EXPANDED) &&
+                       ix.rows.RowOf(s, parent) != RowList::kNone);
+  if (!listed) {
+    ix.storeVersion = s.version();  // nothing it lists has moved
+    return;
+  }
+  if (sorted) {
+    ix.valid = false;  // the level's order changed: built again at the next look
+    return;
+  }
+  // The new rows go in before the row of the record that follows them in the view.
+  const uint32_t follower = AfterSubtree(s, added.back());
+  const size_t at = follower ? ix.rows.RowOf(s, follower) : ix.rows.size();
+  if (at == RowList::kNone) {
+    ix.valid = false;
+    return;
+  }
+  ix.rows.Insert(s, at, added.data(), added.size());
+  ix.storeVersion = s.version();
+}
+
+namespace {
+
+// Icon view: the record leaves its grid row and its column's count.
+void UnplaceIcon(CnrData& d, uint32_t node) {
+  IconIndex& ix = d.icons;
+  const Node& n = d.store.at(node);
+  const size_t y = static_cast<size_t>(std::max(0, n.y));
+  auto at = y < ix.rows.size() ? std::find(ix.rows[y].begin(), ix.rows[y].end(), node)
+                               : std::vector<uint32_t>::iterator();
+  const size_t x = static_cast<size_t>(n.x);
+  if (y >= ix.rows.size() || at == ix.rows[y].end() || n.x < 0 || x >= ix.perColumn.size()) {
+    ix.valid = false;
+    std::vector<std::vector<uint32_t>>().swap(ix.rows);
+    return;
+  }
+  ix.rows[y].erase(at);
+  while (!ix.rows.empty() && ix.rows.back().empty()) ix.rows.pop_back();
+  if (--ix.perColumn[x] == 0 && (n.x == ix.minX || n.x == ix.maxX)) {
+    ix.minX = 0;
+    ix.maxX = -1;
+    for (size_t c = 0; c < ix.perColumn.size(); ++c) {
+      if (!ix.perColumn[c]) continue;
+      if (ix.maxX < 0) ix.minX = static_cast<int>(c);
+      ix.maxX = static_cast<int>(c);
+    }
+  }
+}
+
+}  // namespace
+
+void NoteRemoving(CnrData& d, uint32_t node) {
+  Store& s = d.store;
+  if (Current(d)) {
+    RowIndex& ix = d.index;
+    const size_t from = ix.rows.RowOf(s, node);
+    if (from != RowList::kNone) {
+      // Its row and the rows of everything below it that the view shows, which follow it.
+      const uint32_t follower = AfterSubtree(s, node);
+      const size_t to = follower ? ix.rows.RowOf(s, follower) : ix.rows.size();
+      if (to == RowList::kNone || to < from) {
+        ix.valid = false;
+      } else {
+        ix.rows.Erase(s, from, to - from);
+      }
+    }
+  }
+  if (IconsCurrent(d) && s.Parent(node) == Store::kRoot) UnplaceIcon(d, node);
+}
+
+void NoteRemoved(CnrData& d, uint64_t before) {
+  if (d.index.valid && d.index.storeVersion == before) d.index.storeVersion = d.store.version();
+  if (d.icons.valid && d.icons.storeVersion == before) d.icons.storeVersion = d.store.version();
 }
 
 std::string_view TextOf(const CnrData& d, PRECORDCORE rec) {
@@ -621,6 +737,9 @@ void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before)
       const size_t y = static_cast<size_t>(n.y);
       if (ix.rows.size() <= y) ix.rows.resize(y + 1);
       ix.rows[y].push_back(node);
+      const size_t x = static_cast<size_t>(std::max(0, n.x));
+      if (ix.perColumn.size() <= x) ix.perColumn.resize(x + 1);
+      ++ix.perColumn[x];
       ix.minX = ix.maxX < 0 ? n.x : std::min(ix.minX, n.x);
       ix.maxX = std::max(ix.maxX, n.x);
     }
@@ -630,6 +749,7 @@ void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before)
   } else if (ix.valid) {
     ix.valid = false;
     std::vector<std::vector<uint32_t>>().swap(ix.rows);  // built again when next looked at
+    std::vector<uint32_t>().swap(ix.perColumn);
   }
 }
 
@@ -647,6 +767,7 @@ const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d) {
     return ix.rows;
   }
   ix.rows.clear();
+  ix.perColumn.clear();
   ix.minX = 0;
   ix.maxX = -1;
   for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) {
@@ -654,6 +775,9 @@ const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d) {
     const size_t y = static_cast<size_t>(std::max(0, node.y));
     if (ix.rows.size() <= y) ix.rows.resize(y + 1);
     ix.rows[y].push_back(n);
+    const size_t x = static_cast<size_t>(std::max(0, node.x));
+    if (ix.perColumn.size() <= x) ix.perColumn.resize(x + 1);
+    ++ix.perColumn[x];
     ix.minX = ix.maxX < 0 ? node.x : std::min(ix.minX, node.x);
     ix.maxX = std::max(ix.maxX, node.x);
   }
