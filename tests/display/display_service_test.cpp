@@ -185,7 +185,6 @@ class FirstFrameDriver : public SmallDriver {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Surface> frames;
-    std::vector<int> timeouts;
     bool waiting = false;  // the display thread is in a wait with a time limit
     bool woken = false;
   };
@@ -198,7 +197,6 @@ class FirstFrameDriver : public SmallDriver {
   void WaitInput(int timeoutMs, std::vector<InputEvent>&) override {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     Shared& sh = *shared_;
-    sh.timeouts.push_back(timeoutMs);
     if (timeoutMs != 0) {
       sh.waiting = true;
       sh.changed.notify_all();
