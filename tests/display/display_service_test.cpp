@@ -1,5 +1,5 @@
-// The display service with scripted drivers: start-up and its failure, frames presented, sounds
-// handed to the driver from any thread, and resizing.
+// The display service with scripted drivers: start-up and its failure, the first frame, frames
+// presented, sounds handed to the driver from any thread, and resizing.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "display/display.h"
+#include "display/feed.h"
 #include "display/headless/headless.h"
 
 namespace plat::display {
@@ -139,6 +140,7 @@ class HoldingDriver : public SmallDriver {
     int wakes = 0;
     bool armed = false;    // a frame was presented: hold the next timed wait
     bool holding = false;  // the display thread is in that wait now
+    int heldTimeout = 0;   // the time limit of the wait held last
     bool letGo = false;
     bool woken = false;
   };
@@ -153,6 +155,7 @@ class HoldingDriver : public SmallDriver {
     if (timeoutMs >= 0 && sh.armed) {
       sh.armed = false;
       sh.holding = true;
+      sh.heldTimeout = timeoutMs;
       sh.changed.notify_all();
       sh.changed.wait_for(lock, std::chrono::seconds(20), [&] { return sh.letGo || sh.woken; });
       sh.holding = false;
@@ -173,12 +176,78 @@ class HoldingDriver : public SmallDriver {
   std::shared_ptr<Shared> shared_;
 };
 
+// A driver for the first frame: a wait with a time limit lasts until it is woken (the limit
+// itself is left to the display's clock, which the tests make long), a wait of 0 returns at once,
+// and every frame is kept.
+class FirstFrameDriver : public SmallDriver {
+ public:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Surface> frames;
+    bool waiting = false;  // the display thread is in a wait with a time limit
+    bool woken = false;
+  };
+  explicit FirstFrameDriver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  void Present(const Surface& s) override {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->frames.push_back(s);
+    shared_->changed.notify_all();
+  }
+  void WaitInput(int timeoutMs, std::vector<InputEvent>&) override {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    Shared& sh = *shared_;
+    if (timeoutMs != 0) {
+      sh.waiting = true;
+      sh.changed.notify_all();
+      sh.changed.wait_for(lock, std::chrono::seconds(20), [&] { return sh.woken; });
+      sh.waiting = false;
+    }
+    sh.woken = false;
+  }
+  void Wake() override {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->woken = true;
+    shared_->changed.notify_all();
+  }
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+// The one window of the feed below: its surface is empty until the test paints it. Set before
+// Start and cleared after Stop, so the display thread only reads the pointer.
+std::shared_ptr<SurfaceBox> g_window;
+constexpr CellRect kWindowRect{2, 1, 6, 2};
+
+std::vector<Layer> OneWindow() {
+  if (!g_window) return {};
+  return {Layer{g_window, kWindowRect, kWindowRect}};
+}
+
+// Paints the window whole with 'W', as its own thread would, and tells the display.
+void PaintWindow() {
+  {
+    auto surface = g_window->Lock();
+    surface->Resize(kWindowRect.cols, kWindowRect.rows);
+    surface->FillRect(0, 0, kWindowRect.cols, kWindowRect.rows, Cell{U'W', Role::Window, 0});
+  }
+  MarkDirty();
+}
+
+bool ShowsWindow(const Surface& screen) {
+  return screen.at(kWindowRect.col, kWindowRect.row).ch == U'W';
+}
+
 class DisplayService : public ::testing::Test {
  protected:
   void SetUp() override { HeadlessLog::Get().Clear(); }
   void TearDown() override {
     Stop();
     SetDriverFactory(nullptr);
+    SetFeed({});
+    g_window.reset();
+    SetFirstFrameWait(std::chrono::milliseconds(20));
   }
 };
 
@@ -258,6 +327,47 @@ TEST_F(DisplayService, ResizeFromTheDriverChangesTheScreenSize) {
   EXPECT_TRUE(shared->closed) << "Stop gives the screen back";
 }
 
+// The first frame waits for the windows' first paint: the user's first sight is the window, not
+// an empty desktop that the window replaces a frame later.
+TEST_F(DisplayService, TheFirstFrameHoldsTheWindowThatPaintsWithinTheWait) {
+  SetFirstFrameWait(std::chrono::seconds(10));  // no machine is slow enough to decide this
+  g_window = std::make_shared<SurfaceBox>();
+  SetFeed({OneWindow, nullptr, nullptr, nullptr});
+  auto shared = std::make_shared<FirstFrameDriver::Shared>();
+  SetDriverFactory([shared] { return std::make_unique<FirstFrameDriver>(shared); });
+  ASSERT_TRUE(Start());
+  {
+    // The display thread waits with a limit while the window has not painted yet.
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    ASSERT_TRUE(
+        shared->changed.wait_for(lock, std::chrono::seconds(10), [&] { return shared->waiting; }));
+    ASSERT_TRUE(shared->frames.empty()) << "nothing presented before the window painted";
+  }
+  PaintWindow();
+  ASSERT_TRUE(WaitPresented(10000));
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  ASSERT_FALSE(shared->frames.empty());
+  EXPECT_TRUE(ShowsWindow(shared->frames.front())) << "the first frame presented holds the window";
+  EXPECT_EQ(shared->frames.size(), 1u) << "one frame: no empty desktop before it";
+}
+
+TEST_F(DisplayService, AWindowThatNeverPaintsHoldsTheFirstFrameNoLongerThanTheWait) {
+  g_window = std::make_shared<SurfaceBox>();  // never painted
+  SetFeed({OneWindow, nullptr, nullptr, nullptr});
+  auto shared = std::make_shared<WaitingDriver::Shared>();
+  SetDriverFactory([shared] { return std::make_unique<WaitingDriver>(shared); });
+  ASSERT_TRUE(Start());
+  // No change after Start: the first frame goes out when the wait runs out.
+  ASSERT_TRUE(WaitPresented(10000));
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  ASSERT_FALSE(shared->timeouts.empty());
+  for (size_t i = 0; i < shared->waitsBeforeLastFrame; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(shared->timeouts[i], 0) << "every wait before the first frame has a limit";
+    EXPECT_LE(shared->timeouts[i], 20) << "within one frame's time of the start";
+  }
+}
+
 TEST_F(DisplayService, WithNothingToShowTheDisplayThreadWaitsUntilWoken) {
   // No periodic wake-up: once the screen is presented, the next wait has no time limit, and a
   // change ends it.
@@ -281,18 +391,25 @@ TEST_F(DisplayService, WithNothingToShowTheDisplayThreadWaitsUntilWoken) {
 
 TEST_F(DisplayService, AChangeRightAfterAFrameWaitsForTheNextFrameWithoutAWakeUp) {
   // Right after a frame the display thread wakes by itself at the next frame's time: a change
-  // meanwhile (the next title of a scan) is shown then, and rings no wake-up of its own.
+  // meanwhile (the next title of a scan) is shown then, and rings no wake-up of its own. (Not
+  // while the start is answered, as a key is: then every change wakes it.)
   auto shared = std::make_shared<HoldingDriver::Shared>();
   SetDriverFactory([shared] { return std::make_unique<HoldingDriver>(shared); });
   ASSERT_TRUE(Start());
   ASSERT_TRUE(WaitPresented(10000));
   int wakes = 0;
-  {
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(10), [&] {
-      return shared->holding;
-    })) << "the wait after a frame has a time limit";
-    wakes = shared->wakes;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(shared->mutex);
+      ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(10), [&] {
+        return shared->holding;
+      })) << "the wait after a frame has a time limit";
+      wakes = shared->wakes;
+      // A limit past the quick pace (2 ms) of an answer: the start has been answered.
+      if (shared->heldTimeout > 2) break;
+    }
+    MarkDirty();
+    ASSERT_TRUE(WaitPresented(10000));
   }
   MarkDirty();
   {

@@ -44,6 +44,11 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(20);
 // frame per interval.
 constexpr auto kInputFrameInterval = std::chrono::milliseconds(2);
 constexpr auto kInputAnswerTime = std::chrono::milliseconds(50);
+// The first frame after Start waits, at most this long (SetFirstFrameWait), until the windows on
+// the screen have all painted: the first thing the user sees is the first window, not an empty
+// desktop that the window replaces a frame later. A window that never paints holds it no longer
+// than this.
+constexpr auto kFirstFrameWait = kFrameInterval;
 // When nothing happens the display thread sleeps until it is woken (a change, a sound, a key,
 // a signal): no periodic wake-up.
 constexpr int kWaitForever = -1;
@@ -76,7 +81,14 @@ struct Service {
   int rows PLAT_GUARDED_BY(DisplayMutex()) = 25;
   uint64_t dirtyGen PLAT_GUARDED_BY(DisplayMutex()) = 1;  // bumped by every MarkDirty
   uint64_t presentedGen PLAT_GUARDED_BY(DisplayMutex()) = 0;
-  Clock::time_point inputAt PLAT_GUARDED_BY(DisplayMutex());  // the last key or mouse event
+  // The last key or mouse event, or the start: the command that started the program is answered
+  // as a key is.
+  Clock::time_point inputAt PLAT_GUARDED_BY(DisplayMutex());
+  // From Start until the first frame is presented: that frame waits for the windows' first paint
+  // until firstFrameBy, and every change until then wakes the display thread to look.
+  bool awaitingFirstFrame PLAT_GUARDED_BY(DisplayMutex()) = false;
+  Clock::time_point firstFrameBy PLAT_GUARDED_BY(DisplayMutex());
+  Clock::duration firstFrameWait PLAT_GUARDED_BY(DisplayMutex()) = kFirstFrameWait;
   // The frame cadence's last time (the display thread's lastPresent), for NextFrameTime.
   Clock::time_point lastPresent PLAT_GUARDED_BY(DisplayMutex());
   bool woken PLAT_GUARDED_BY(DisplayMutex()) = false;  // Wake() called since the thread last woke
@@ -143,7 +155,7 @@ int NextTimeout(Clock::time_point lastPresent, bool afterFrame) {
   if (!s.sounds.empty()) return 0;
   if (s.dirtyGen == s.presentedGen && !afterFrame) return kWaitForever;
   const auto now = Clock::now();
-  s.selfWake = lastPresent + FrameInterval(s, now);
+  s.selfWake = s.awaitingFirstFrame ? s.firstFrameBy : lastPresent + FrameInterval(s, now);
   return static_cast<int>(
       std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(s.selfWake - now).count()));
 }
@@ -160,16 +172,41 @@ void NoteWoken(bool hadInput) {
 enum class Look {
   Clean,      // nothing changed since the last frame
   Early,      // a change, but the last frame is too recent: it waits for the frame's time
+  Held,       // the first frame, waiting for the windows' first paint
   Presented,  // a frame went out
 };
 
+// Whether every layer has been painted at its size: a window's surface is empty until its first
+// paint. An empty screen has nothing painted yet.
+bool AllPainted(const std::vector<Layer>& layers) {
+  if (layers.empty()) return false;
+  return std::all_of(layers.begin(), layers.end(), [](const Layer& layer) {
+    if (!layer.surface) return true;
+    const auto surface = layer.surface->Lock();
+    return surface->cols() >= layer.rect.cols && surface->rows() >= layer.rect.rows;
+  });
+}
+
+// The screen of these layers, composed whole: the windows, what the desktop draws over them, the
+// text cursor (Compose, for the test desktop).
+Surface ComposeScreen(const Feed& feed, const std::vector<Layer>& layers) {
+  Surface screen = ComposeLayers(layers, Cols(), Rows());
+  if (feed.drawOver) feed.drawOver(screen);  // over everything: windows are placed above it
+  int col = -1;
+  int row = -1;
+  if (feed.focusCursor) feed.focusCursor(&col, &row);
+  if (screen.Contains(col, row)) {
+    screen.cursorCol = col;
+    screen.cursorRow = row;
+  }
+  return screen;
+}
+
 // The frame the display thread presents: its compositor's screen, brought up to date (only the
 // rows that changed are composed; the screen's changed rows tell the driver which to diff).
-const Surface& ComposeFrame(Compositor& compositor) {
-  const Feed feed = CurrentFeed();
-  Surface& screen =
-      compositor.Update(feed.visibleLayers ? feed.visibleLayers() : std::vector<Layer>{}, Cols(),
-                        Rows(), feed.drawOver);
+const Surface& ComposeFrame(Compositor& compositor, const Feed& feed,
+                            const std::vector<Layer>& layers) {
+  Surface& screen = compositor.Update(layers, Cols(), Rows(), feed.drawOver);
   int col = -1;
   int row = -1;
   if (feed.focusCursor) feed.focusCursor(&col, &row);
@@ -184,18 +221,26 @@ Look PresentIfDue(DisplayDriver& driver, Compositor& compositor, Clock::time_poi
   uint64_t gen = 0;
   const auto now = Clock::now();
   Clock::duration interval{};
+  bool first = false;
   {
     const MutexLock lock(DisplayMutex());
     if (s.dirtyGen == s.presentedGen) return Look::Clean;
     interval = FrameInterval(s, now);
     if (now - lastPresent < interval) return Look::Early;
     gen = s.dirtyGen;
+    first = s.awaitingFirstFrame;
+    if (first && now >= s.firstFrameBy) first = false;  // the wait is over: show what there is
   }
-  driver.Present(ComposeFrame(compositor));
+  const Feed feed = CurrentFeed();
+  const std::vector<Layer> layers =
+      feed.visibleLayers ? feed.visibleLayers() : std::vector<Layer>{};
+  if (first && !AllPainted(layers)) return Look::Held;
+  driver.Present(ComposeFrame(compositor, feed, layers));
   // While frames follow one another they keep their cadence (a wake-up that comes a little late
   // does not push every later frame back); after a pause the next one starts it anew.
   lastPresent = now - lastPresent < 2 * interval ? lastPresent + interval : now;
   const MutexLock lock(DisplayMutex());
+  s.awaitingFirstFrame = false;
   s.lastPresent = lastPresent;
   s.presentedGen = std::max(s.presentedGen, gen);
   s.changed.notify_all();
@@ -286,6 +331,12 @@ void SetDriverFactory(DriverFactory factory) {
   s.factory = std::move(factory);
 }
 
+void SetFirstFrameWait(std::chrono::milliseconds wait) {
+  Service& s = DisplayState();
+  const MutexLock lock(DisplayMutex());
+  s.firstFrameWait = wait;
+}
+
 bool Start() {
   Service& s = DisplayState();
   const MutexLock life(s.lifecycle);
@@ -311,8 +362,12 @@ bool Start() {
   s.stopping = false;
   s.woken = false;  // a wake-up the last display thread did not live to see
   s.selfWake = Clock::time_point::max();
-  s.lastPresent = Clock::now() - kFrameInterval;
-  ++s.dirtyGen;  // the first frame is shown at once
+  const auto now = Clock::now();
+  s.lastPresent = now - kFrameInterval;
+  s.inputAt = now;
+  s.awaitingFirstFrame = true;
+  s.firstFrameBy = now + s.firstFrameWait;
+  ++s.dirtyGen;  // the first frame is shown as soon as the windows have painted
   s.thread = std::thread(DisplayLoop, s.driver.get());
   s.threadId = s.thread.get_id();
   return true;
@@ -383,8 +438,11 @@ void MarkDirty() {
   // and only when the thread waits without a limit: one that wakes by itself at the next frame's
   // time takes the change then. While input is answered, a change may be that answer, which goes
   // out at once.
+  // Until the first frame, each change may be the paint it waits for.
   const bool waitsUnlimited = s.selfWake == Clock::time_point::max();
-  if ((wasClean && waitsUnlimited) || AnsweringInput(s, Clock::now())) WakeOnce(s);
+  if ((wasClean && waitsUnlimited) || AnsweringInput(s, Clock::now()) || s.awaitingFirstFrame) {
+    WakeOnce(s);
+  }
 }
 
 std::optional<Clock::time_point> NextFrameTime() {
@@ -396,17 +454,7 @@ std::optional<Clock::time_point> NextFrameTime() {
 
 Surface Compose() {
   const Feed feed = CurrentFeed();
-  Surface screen = ComposeLayers(feed.visibleLayers ? feed.visibleLayers() : std::vector<Layer>{},
-                                 Cols(), Rows());
-  if (feed.drawOver) feed.drawOver(screen);  // over everything: windows are placed above it
-  int col = -1;
-  int row = -1;
-  if (feed.focusCursor) feed.focusCursor(&col, &row);
-  if (screen.Contains(col, row)) {
-    screen.cursorCol = col;
-    screen.cursorRow = row;
-  }
-  return screen;
+  return ComposeScreen(feed, feed.visibleLayers ? feed.visibleLayers() : std::vector<Layer>{});
 }
 
 bool WaitPresented(int timeoutMs) {

@@ -19,8 +19,13 @@ using DriverFactory = std::function<std::unique_ptr<DisplayDriver>()>;
 void SetDriverFactory(DriverFactory factory);
 
 // Opens the driver and starts the display thread. False (with one plain line on standard error
-// saying why) when the screen cannot be had; the terminal is then left as it was.
+// saying why) when the screen cannot be had; the terminal is then left as it was. The start is
+// answered as a key is: for its first 50 ms frames follow changes at the quick pace.
 bool Start();
+// The first frame after Start waits until the windows on the screen have all painted, at most
+// one frame's time (20 ms by default): the first frame shows the first window. Tests lengthen the
+// wait, so that a slow machine does not decide what they see. Takes effect at the next Start.
+void SetFirstFrameWait(std::chrono::milliseconds wait);
 // Stops the display thread and closes the driver. Safe to call when not started.
 void Stop();
 bool Running();
