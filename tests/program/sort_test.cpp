@@ -37,7 +37,7 @@ void Touch(const TempTree& t, const std::string& rel, Stamp s) {
 
 }  // namespace
 
-TEST_F(Sort, ComparatorsFollowTheWorkedExamples) {
+TEST_F(Sort, ComparatorsOrderEachPairAsTheirKeysSay) {
   struct Case {
     const char* what;
     PFNCNRSORT pfn;
