@@ -43,29 +43,11 @@ TEST(CutTitle, KeepsThePrefixAndThePathsEndWhereItCan) {
       // No path: the start, then the mark.
       {"TALVERO: CLOSING...", 10, "TALVERO: ", "", true},
       {"TALVERO: CLOSING...", 19, "TALVERO: CLOSING...", "", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.title) + " in " + std::to_string(c.cols));
-    const TitleCut got = CutTitle(c.title, c.cols);
-    EXPECT_EQ(got.head, c.head);
-    EXPECT_EQ(got.tail, c.tail);
-    EXPECT_EQ(got.cut, c.cut);
-  }
-}
-
-// The drive prefix is drawn as nothing, so it costs no room, and a cut keeps it with its
-// separator: the title reads as the path the host writes.
-TEST(CutTitle, MeasuresAndKeepsTheDrivePrefixAsItIsDrawn) {
-  constexpr std::string_view kDrive = "TALVERO [C:\\usr\\share]";  // "TALVERO [/usr/share]"
-  struct Case {
-    std::string_view title;
-    int cols;
-    std::string_view head, tail;
-    bool cut;
-  } cases[] = {
-      {kDrive, 20, kDrive, "", false},
-      {kDrive, 19, "TALVERO [", "\\share]", true},
-      {kDrive, 11, "", "\\share]", true},
+      // The drive prefix is drawn as nothing, so it costs no room, and a cut keeps it with its
+      // separator: the title reads as the path the host writes ("TALVERO [/usr/share]").
+      {"TALVERO [C:\\usr\\share]", 20, "TALVERO [C:\\usr\\share]", "", false},
+      {"TALVERO [C:\\usr\\share]", 19, "TALVERO [", "\\share]", true},
+      {"TALVERO [C:\\usr\\share]", 11, "", "\\share]", true},
       {"C:\\usr\\share", 10, "C:\\usr\\share", "", false},
       {"C:\\usr\\share", 9, "", "\\share", true},
       // A "C:" inside a word is drawn, and cut, as letters.
@@ -78,6 +60,11 @@ TEST(CutTitle, MeasuresAndKeepsTheDrivePrefixAsItIsDrawn) {
     EXPECT_EQ(got.tail, c.tail);
     EXPECT_EQ(got.cut, c.cut);
   }
+}
+
+// A title cut after its drive prefix is drawn as the host writes the path.
+TEST(DrawTitle, DrawsACutDrivePrefixAsTheHostWritesThePath) {
+  constexpr std::string_view kDrive = "TALVERO [C:\\usr\\share]";  // "TALVERO [/usr/share]"
   Surface s(12, 1, Cell{U'.', Role::Desktop});
   EXPECT_EQ(DrawTitle(s, 0, 0, kDrive, Role::Title, 11), 8);
   EXPECT_EQ(s.ToText(), "\u2026/share]....\n");
