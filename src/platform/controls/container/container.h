@@ -94,7 +94,8 @@ struct IconPlace {
 // are kept from the first time that view needs them (an insertion, a paint, a hit test or a key
 // while it is the view) for the container's life, so that switching away and back finds every
 // record where it was; at that first time the top level is laid out in item order, as CM_ARRANGE
-// does. Until then insertions and CM_ARRANGE place nothing.
+// does. Until then insertions and CM_ARRANGE place nothing. Emptied outside the icon view, the
+// container keeps none again.
 struct IconPlaces {
   std::vector<IconPlace> at;  // by node number; an entry is current for top-level nodes only
   bool kept = false;
@@ -317,6 +318,9 @@ void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before)
 const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d);
 // Icon view: where a top-level record lies (the places are kept from this call on).
 const IconPlace& PlaceOf(CnrData& d, uint32_t node);
+// After all records went: outside the icon view there are no places left to keep, and the
+// memory goes back.
+void ForgetIconPlaces(CnrData& d);
 // Whether the container keeps icon places yet (for tests: a container never shown in the icon
 // view keeps none).
 bool KeepsIconPlaces(const CnrData& d);

@@ -731,9 +731,11 @@ void LayOutIcons(CnrData& d) {
   ++d.placeVersion;
 }
 
-// Makes the container keep icon places from now on; the first time, lays the top level out.
+// Makes the container keep icon places from now on; the first time, lays the top level out. An
+// empty container has none to keep (a window shown empty in the icon view, then switched to
+// another before it is filled, keeps none).
 void KeepIconPlaces(CnrData& d) {
-  if (d.places.kept) return;
+  if (d.places.kept || d.store.topLevel() == 0) return;
   d.places.kept = true;
   LayOutIcons(d);
 }
@@ -747,6 +749,13 @@ const IconPlace& PlaceOf(CnrData& d, uint32_t node) {
 }
 
 bool KeepsIconPlaces(const CnrData& d) { return d.places.kept; }
+
+void ForgetIconPlaces(CnrData& d) {
+  if (CurrentView(d) == View::Icon) return;  // its next records go on after the last place
+  IconPlaces().at.swap(d.places.at);
+  d.places.kept = false;
+  ++d.placeVersion;
+}
 
 void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before) {
   if (!d.places.kept) {
