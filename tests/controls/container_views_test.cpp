@@ -196,6 +196,45 @@ TEST_F(ContainerViews, IconViewPlacesRecordsOnTheGridAndArrangeLaysThemOutAgain)
             "      two            three\n");
 }
 
+// The icon view's places are kept beside the records only once that view is shown, and then
+// through any switch of view: a record that left stays a hole, one that came meanwhile is on the
+// next place.
+TEST_F(ContainerViews, IconPlacesAreKeptOnceTheIconViewIsShownAndOutlastAViewSwitch) {
+  bool kept = true;
+  Ui([&] {
+    SetView(CV_NAME);
+    Add("one");
+    Add("two");
+    Add("three");
+    WinSendMsg(cnr, CM_ARRANGE, MPVOID, MPVOID);
+    kept = plat::cnr::KeepsIconPlaces(*plat::cnr::Data(cnr));
+  });
+  EXPECT_FALSE(kept) << "never shown in the icon view, the container keeps no places";
+  Ui([&] { SetView(CV_ICON); });
+  Ui([&] {
+    kept = plat::cnr::KeepsIconPlaces(*plat::cnr::Data(cnr));
+    PRECORDCORE first = static_cast<PRECORDCORE>(PVOIDFROMMR(Query(cnr, nullptr, CMA_FIRST)));
+    PRECORDCORE one[] = {first};
+    WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(one), MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
+    SetView(CV_NAME);
+    Add("four");
+  });
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(Screen(3), "? two\n? three\n? four\n");
+  Ui([&] { SetView(CV_ICON); });
+  EXPECT_EQ(Screen(4),
+            "                       ?\n"
+            "                      two\n"
+            "       ?               ?\n"
+            "     three           four\n");
+  Ui([&] {
+    SetView(CV_NAME);
+    WinSendMsg(cnr, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
+    kept = plat::cnr::KeepsIconPlaces(*plat::cnr::Data(cnr));
+  });
+  EXPECT_FALSE(kept) << "emptied outside the icon view, it has no places left to keep";
+}
+
 TEST_F(ContainerViews, DetailsViewShowsColumnsSeparatorsAndTheSplitBar) {
   Ui([&] {
     AddColumns();

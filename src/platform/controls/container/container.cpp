@@ -154,6 +154,7 @@ MRESULT RemoveRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
       ForgetSubtree(d, n);
     }
     d.store.Clear(&out);
+    ForgetIconPlaces(d);
     d.index.valid = false;
     d.selected = d.sourced = 0;
     std::vector<uint32_t>().swap(d.selectedNodes);

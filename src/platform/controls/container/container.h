@@ -83,6 +83,24 @@ struct IconIndex {
   bool valid = false;
 };
 
+// Where one top-level record lies in the icon view, in grid places from the workspace's top left.
+struct IconPlace {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The icon view's places by node number, kept apart from the nodes: a container that is never
+// shown in the icon view has no use for them, and they would be 8 bytes of every record. They
+// are kept from the first time that view needs them (an insertion, a paint, a hit test or a key
+// while it is the view) for the container's life, so that switching away and back finds every
+// record where it was; at that first time the top level is laid out in item order, as CM_ARRANGE
+// does. Until then insertions and CM_ARRANGE place nothing. Emptied outside the icon view, the
+// container keeps none again.
+struct IconPlaces {
+  std::vector<IconPlace> at;  // by node number; an entry is current for top-level nodes only
+  bool kept = false;
+};
+
 // The scroll bars the view shows: a vertical one in the window's last column beside the body
 // when there are more rows (or icon grid rows) than fit, a horizontal one in its last row when a
 // flowed view's columns do not all fit, or in the details view one under each pane whose
@@ -172,7 +190,8 @@ struct CnrData : ControlData {
     bool on = false;
     LONG startX = 0;
   } splitDrag;
-  int iconNextX = 0;  // the next free place of the icon grid
+  IconPlaces places;
+  int iconNextX = 0;  // the next free place of the icon grid (while places are kept)
   int iconNextY = 0;
   uint64_t placeVersion = 1;  // bumped when icon places are laid out again
   IconIndex icons;
@@ -297,6 +316,14 @@ void ClampScroll(CnrData& d);
 void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before);
 // The icon view's records by grid row.
 const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d);
+// Icon view: where a top-level record lies (the places are kept from this call on).
+const IconPlace& PlaceOf(CnrData& d, uint32_t node);
+// After all records went: outside the icon view there are no places left to keep, and the
+// memory goes back.
+void ForgetIconPlaces(CnrData& d);
+// Whether the container keeps icon places yet (for tests: a container never shown in the icon
+// view keeps none).
+bool KeepsIconPlaces(const CnrData& d);
 // Lays all top-level records out again in item order (CM_ARRANGE).
 void Arrange(CnrData& d);
 // Icon view: how many places per grid row.

@@ -82,9 +82,9 @@ bool Better(CnrData& d, const IconPick& a, const IconPick& b) {
 }
 
 void Consider(CnrData& d, uint32_t node, int gy, int dx, int dy, IconPick* best) {
-  const Node& from = d.store.at(node);
+  const IconPlace& from = PlaceOf(d, node);
   for (uint32_t m : IconRows(d)[static_cast<size_t>(gy)]) {
-    const Node& n = d.store.at(m);
+    const IconPlace& n = PlaceOf(d, m);
     const int ex = n.x - from.x;
     const int ey = n.y - from.y;
     const bool ahead =
@@ -98,7 +98,7 @@ void Consider(CnrData& d, uint32_t node, int gy, int dx, int dy, IconPick* best)
 uint32_t IconNeighbour(CnrData& d, uint32_t node, int dx, int dy) {
   const auto& grid = IconRows(d);
   const int rows = static_cast<int>(grid.size());
-  const Node& from = d.store.at(node);
+  const IconPlace& from = PlaceOf(d, node);
   IconPick best;
   if (dy) {
     // Row by row in the direction; a record straight ahead cannot be beaten by a later row.

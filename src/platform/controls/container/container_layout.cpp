@@ -180,7 +180,7 @@ namespace {
 // Icon view: the record leaves its grid row and its column's count.
 void UnplaceIcon(CnrData& d, uint32_t node) {
   IconIndex& ix = d.icons;
-  const Node& n = d.store.at(node);
+  const IconPlace& n = PlaceOf(d, node);
   const size_t y = static_cast<size_t>(std::max(0, n.y));
   auto at = y < ix.rows.size() ? std::find(ix.rows[y].begin(), ix.rows[y].end(), node)
                                : std::vector<uint32_t>::iterator();
@@ -308,7 +308,7 @@ uint32_t IconAt(CnrData& d, int gx, int gy) {
   const auto& rows = IconRows(d);
   if (gy < 0 || static_cast<size_t>(gy) >= rows.size()) return 0;
   for (uint32_t n : rows[static_cast<size_t>(gy)]) {
-    if (d.store.at(n).x == gx) return n;
+    if (PlaceOf(d, n).x == gx) return n;
   }
   return 0;
 }
@@ -609,7 +609,7 @@ bool TextRect(CnrData& d, uint32_t node, PFIELDINFO field, CellRect* out) {
   const View v = CurrentView(d);
   PRECORDCORE rec = d.store.RecordAt(node);
   if (v == View::Icon) {
-    const Node& n = d.store.at(node);
+    const IconPlace& n = PlaceOf(d, node);
     const int row = b.row + (n.y - d.top) * kIconSlotRows + 1;
     if (row < b.row || row >= b.row + b.rows) return false;
     *out = CellRect{n.x * kIconSlotCols, row, kIconSlotCols - 1, 1};
@@ -654,7 +654,7 @@ void ScrollTo(CnrData& d, uint32_t node) {
   const Body b = BodyOf(d);
   if (CurrentView(d) == View::Icon) {
     const int slots = std::max(1, b.rows / kIconSlotRows);
-    const int y = d.store.at(node).y;
+    const int y = PlaceOf(d, node).y;
     if (y < d.top) d.top = y;
     if (y >= d.top + slots) d.top = y - slots + 1;
     return;
@@ -710,22 +710,59 @@ void ClampScroll(CnrData& d) {
 namespace {
 
 void Place(CnrData& d, uint32_t node, int per) {
-  Node& n = d.store.at(node);
+  std::vector<IconPlace>& at = d.places.at;
+  if (at.size() <= node) at.resize(node + 1);  // grows geometrically, as a fill asks
   if (d.iconNextX >= per) {
     d.iconNextX = 0;
     ++d.iconNextY;
   }
-  n.x = d.iconNextX;
-  n.y = d.iconNextY;
+  at[node] = IconPlace{d.iconNextX, d.iconNextY};
   if (++d.iconNextX >= per) {
     d.iconNextX = 0;
     ++d.iconNextY;
   }
 }
 
+// Every top-level record on the grid again, in item order, from the top left.
+void LayOutIcons(CnrData& d) {
+  d.iconNextX = d.iconNextY = 0;
+  const int per = IconsPerRow(d);
+  for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) Place(d, n, per);
+  ++d.placeVersion;
+}
+
+// Makes the container keep icon places from now on; the first time, lays the top level out. An
+// empty container has none to keep (a window shown empty in the icon view, then switched to
+// another before it is filled, keeps none).
+void KeepIconPlaces(CnrData& d) {
+  if (d.places.kept || d.store.topLevel() == 0) return;
+  d.places.kept = true;
+  LayOutIcons(d);
+}
+
 }  // namespace
 
+const IconPlace& PlaceOf(CnrData& d, uint32_t node) {
+  KeepIconPlaces(d);
+  static const IconPlace kNowhere;  // a record below the top level has no place of its own
+  return node < d.places.at.size() ? d.places.at[node] : kNowhere;
+}
+
+bool KeepsIconPlaces(const CnrData& d) { return d.places.kept; }
+
+void ForgetIconPlaces(CnrData& d) {
+  if (CurrentView(d) == View::Icon) return;  // its next records go on after the last place
+  IconPlaces().at.swap(d.places.at);
+  d.places.kept = false;
+  ++d.placeVersion;
+}
+
 void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before) {
+  if (!d.places.kept) {
+    // Laying the top level out places the new records too (the index is not built yet).
+    if (CurrentView(d) == View::Icon) KeepIconPlaces(d);
+    return;
+  }
   IconIndex& ix = d.icons;
   const bool grow = ix.valid && ix.storeVersion == before && ix.placeVersion == d.placeVersion &&
                     CurrentView(d) == View::Icon;
@@ -733,7 +770,7 @@ void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before)
   for (uint32_t node : nodes) {
     Place(d, node, per);
     if (grow) {
-      const Node& n = d.store.at(node);
+      const IconPlace& n = d.places.at[node];
       const size_t y = static_cast<size_t>(n.y);
       if (ix.rows.size() <= y) ix.rows.resize(y + 1);
       ix.rows[y].push_back(node);
@@ -754,14 +791,13 @@ void PlaceIcons(CnrData& d, const std::vector<uint32_t>& nodes, uint64_t before)
 }
 
 void Arrange(CnrData& d) {
-  d.iconNextX = d.iconNextY = 0;
-  const int per = IconsPerRow(d);
-  for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) Place(d, n, per);
-  ++d.placeVersion;
+  // Without kept places there is nothing to arrange: the first look lays them out in item order.
+  if (d.places.kept) LayOutIcons(d);
   d.top = 0;
 }
 
 const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d) {
+  KeepIconPlaces(d);
   IconIndex& ix = d.icons;
   if (ix.valid && ix.storeVersion == d.store.version() && ix.placeVersion == d.placeVersion) {
     return ix.rows;
@@ -771,7 +807,7 @@ const std::vector<std::vector<uint32_t>>& IconRows(CnrData& d) {
   ix.minX = 0;
   ix.maxX = -1;
   for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.Next(n)) {
-    const Node& node = d.store.at(n);
+    const IconPlace& node = d.places.at[n];
     const size_t y = static_cast<size_t>(std::max(0, node.y));
     if (ix.rows.size() <= y) ix.rows.resize(y + 1);
     ix.rows[y].push_back(n);

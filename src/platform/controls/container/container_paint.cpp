@@ -91,9 +91,9 @@ void IconView(Surface& s, CnrData& d, const Body& b) {
   const auto& grid = IconRows(d);
   for (int y = std::max(0, d.top); y < d.top + slots && static_cast<size_t>(y) < grid.size(); ++y) {
     for (uint32_t m : grid[static_cast<size_t>(y)]) {
-      const Node& n = d.store.at(m);
-      const int col = n.x * kIconSlotCols;
-      const int row = b.row + (n.y - d.top) * kIconSlotRows;
+      const IconPlace& at = PlaceOf(d, m);
+      const int col = at.x * kIconSlotCols;
+      const int row = b.row + (at.y - d.top) * kIconSlotRows;
       if (col >= b.cols) continue;
       PRECORDCORE rec = d.store.RecordAt(m);
       const Glyph g = IconGlyph(rec->hptrIcon);
@@ -102,7 +102,8 @@ void IconView(Surface& s, CnrData& d, const Body& b) {
       if (row + 1 < b.row + b.rows) {
         const std::string_view text = TextOf(d, rec);
         const int w = std::min(TextCells(text), slotCols);
-        RecordText(s, d, n, col + (slotCols - w) / 2, row + 1, slotCols - (slotCols - w) / 2, text);
+        RecordText(s, d, d.store.at(m), col + (slotCols - w) / 2, row + 1,
+                   slotCols - (slotCols - w) / 2, text);
       }
     }
   }

@@ -2,9 +2,11 @@
 // container's own sources only.
 //
 // A record can be in several containers at once; each container keeps its own node for it, with
-// the record's parent, order, icon position and emphasis in that container, so that nothing
-// one container does is seen by another. Nodes live in chunks and are named by 32-bit indices
-// (0 is the invisible root whose children are the top level), which keeps a node at 40 bytes.
+// the record's parent, order and emphasis in that container, so that nothing one container does
+// is seen by another. Nodes live in chunks and are named by 32-bit indices (0 is the invisible
+// root whose children are the top level), which keeps a node at 32 bytes. The icon view's places
+// are not here: the container keeps them beside the store by node number, and only once that
+// view needs them.
 //
 // Siblings form a list through `next`; `prev` of the first child names the last child, so
 // appending at the end of a level, CMA_LAST and CMA_PREV are O(1).
@@ -29,12 +31,10 @@ struct Node {
   uint32_t first = 0;  // first child
   uint32_t next = 0;   // next sibling, 0 at the end of the level
   uint32_t prev = 0;   // previous sibling; for the first child: the last child
-  int32_t x = 0;       // icon view position, in cells from the workspace's top left
-  int32_t y = 0;
   uint32_t state = 0;  // this container's CRA_ bits for the record
   uint32_t row = 0;    // the view's row of it, when its row index names it there (layout)
 };
-static_assert(sizeof(Node) == 40, "a node is part of every record's cost in each container");
+static_assert(sizeof(Node) == 32, "a node is part of every record's cost in each container");
 
 enum class Where { First, End, After };
 
