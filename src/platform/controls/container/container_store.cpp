@@ -405,20 +405,33 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   const auto less = [fn, storage](PRECORDCORE a, PRECORDCORE b) {
     return static_cast<SHORT>(fn(a, b, storage)) < 0;
   };
+  // A level often is in order already, or its first part is (a scan lists a directory in its
+  // own order; records appended after a sort). The part already in order costs a comparison a
+  // record to find, which a sort of random records ends after a few, and it is worth more:
+  // a level in order keeps its links as they are, and an ordered first half need not be sorted,
+  // nor its place in the new order linked again as far as it comes first in the merge.
+  const size_t count = recs.size();
+  const size_t ordered =
+      static_cast<size_t>(std::is_sorted_until(recs.begin(), recs.end(), less) - recs.begin());
+  if (ordered == count) return;
   // As std::stable_sort does: each half sorted, then the halves merged through a copy of the
   // first. The level is linked again during that merge, which has just read each record and so
   // brought its header (holding the node's place) into the cache; a pass of its own after the
   // sort would miss the cache at every header.
-  const size_t count = recs.size();
-  const size_t half = (count + 1) / 2;
-  std::stable_sort(recs.begin(), recs.begin() + half, less);
+  const bool leftInPlace = ordered >= (count + 1) / 2;
+  const size_t half = leftInPlace ? ordered : (count + 1) / 2;
+  if (!leftInPlace) std::stable_sort(recs.begin(), recs.begin() + half, less);
   std::stable_sort(recs.begin() + half, recs.end(), less);
-  std::vector<PRECORDCORE> left(recs.begin(), recs.begin() + half);
-  PRECORDCORE* out = recs.data();
-  const PRECORDCORE* l = left.data();
-  const PRECORDCORE* const lEnd = l + half;
   const PRECORDCORE* r = recs.data() + half;
   const PRECORDCORE* const rEnd = recs.data() + count;
+  // The left records that come before the first right one keep their places; when the left
+  // half is as the level was, their links too.
+  const size_t kept = static_cast<size_t>(
+      std::upper_bound(recs.begin(), recs.begin() + half, *r, less) - recs.begin());
+  std::vector<PRECORDCORE> left(recs.begin() + kept, recs.begin() + half);
+  PRECORDCORE* out = recs.data() + kept;
+  const PRECORDCORE* l = left.data();
+  const PRECORDCORE* const lEnd = l + left.size();
   uint32_t first = 0;
   uint32_t prev = 0;
   const auto link = [this, &first, &prev](PRECORDCORE rec) {
@@ -431,6 +444,12 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
     at(n).prev = prev;
     prev = n;
   };
+  if (leftInPlace && kept > 0) {
+    first = at(parent).first;
+    prev = HeldNode(HeaderOf(recs[kept - 1]));
+  } else {
+    for (size_t i = 0; i < kept; ++i) link(recs[i]);
+  }
   while (l != lEnd && r != rEnd) {
     // Ties go to the left half: the order of equal records stays as it was.
     const PRECORDCORE rec = less(*r, *l) ? *r++ : *l++;
