@@ -432,21 +432,14 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   PRECORDCORE* out = recs.data() + kept;
   const PRECORDCORE* l = left.data();
   const PRECORDCORE* const lEnd = l + left.size();
-  uint32_t first = 0;
-  uint32_t prev = 0;
-  const auto link = [this, &first, &prev](PRECORDCORE rec) {
-    const uint32_t n = HeldNode(HeaderOf(rec));
-    if (prev) {
-      at(prev).next = n;
-    } else {
-      first = n;
-    }
-    at(n).prev = prev;
-    prev = n;
-  };
-  if (leftInPlace && kept > 0) {
-    first = at(parent).first;
-    prev = HeldNode(HeaderOf(recs[kept - 1]));
+  // The nodes in their new order, taken from the headers as the merge reads the records (in the
+  // cache then); when the left half keeps its links, the first is the last of those kept.
+  std::vector<uint32_t> order;
+  order.reserve(count - kept + 1);
+  const bool anchored = leftInPlace && kept > 0;
+  const auto link = [this, &order](PRECORDCORE rec) { order.push_back(HeldNode(HeaderOf(rec))); };
+  if (anchored) {
+    link(recs[kept - 1]);
   } else {
     for (size_t i = 0; i < kept; ++i) link(recs[i]);
   }
@@ -462,8 +455,35 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   }
   // The rest of the right half is already in place.
   for (; r != rEnd; ++r) link(*r);
-  at(prev).next = 0;
-  at(first).prev = prev;  // the first names the last
+  Relink(parent, order, anchored);
+}
+
+void Store::Relink(uint32_t parent, const std::vector<uint32_t>& order, bool anchored) {
+  const uint32_t first = anchored ? at(parent).first : order.front();
+  const size_t last = order.size() - 1;
+  const auto write = [this, &order, anchored, last](size_t i) {
+    Node& node = at(order[i]);
+    if (i > 0) {
+      node.prev = order[i - 1];
+    } else if (!anchored) {
+      node.prev = 0;
+    }
+    node.next = i < last ? order[i + 1] : 0;
+  };
+  // Nodes in a new order lie anywhere in memory: written in that order, each is a cache miss.
+  // A large level is written in memory order instead, through each node's place in the order
+  // (4 bytes a node, which the caches hold), the way the caches fetch ahead.
+  constexpr size_t kInMemoryOrderFrom = 4096;
+  if (order.size() < kInMemoryOrderFrom || order.size() < used_ / 4) {
+    for (size_t i = 0; i <= last; ++i) write(i);
+  } else {
+    std::vector<uint32_t> place(used_);  // 0: keeps its links; else 1 + its place in `order`
+    for (size_t i = 0; i <= last; ++i) place[order[i]] = static_cast<uint32_t>(i + 1);
+    for (uint32_t n = 1; n < used_; ++n) {
+      if (place[n]) write(place[n] - 1);
+    }
+  }
+  at(first).prev = order[last];  // the first names the last
   at(parent).first = first;
 }
 
