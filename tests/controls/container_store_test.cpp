@@ -431,9 +431,19 @@ TEST(ContainerStore, SortOrdersEveryLevelStably) {
 // and backwards; "s" compares first letters only, so ties show whether the order was kept.
 TEST(ContainerStore, EverySortStartsFromTheCurrentOrder) {
   const char* const cases[] = {
-      "+b2 +a2 +b1 +a1 s s n s",         "+b2 +a2 s +a1 +b1 s n",
-      "+c1 +b2 +a2 s ^b1 s -a2 s",       "+b2 +a2 +b1 s k s -a2 +a1 s n",
+      "+b2 +a2 +b1 +a1 s s n s",
+      "+b2 +a2 s +a1 +b1 s n",
+      "+c1 +b2 +a2 s ^b1 s -a2 s",
+      "+b2 +a2 +b1 s k s -a2 +a1 s n",
       "+a3 +a2 +a1 n -a1 -a2 -a3 +b1 s",
+      // Levels already in order in full or in their first part, whose links are partly kept:
+      // the first out of order goes behind its ties, to the front, or behind the first.
+      "+a1 +a2 +b1 +c1 +d1 s n",
+      "+a1 +a2 +b1 +c1 +b2 s",
+      "+b1 +c1 +d1 +a1 s",
+      "+a1 +b1 +c1 +a2 s",
+      "+a1 +b1 +a2 +c1 +a3 +b2 s",
+      "+a2 +b1 s +a1 n ^c1 s",
   };
   for (const char* steps : cases) {
     SCOPED_TRACE(steps);

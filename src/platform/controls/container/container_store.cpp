@@ -405,32 +405,44 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   const auto less = [fn, storage](PRECORDCORE a, PRECORDCORE b) {
     return static_cast<SHORT>(fn(a, b, storage)) < 0;
   };
+  // A level often is in order already, or its first part is (a scan lists a directory in its
+  // own order; records appended after a sort). The part already in order costs a comparison a
+  // record to find, which a sort of random records ends after a few, and it is worth more:
+  // a level in order keeps its links as they are, and an ordered first half need not be sorted,
+  // nor its place in the new order linked again as far as it comes first in the merge.
+  const size_t count = recs.size();
+  const size_t ordered =
+      static_cast<size_t>(std::is_sorted_until(recs.begin(), recs.end(), less) - recs.begin());
+  if (ordered == count) return;
   // As std::stable_sort does: each half sorted, then the halves merged through a copy of the
   // first. The level is linked again during that merge, which has just read each record and so
   // brought its header (holding the node's place) into the cache; a pass of its own after the
   // sort would miss the cache at every header.
-  const size_t count = recs.size();
-  const size_t half = (count + 1) / 2;
-  std::stable_sort(recs.begin(), recs.begin() + half, less);
+  const bool leftInPlace = ordered >= (count + 1) / 2;
+  const size_t half = leftInPlace ? ordered : (count + 1) / 2;
+  if (!leftInPlace) std::stable_sort(recs.begin(), recs.begin() + half, less);
   std::stable_sort(recs.begin() + half, recs.end(), less);
-  std::vector<PRECORDCORE> left(recs.begin(), recs.begin() + half);
-  PRECORDCORE* out = recs.data();
-  const PRECORDCORE* l = left.data();
-  const PRECORDCORE* const lEnd = l + half;
   const PRECORDCORE* r = recs.data() + half;
   const PRECORDCORE* const rEnd = recs.data() + count;
-  uint32_t first = 0;
-  uint32_t prev = 0;
-  const auto link = [this, &first, &prev](PRECORDCORE rec) {
-    const uint32_t n = HeldNode(HeaderOf(rec));
-    if (prev) {
-      at(prev).next = n;
-    } else {
-      first = n;
-    }
-    at(n).prev = prev;
-    prev = n;
-  };
+  // The left records that come before the first right one keep their places; when the left
+  // half is as the level was, their links too.
+  const size_t kept = static_cast<size_t>(
+      std::upper_bound(recs.begin(), recs.begin() + half, *r, less) - recs.begin());
+  std::vector<PRECORDCORE> left(recs.begin() + kept, recs.begin() + half);
+  PRECORDCORE* out = recs.data() + kept;
+  const PRECORDCORE* l = left.data();
+  const PRECORDCORE* const lEnd = l + left.size();
+  // The nodes in their new order, taken from the headers as the merge reads the records (in the
+  // cache then); when the left half keeps its links, the first is the last of those kept.
+  std::vector<uint32_t> order;
+  order.reserve(count - kept + 1);
+  const bool anchored = leftInPlace && kept > 0;
+  const auto link = [this, &order](PRECORDCORE rec) { order.push_back(HeldNode(HeaderOf(rec))); };
+  if (anchored) {
+    link(recs[kept - 1]);
+  } else {
+    for (size_t i = 0; i < kept; ++i) link(recs[i]);
+  }
   while (l != lEnd && r != rEnd) {
     // Ties go to the left half: the order of equal records stays as it was.
     const PRECORDCORE rec = less(*r, *l) ? *r++ : *l++;
@@ -443,8 +455,35 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   }
   // The rest of the right half is already in place.
   for (; r != rEnd; ++r) link(*r);
-  at(prev).next = 0;
-  at(first).prev = prev;  // the first names the last
+  Relink(parent, order, anchored);
+}
+
+void Store::Relink(uint32_t parent, const std::vector<uint32_t>& order, bool anchored) {
+  const uint32_t first = anchored ? at(parent).first : order.front();
+  const size_t last = order.size() - 1;
+  const auto write = [this, &order, anchored, last](size_t i) {
+    Node& node = at(order[i]);
+    if (i > 0) {
+      node.prev = order[i - 1];
+    } else if (!anchored) {
+      node.prev = 0;
+    }
+    node.next = i < last ? order[i + 1] : 0;
+  };
+  // Nodes in a new order lie anywhere in memory: written in that order, each is a cache miss.
+  // A large level is written in memory order instead, through each node's place in the order
+  // (4 bytes a node, which the caches hold), the way the caches fetch ahead.
+  constexpr size_t kInMemoryOrderFrom = 4096;
+  if (order.size() < kInMemoryOrderFrom || order.size() < used_ / 4) {
+    for (size_t i = 0; i <= last; ++i) write(i);
+  } else {
+    std::vector<uint32_t> place(used_);  // 0: keeps its links; else 1 + its place in `order`
+    for (size_t i = 0; i <= last; ++i) place[order[i]] = static_cast<uint32_t>(i + 1);
+    for (uint32_t n = 1; n < used_; ++n) {
+      if (place[n]) write(place[n] - 1);
+    }
+  }
+  at(first).prev = order[last];  // the first names the last
   at(parent).first = first;
 }
 

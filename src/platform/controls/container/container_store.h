@@ -123,6 +123,9 @@ class Store {
   // Sorts `recs`, the records of one level in item order, stably with `fn`, and links the
   // level's nodes in the new order.
   void SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCNRSORT fn, PVOID storage);
+  // Links the level's nodes in `order`; `anchored`: its first node and those before it keep
+  // their links, only its link to the next is written.
+  void Relink(uint32_t parent, const std::vector<uint32_t>& order, bool anchored);
 
   uint32_t id_;
   std::vector<Chunk> chunks_;
