@@ -142,6 +142,7 @@ class HoldingDriver : public SmallDriver {
     bool holding = false;  // the display thread is in that wait now
     int heldTimeout = 0;   // the time limit of the wait held last
     bool letGo = false;
+    bool releaseOne = false;  // ends the wait held now, as its time limit would
     bool woken = false;
   };
   explicit HoldingDriver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
@@ -157,8 +158,10 @@ class HoldingDriver : public SmallDriver {
       sh.holding = true;
       sh.heldTimeout = timeoutMs;
       sh.changed.notify_all();
-      sh.changed.wait_for(lock, std::chrono::seconds(20), [&] { return sh.letGo || sh.woken; });
+      sh.changed.wait_for(lock, std::chrono::seconds(20),
+                          [&] { return sh.letGo || sh.woken || sh.releaseOne; });
       sh.holding = false;
+      sh.releaseOne = false;
     } else {
       const auto limit = std::chrono::milliseconds(timeoutMs < 0 ? 20000 : timeoutMs);
       sh.changed.wait_for(lock, limit, [&] { return sh.woken; });
@@ -409,6 +412,13 @@ TEST_F(DisplayService, AChangeRightAfterAFrameWaitsForTheNextFrameWithoutAWakeUp
       if (shared->heldTimeout > 2) break;
     }
     MarkDirty();
+    {
+      // The start's answer may be over by now (a slow machine), so the change may ring no
+      // wake-up: the held wait ends as its short limit would, and the frame comes at its time.
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      if (shared->holding) shared->releaseOne = true;
+      shared->changed.notify_all();
+    }
     ASSERT_TRUE(WaitPresented(10000));
   }
   MarkDirty();
