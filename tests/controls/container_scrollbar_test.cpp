@@ -224,6 +224,18 @@ struct Mouse {
   int toCol = -1, toRow = -1;  // a drag when set
 };
 
+// Each action in turn, the desktop settled after each.
+void Play(plat::testing::TestDesktop& desk, const std::vector<Mouse>& actions) {
+  for (const Mouse& m : actions) {
+    if (m.toCol >= 0) {
+      desk.Drag(m.col, m.row, m.toCol, m.toRow);
+    } else {
+      desk.Click(m.col, m.row);
+    }
+    ASSERT_TRUE(desk.WaitIdle());
+  }
+}
+
 struct MouseCase {
   const char* what;
   int start;  // the first row (or flowed column) shown before
@@ -255,14 +267,7 @@ TEST_F(ContainerScrollBars, TheMouseStepsPagesAndDragsAListsBar) {
   });
   for (const MouseCase& c : kListMice) {
     ScrollToRow(c.start);
-    for (const Mouse& m : c.actions) {
-      if (m.toCol >= 0) {
-        desk.Drag(m.col, m.row, m.toCol, m.toRow);
-      } else {
-        desk.Click(m.col, m.row);
-      }
-      ASSERT_TRUE(desk.WaitIdle());
-    }
+    Play(desk, c.actions);
     EXPECT_EQ(Top(), c.first) << c.what << "\n" << desk.ScreenText();
   }
   // The bar scrolls the view only: the cursor stays on the first record, nothing is selected,
@@ -295,14 +300,7 @@ TEST_F(ContainerScrollBars, TheMouseWorksAFlowedViewsBarSideways) {
       d->left = c.start;
       plat::cnr::Redraw(*d);
     });
-    for (const Mouse& m : c.actions) {
-      if (m.toCol >= 0) {
-        desk.Drag(m.col, m.row, m.toCol, m.toRow);
-      } else {
-        desk.Click(m.col, m.row);
-      }
-      ASSERT_TRUE(desk.WaitIdle());
-    }
+    Play(desk, c.actions);
     EXPECT_EQ(Left(), c.first) << c.what << "\n" << desk.ScreenText();
   }
 }
