@@ -24,9 +24,10 @@ Store::Chunk Store::NewChunk() {
   void* mem =
       mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mem == MAP_FAILED) throw std::bad_alloc();
-  Node* nodes = static_cast<Node*>(mem);
-  std::uninitialized_default_construct_n(nodes, kChunkNodes);
-  return Chunk(nodes);
+  // The nodes are made as they are handed out (NewNode): a page of the chunk becomes resident
+  // only once a node on it is used, so a container of a few records costs a page, not a chunk,
+  // and a large one no more than the nodes it has.
+  return Chunk(static_cast<Node*>(mem));
 }
 
 void Store::ChunkUnmap::operator()(Node* nodes) const {
@@ -41,7 +42,15 @@ uint32_t NewContainerId() {
   return id;
 }
 
-Store::Store(uint32_t id) : id_(id) { chunks_.push_back(NewChunk()); }
+Store::Store(uint32_t id) : id_(id) { Restart(); }
+
+void Store::Restart() {
+  chunks_.clear();
+  chunks_.push_back(NewChunk());
+  new (&at(kRoot)) Node();
+  used_ = 1;
+  freeHead_ = 0;
+}
 
 uint32_t Store::Find(const RecordHeader* h) const {
   // The header names a node of one container; it is ours when our node of that index names
@@ -92,13 +101,15 @@ uint32_t Store::NewNode(RecordHeader* h) {
   if (freeHead_) {
     n = freeHead_;
     freeHead_ = at(n).next;
+    at(n) = Node{};
   } else {
-    n = used_++;
+    n = used_;
     if ((n >> kChunkBits) >= chunks_.size()) {
       chunks_.push_back(NewChunk());
     }
+    new (&at(n)) Node();  // the first node made at this place (NewChunk)
+    ++used_;
   }
-  at(n) = Node{};
   at(n).SetRec(h);
   Bind(h, n);
   return n;
@@ -284,10 +295,7 @@ void Store::Clear(std::vector<RecordHeader*>* out) {
     }
     chunk.reset();
   }
-  chunks_.clear();
-  chunks_.push_back(NewChunk());
-  used_ = 1;
-  freeHead_ = 0;
+  Restart();
   std::unordered_map<const RecordHeader*, uint32_t>().swap(elsewhere_);
   size_ = top_ = parents_ = 0;
   Changed(false);

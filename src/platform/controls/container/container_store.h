@@ -146,6 +146,8 @@ class Store {
   };
   using Chunk = std::unique_ptr<Node[], ChunkUnmap>;
   static Chunk NewChunk();  // std::bad_alloc when memory runs out
+  // One chunk holding the root alone.
+  void Restart();
 
   // The node of a record this store is known to hold.
   uint32_t HeldNode(const RecordHeader* h) const;
