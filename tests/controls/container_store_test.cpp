@@ -4,10 +4,13 @@
 #include "controls/container/container_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -200,6 +203,30 @@ TEST(ContainerStore, ARecordANodeCannotHoldIsRefusedAsOutOfMemory) {
   plat::failpoint::DisarmAll();
   ASSERT_TRUE(s.Insert(chain, 3, Store::kRoot, Where::First, 0, &err)) << "the records are whole";
   EXPECT_EQ(Level(s, Store::kRoot), "xyza");
+  std::vector<RecordHeader*> out;
+  s.Clear(&out);
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+// A store's chunk of nodes becomes resident as its nodes are used: a container of a few
+// records costs a page of nodes, not the whole chunk.
+TEST(ContainerStore, AFewRecordsMakeOnlyTheirPagesOfNodesResident) {
+  std::string thp;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), thp);
+  if (thp.find("[always]") != std::string::npos) {
+    GTEST_SKIP() << "huge pages on every mapping make whole chunks resident at the first touch";
+  }
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  ASSERT_TRUE(s.Insert(Chain("abc"), 3, Store::kRoot, Where::End, 0, &err));
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t kChunkBytes = size_t{4096} * sizeof(Node);
+  std::vector<unsigned char> resident((kChunkBytes + page - 1) / page);
+  ASSERT_EQ(mincore(&s.at(Store::kRoot), kChunkBytes, resident.data()), 0);
+  EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }),
+            1);
   std::vector<RecordHeader*> out;
   s.Clear(&out);
   Release(out, true);
