@@ -4,20 +4,26 @@
 #include "controls/container/container_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "controls/container/container_record.h"
+#include "kernel/failpoint.h"
+#include "support/failpoints.h"
 
 namespace {
 
 using plat::cnr::HeaderOf;
+using plat::cnr::Node;
 using plat::cnr::RecordHeader;
 using plat::cnr::Store;
 using plat::cnr::Where;
@@ -137,6 +143,93 @@ TEST(ContainerStore, InsertionIsAllOrNothing) {
   s.Clear(&out);
   Release(out, true);
   for (PRECORDCORE r : {fresh, y, loop}) EXPECT_TRUE(plat::cnr::FreeUnheld(HeaderOf(r)));
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+// A node keeps its record and its state in one word: neither may reach into the other, at the
+// lowest and highest addresses a node holds and with every state bit set. The addresses are
+// never read.
+TEST(ContainerStore, ANodeKeepsItsRecordAndItsStateApart) {
+  constexpr uintptr_t kTop = (uintptr_t{1} << Node::kPointerBits) - 8;
+  const uintptr_t addresses[] = {8, 0x5555'5555'5550, 0x7fff'ffff'fff8, kTop};
+  for (const uintptr_t a : addresses) {
+    SCOPED_TRACE(a);
+    auto* h = reinterpret_cast<RecordHeader*>(a);
+    ASSERT_TRUE(Node::Holds(h));
+    Node n;
+    n.SetState(CRA_SELECTED | CRA_SOURCE);
+    n.SetRec(h);
+    EXPECT_EQ(n.rec(), h);
+    EXPECT_EQ(n.state(), CRA_SELECTED | CRA_SOURCE) << "setting the record keeps the state";
+    n.SetState(0xFFFFFFFF);
+    EXPECT_EQ(n.state(), Node::kStateBits) << "only the state's own bits are kept";
+    EXPECT_EQ(n.rec(), h) << "every state bit set leaves the record alone";
+    n.ClearState(CRA_SELECTED | CRA_EXPANDED);
+    EXPECT_EQ(n.state(), Node::kStateBits & ~(CRA_SELECTED | CRA_EXPANDED));
+    n.ClearState(0xFFFFFFFF);
+    EXPECT_EQ(n.state(), 0u);
+    EXPECT_EQ(n.rec(), h);
+    n.SetRec(nullptr);
+    EXPECT_EQ(n.rec(), nullptr);
+  }
+  EXPECT_FALSE(Node::Holds(reinterpret_cast<RecordHeader*>(kTop + 8)));
+  EXPECT_FALSE(Node::Holds(reinterpret_cast<RecordHeader*>(~uintptr_t{7})));
+}
+
+// A record at an address a node cannot hold (the failpoint stands for one: such addresses are
+// not handed out here) is refused as memory running out, and the chain it came in goes in not
+// at all, however far its insertion had come.
+TEST(ContainerStore, ARecordANodeCannotHoldIsRefusedAsOutOfMemory) {
+  test_support::FailpointGuard guard;
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  ASSERT_TRUE(s.Insert(Chain("a"), 1, Store::kRoot, Where::End, 0, &err));
+  PRECORDCORE chain = Chain("xyz");
+  for (const int skip : {0, 2}) {  // the first record, and the last after two were linked
+    SCOPED_TRACE(skip);
+    plat::failpoint::Arm("ContainerRecordAddress", PMERR_NO_MEMORY, 1, skip);
+    err = PMERR_OK;
+    EXPECT_FALSE(s.Insert(chain, 3, Store::kRoot, Where::First, 0, &err));
+    EXPECT_EQ(err, ULONG{PMERR_NO_MEMORY});
+    EXPECT_EQ(Level(s, Store::kRoot), "a");
+    EXPECT_EQ(Backwards(s, Store::kRoot), "a");
+    EXPECT_EQ(s.size(), 1u);
+    for (PRECORDCORE r : Vec(chain)) {
+      EXPECT_EQ(s.FindRecord(r), 0u);
+      EXPECT_EQ(plat::cnr::Holders(HeaderOf(r)), 0u) << "a refused record gains no holder";
+    }
+  }
+  plat::failpoint::DisarmAll();
+  ASSERT_TRUE(s.Insert(chain, 3, Store::kRoot, Where::First, 0, &err)) << "the records are whole";
+  EXPECT_EQ(Level(s, Store::kRoot), "xyza");
+  std::vector<RecordHeader*> out;
+  s.Clear(&out);
+  Release(out, true);
+  EXPECT_EQ(plat::cnr::LiveRecords(), base);
+}
+
+// A store's chunk of nodes becomes resident as its nodes are used: a container of a few
+// records costs a page of nodes, not the whole chunk.
+TEST(ContainerStore, AFewRecordsMakeOnlyTheirPagesOfNodesResident) {
+  std::string thp;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), thp);
+  if (thp.find("[always]") != std::string::npos) {
+    GTEST_SKIP() << "huge pages on every mapping make whole chunks resident at the first touch";
+  }
+  const size_t base = plat::cnr::LiveRecords();
+  Store s(plat::cnr::NewContainerId());
+  ERRORID err = 0;
+  ASSERT_TRUE(s.Insert(Chain("abc"), 3, Store::kRoot, Where::End, 0, &err));
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t kChunkBytes = size_t{4096} * sizeof(Node);
+  std::vector<unsigned char> resident((kChunkBytes + page - 1) / page);
+  ASSERT_EQ(mincore(&s.at(Store::kRoot), kChunkBytes, resident.data()), 0);
+  EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }),
+            1);
+  std::vector<RecordHeader*> out;
+  s.Clear(&out);
+  Release(out, true);
   EXPECT_EQ(plat::cnr::LiveRecords(), base);
 }
 

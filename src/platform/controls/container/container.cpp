@@ -105,7 +105,7 @@ MRESULT InsertRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
   }
   // The sender has put its leased record somewhere that holds it now.
   if (const HMQ sender = CurrentSenderQueue()) {
-    for (uint32_t n : added) EndLease(sender, d.store.at(n).rec);
+    for (uint32_t n : added) EndLease(sender, d.store.at(n).rec());
   }
   if (parent == Store::kRoot) PlaceIcons(d, added, before);
   if (d.info.pSortRecord) {
@@ -127,12 +127,12 @@ void ForgetSubtree(CnrData& d, uint32_t n) {
     return 0u;
   }();
   for (uint32_t m = n; m && m != stop; m = d.store.PreorderNext(m)) {
-    const ULONG st = d.store.at(m).state;
+    const ULONG st = d.store.at(m).state();
     if (st & CRA_SELECTED) --d.selected;
     if (st & CRA_SOURCE) --d.sourced;
     if (d.cursor == m) d.cursor = 0;
     if (d.anchor == m) d.anchor = 0;
-    ForgetEditOf(d, d.store.at(m).rec);
+    ForgetEditOf(d, d.store.at(m).rec());
   }
 }
 
@@ -216,7 +216,7 @@ MRESULT QueryRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
         return Fail(PMERR_INVALID_FLAG, kMinusOne);
     }
   }
-  LeaseToSender(result ? s.at(result).rec : nullptr);
+  LeaseToSender(result ? s.at(result).rec() : nullptr);
   return MRFROMP(s.RecordAt(result));
 }
 
@@ -259,7 +259,7 @@ MRESULT QueryEmphasis(CnrData& d, MPARAM mp1, MPARAM mp2) {
   uint32_t found = 0;
   if (!(counted && (total == 0 || (ordinal != SIZE_MAX && ordinal >= total)))) {
     for (uint32_t m = from; m; m = s.PreorderNext(m)) {
-      if ((s.at(m).state & attr) == attr) {
+      if ((s.at(m).state() & attr) == attr) {
         found = m;
         break;
       }
@@ -271,7 +271,7 @@ MRESULT QueryEmphasis(CnrData& d, MPARAM mp1, MPARAM mp2) {
     d.walk.version = version;
     d.walk.ordinal = ordinal == SIZE_MAX ? SIZE_MAX : ordinal + 1;
   }
-  LeaseToSender(found ? s.at(found).rec : nullptr);
+  LeaseToSender(found ? s.at(found).rec() : nullptr);
   return MRFROMP(s.RecordAt(found));
 }
 
@@ -323,7 +323,7 @@ MRESULT ExpandOrCollapse(HWND hwnd, CnrData& d, MPARAM mp1, bool expand) {
     if (expand) return Fail(PMERR_INVALID_RECORD, MRFROMLONG(FALSE));
     // Collapse everything.
     for (uint32_t n = d.store.FirstChild(Store::kRoot); n; n = d.store.PreorderNext(n)) {
-      d.store.at(n).state &= ~CRA_EXPANDED;
+      d.store.at(n).ClearState(CRA_EXPANDED);
     }
     ++d.layoutVersion;
     Redraw(d);

@@ -13,13 +13,13 @@ void ClearSelected(CnrData& d, uint32_t keep) {
   nodes.swap(d.selectedNodes);
   for (uint32_t m : nodes) {
     Node& n = d.store.at(m);
-    if (m == keep || !(n.state & CRA_SELECTED)) continue;
-    n.state &= ~CRA_SELECTED;
+    if (m == keep || !(n.state() & CRA_SELECTED)) continue;
+    n.ClearState(CRA_SELECTED);
     --d.selected;
     ++d.emphasisVersion;
   }
   nodes.clear();
-  if (keep && (d.store.at(keep).state & CRA_SELECTED)) nodes.push_back(keep);
+  if (keep && (d.store.at(keep).state() & CRA_SELECTED)) nodes.push_back(keep);
   d.selectedNodes.swap(nodes);  // its memory is used again by the next selection
 }
 
@@ -33,32 +33,36 @@ void NoteSelected(CnrData& d, uint32_t node) {
   if (v.size() < 2 * d.selected + 64) return;
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
-  std::erase_if(v, [&](uint32_t m) { return !(d.store.at(m).state & CRA_SELECTED); });
+  std::erase_if(v, [&](uint32_t m) { return !(d.store.at(m).state() & CRA_SELECTED); });
 }
 
 }  // namespace
 
 void SetEmphasis(CnrData& d, uint32_t node, ULONG attrs, bool on) {
   Node& n = d.store.at(node);
-  const ULONG before = n.state;
+  const ULONG before = n.state();
   if ((attrs & CRA_SELECTED) && on && (d.style & CCS_SINGLESEL) && d.selected) {
     ClearSelected(d, node);
   }
   if ((attrs & CRA_CURSORED) && on && d.cursor && d.cursor != node) {
-    d.store.at(d.cursor).state &= ~CRA_CURSORED;
+    d.store.at(d.cursor).ClearState(CRA_CURSORED);
   }
-  n.state = on ? (n.state | attrs) : (n.state & ~attrs);
-  const ULONG changed = before ^ n.state;
+  if (on) {
+    n.SetState(attrs);
+  } else {
+    n.ClearState(attrs);
+  }
+  const ULONG changed = before ^ n.state();
   if (changed & CRA_SELECTED) {
-    if (n.state & CRA_SELECTED) {
+    if (n.state() & CRA_SELECTED) {
       ++d.selected;
       NoteSelected(d, node);
     } else {
       --d.selected;
     }
   }
-  if (changed & CRA_SOURCE) (n.state & CRA_SOURCE) ? ++d.sourced : --d.sourced;
-  if (changed & CRA_CURSORED) d.cursor = (n.state & CRA_CURSORED) ? node : 0;
+  if (changed & CRA_SOURCE) (n.state() & CRA_SOURCE) ? ++d.sourced : --d.sourced;
+  if (changed & CRA_CURSORED) d.cursor = (n.state() & CRA_CURSORED) ? node : 0;
   if (changed) ++d.emphasisVersion;
 }
 

@@ -239,7 +239,7 @@ void KeyboardContextMenu(HWND hwnd) {
 bool TreeKey(HWND hwnd, CnrData& d, USHORT vk, char32_t ch) {
   const uint32_t cur = d.cursor;
   if (!cur) return false;
-  const bool open = (d.store.at(cur).state & CRA_EXPANDED) != 0;
+  const bool open = (d.store.at(cur).state() & CRA_EXPANDED) != 0;
   const bool kids = d.store.FirstChild(cur) != 0;
   if (vk == VK_RIGHT || ch == U'+') {
     if (kids && !open) {
@@ -342,8 +342,12 @@ void SetExpanded(HWND hwnd, uint32_t node, bool expand) {
   CnrData* d = Data(hwnd);
   if (!d) return;
   Node& n = d->store.at(node);
-  if (((n.state & CRA_EXPANDED) != 0) == expand) return;
-  n.state = expand ? (n.state | CRA_EXPANDED) : (n.state & ~CRA_EXPANDED);
+  if (((n.state() & CRA_EXPANDED) != 0) == expand) return;
+  if (expand) {
+    n.SetState(CRA_EXPANDED);
+  } else {
+    n.ClearState(CRA_EXPANDED);
+  }
   ++d->layoutVersion;
   if (!expand && d->cursor && !Shown(*d, d->cursor)) {
     SetEmphasis(*d, node, CRA_CURSORED, true);  // the cursor was hidden below: it comes up
@@ -404,7 +408,7 @@ MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     // Space selects the cursored record and keeps the others (a plain arrow has just selected
     // it alone, and Space after it must not take that back); Ctrl+Space toggles it.
     if (d->cursor) {
-      const bool on = !ctrl || !(d->store.at(d->cursor).state & CRA_SELECTED);
+      const bool on = !ctrl || !(d->store.at(d->cursor).state() & CRA_SELECTED);
       if (!ExtendSel(*d)) ClearSelected(*d, d->cursor);
       SetEmphasis(*d, d->cursor, CRA_SELECTED, on);
       d->anchor = d->cursor;
@@ -475,7 +479,7 @@ MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   if (!h.node) return MRFROMLONG(TRUE);
   if (h.part == Part::Marker) {
-    SetExpanded(hwnd, h.node, !(d->store.at(h.node).state & CRA_EXPANDED));
+    SetExpanded(hwnd, h.node, !(d->store.at(h.node).state() & CRA_EXPANDED));
     return MRFROMLONG(TRUE);
   }
   if (kc & KC_ALT) {
@@ -485,7 +489,7 @@ MRESULT OnButton(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   if ((kc & KC_CTRL) && ExtendSel(*d)) {
     SetEmphasis(*d, h.node, CRA_CURSORED, true);
-    SetEmphasis(*d, h.node, CRA_SELECTED, !(d->store.at(h.node).state & CRA_SELECTED));
+    SetEmphasis(*d, h.node, CRA_SELECTED, !(d->store.at(h.node).state() & CRA_SELECTED));
     d->anchor = h.node;
     Redraw(*d);
     return MRFROMLONG(TRUE);

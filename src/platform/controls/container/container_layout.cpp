@@ -65,7 +65,7 @@ Body BodyOf(CnrData& d) {
 bool Shown(const CnrData& d, uint32_t node) {
   const bool tree = CurrentView(d) == View::Tree;
   for (uint32_t p = d.store.Parent(node); p != Store::kRoot; p = d.store.Parent(p)) {
-    if (!tree || !(d.store.at(p).state & CRA_EXPANDED)) return false;
+    if (!tree || !(d.store.at(p).state() & CRA_EXPANDED)) return false;
   }
   return true;
 }
@@ -81,7 +81,7 @@ void WalkRows(CnrData& d, Fn fn) {
     uint32_t n = s.FirstChild(Store::kRoot);
     while (n) {
       fn(n);
-      if (s.FirstChild(n) && (s.at(n).state & CRA_EXPANDED)) {
+      if (s.FirstChild(n) && (s.at(n).state() & CRA_EXPANDED)) {
         n = s.FirstChild(n);
         continue;
       }
@@ -154,7 +154,7 @@ void NoteInserted(CnrData& d, uint32_t parent, const std::vector<uint32_t>& adde
   }
   // The tree view lists children of an expanded parent it lists; the other views the top level.
   const bool listed = parent == Store::kRoot ||
-                      (CurrentView(d) == View::Tree && (s.at(parent).state & CRA_EXPANDED) &&
+                      (CurrentView(d) == View::Tree && (s.at(parent).state() & CRA_EXPANDED) &&
                        ix.rows.RowOf(s, parent) != RowList::kNone);
   if (!listed) {
     ix.storeVersion = s.version();  // nothing it lists has moved

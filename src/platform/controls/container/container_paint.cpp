@@ -16,12 +16,12 @@ namespace {
 
 // The colour of a record's text from its emphasis in this container.
 Role TextRole(const CnrData& d, const Node& n) {
-  const bool sel = (n.state & CRA_SELECTED) != 0;
-  const bool cur = (n.state & CRA_CURSORED) != 0 && d.focused;
+  const bool sel = (n.state() & CRA_SELECTED) != 0;
+  const bool cur = (n.state() & CRA_CURSORED) != 0 && d.focused;
   if (sel && cur) return Role::SelectedCursor;
   if (cur) return Role::Cursor;
   if (sel) return Role::Selected;
-  if (n.state & CRA_SOURCE) return Role::Source;
+  if (n.state() & CRA_SOURCE) return Role::Source;
   return Role::Window;
 }
 
@@ -64,7 +64,7 @@ void RecordText(Surface& s, const CnrData& d, const Node& n, int col, int row, i
                 std::string_view text) {
   const Role role = TextRole(d, n);
   const int w = DrawStartKept(s, col, row, text, role, maxCols);
-  if (n.state & CRA_SOURCE) {
+  if (n.state() & CRA_SOURCE) {
     if (col > 0) DrawText(s, col - 1, row, "[", Role::Source, 1);
     if (w < maxCols) DrawText(s, col + w, row, "]", Role::Source, 1);
   }
@@ -168,7 +168,7 @@ void TreeRow(Surface& s, CnrData& d, uint32_t m, int row, int cols) {
   }
   if (marker >= cols) return;
   if (st.FirstChild(m)) {
-    const bool open = (st.at(m).state & CRA_EXPANDED) != 0;
+    const bool open = (st.at(m).state() & CRA_EXPANDED) != 0;
     DrawText(s, marker, row, open ? L.expanded : L.collapsed, Role::Heading, 1);
   }
   Entry(s, d, m, marker + 2, row, cols - marker - 2);
@@ -205,7 +205,7 @@ void DetailCell(Surface& s, CnrData& d, const ColumnPlace& c, int end, uint32_t 
     RecordText(s, d, n, at, row, limit - at, text);
     return;
   }
-  const Role role = (n.state & CRA_SELECTED) ? Role::Selected : Role::Window;
+  const Role role = (n.state() & CRA_SELECTED) ? Role::Selected : Role::Window;
   Aligned(s, c.col, row, c.cols, text, f.flData, role, limit);
 }
 

@@ -9,6 +9,8 @@
 #include <new>
 #include <type_traits>
 
+#include "kernel/failpoint.h"
+
 namespace plat::cnr {
 
 namespace {
@@ -22,9 +24,10 @@ Store::Chunk Store::NewChunk() {
   void* mem =
       mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mem == MAP_FAILED) throw std::bad_alloc();
-  Node* nodes = static_cast<Node*>(mem);
-  std::uninitialized_default_construct_n(nodes, kChunkNodes);
-  return Chunk(nodes);
+  // The nodes are made as they are handed out (NewNode): a page of the chunk becomes resident
+  // only once a node on it is used, so a container of a few records costs a page, not a chunk,
+  // and a large one no more than the nodes it has.
+  return Chunk(static_cast<Node*>(mem));
 }
 
 void Store::ChunkUnmap::operator()(Node* nodes) const {
@@ -39,13 +42,21 @@ uint32_t NewContainerId() {
   return id;
 }
 
-Store::Store(uint32_t id) : id_(id) { chunks_.push_back(NewChunk()); }
+Store::Store(uint32_t id) : id_(id) { Restart(); }
+
+void Store::Restart() {
+  chunks_.clear();
+  chunks_.push_back(NewChunk());
+  new (&at(kRoot)) Node();
+  used_ = 1;
+  freeHead_ = 0;
+}
 
 uint32_t Store::Find(const RecordHeader* h) const {
   // The header names a node of one container; it is ours when our node of that index names
   // this record (each container has at most one node for a record).
   const uint32_t n = h->node;
-  if (n != 0 && n < used_ && at(n).rec == h) return n;
+  if (n != 0 && n < used_ && at(n).rec() == h) return n;
   if (elsewhere_.empty()) return 0;
   auto it = elsewhere_.find(h);
   return it == elsewhere_.end() ? 0 : it->second;
@@ -90,21 +101,23 @@ uint32_t Store::NewNode(RecordHeader* h) {
   if (freeHead_) {
     n = freeHead_;
     freeHead_ = at(n).next;
+    at(n) = Node{};
   } else {
-    n = used_++;
+    n = used_;
     if ((n >> kChunkBits) >= chunks_.size()) {
       chunks_.push_back(NewChunk());
     }
+    new (&at(n)) Node();  // the first node made at this place (NewChunk)
+    ++used_;
   }
-  at(n) = Node{};
-  at(n).rec = h;
+  at(n).SetRec(h);
   Bind(h, n);
   return n;
 }
 
 void Store::DropNode(uint32_t n) {
   if (at(n).first) --parents_;
-  Unbind(at(n).rec, n);
+  Unbind(at(n).rec(), n);
   at(n) = Node{};
   at(n).next = freeHead_;
   freeHead_ = n;
@@ -210,6 +223,13 @@ bool Store::Insert(PRECORDCORE first, ULONG count, uint32_t parent, Where where,
       failure = PMERR_RECORD_IN_USE;
       break;
     }
+    // A node names its record in 48 bits: a record beyond them cannot be held here, which is
+    // as much as running out of memory for it (the failpoint stands for such an address).
+    ULONG armed;
+    if (!Node::Holds(h) || failpoint::Hit("ContainerRecordAddress", &armed)) {
+      failure = PMERR_NO_MEMORY;
+      break;
+    }
     const uint32_t n = NewNode(h);
     if (where == Where::End) {
       LinkEnd(parent, n);
@@ -229,12 +249,12 @@ bool Store::Insert(PRECORDCORE first, ULONG count, uint32_t parent, Where where,
     *err = failure;
     return false;
   }
-  for (uint32_t n : mine) Retain(at(n).rec);
+  for (uint32_t n : mine) Retain(at(n).rec());
   size_ += mine.size();
   if (parent == kRoot) top_ += mine.size();
   const bool appended = parent == kRoot && where == Where::End && topVersion_ == version_;
   if (appended) {
-    for (uint32_t n : mine) topOrder_.push_back(RecordOf(at(n).rec));
+    for (uint32_t n : mine) topOrder_.push_back(RecordOf(at(n).rec()));
   }
   Changed(parent != kRoot || appended);
   if (added) added->insert(added->end(), mine.begin(), mine.end());
@@ -250,7 +270,7 @@ void Store::Remove(uint32_t n, std::vector<RecordHeader*>* out) {
     const uint32_t m = todo.back();
     todo.pop_back();
     for (uint32_t c = at(m).first; c; c = at(c).next) todo.push_back(c);
-    out->push_back(at(m).rec);
+    out->push_back(at(m).rec());
     DropNode(m);
     --size_;
   }
@@ -269,16 +289,13 @@ void Store::Clear(std::vector<RecordHeader*>* out) {
     const uint32_t end = std::min<uint32_t>(used_, base + (1u << kChunkBits));
     for (uint32_t n = std::max<uint32_t>(base, 1); n < end; ++n) {
       Node& node = chunk[n - base];
-      if (!node.rec) continue;
-      out->push_back(node.rec);
-      Unbind(node.rec, n);
+      if (!node.rec()) continue;
+      out->push_back(node.rec());
+      Unbind(node.rec(), n);
     }
     chunk.reset();
   }
-  chunks_.clear();
-  chunks_.push_back(NewChunk());
-  used_ = 1;
-  freeHead_ = 0;
+  Restart();
   std::unordered_map<const RecordHeader*, uint32_t>().swap(elsewhere_);
   size_ = top_ = parents_ = 0;
   Changed(false);
@@ -371,7 +388,7 @@ void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
   out->reserve(parent == kRoot ? top_ : 0);
   if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4 ||
       filledInOrder(at(parent).first)) {
-    for (uint32_t c = at(parent).first; c; c = at(c).next) out->push_back(RecordOf(at(c).rec));
+    for (uint32_t c = at(parent).first; c; c = at(c).next) out->push_back(RecordOf(at(c).rec()));
     return;
   }
   // Written in full before they are read: no need to clear them first.
@@ -386,13 +403,13 @@ void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
     for (uint32_t n = base; n < end; ++n) {
       const Node& node = nodes[n - base];
       next[n] = node.next;
-      recs[n] = node.rec;
+      recs[n] = node.rec();
     }
     // Walkers start at nodes of this level only: one started at a free node or further down
     // would walk a list that is not this one, for nothing.
     for (uint32_t n = base + kHeadEvery / 2; n < end; n += kHeadEvery) {
       const Node& node = nodes[n - base];
-      if (n != first && node.rec && node.parent == parent) heads.push_back(n);
+      if (n != first && node.rec() && node.parent == parent) heads.push_back(n);
     }
   }
   const std::vector<uint32_t> order = ListOrder(next.get(), used_, first, heads, top_);
@@ -508,7 +525,7 @@ void Store::Sort(PFNCNRSORT fn, PVOID storage) {
   std::vector<uint32_t> parents{kRoot};
   for (uint32_t n = 1; n < used_ && parents.size() <= parents_; ++n) {
     const Node& node = at(n);
-    if (node.rec && node.first) parents.push_back(n);
+    if (node.rec() && node.first) parents.push_back(n);
   }
   for (uint32_t p : parents) SortLevel(p, fn, storage);
 }

@@ -4,7 +4,7 @@
 // A record can be in several containers at once; each container keeps its own node for it, with
 // the record's parent, order and emphasis in that container, so that nothing one container does
 // is seen by another. Nodes live in chunks and are named by 32-bit indices (0 is the invisible
-// root whose children are the top level), which keeps a node at 32 bytes. The icon view's places
+// root whose children are the top level), which keeps a node at 28 bytes. The icon view's places
 // are not here: the container keeps them beside the store by node number, and only once that
 // view needs them.
 //
@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -25,16 +26,57 @@
 
 namespace plat::cnr {
 
-struct Node {
-  RecordHeader* rec = nullptr;
+// A node is 28 bytes, part of every record's cost in each container that holds it. The record
+// pointer and this container's CRA_ state share one 64-bit word: the state in its top 16 bits
+// (every CRA_ value a container keeps fits there), the pointer in the 48 below, which hold any
+// user-space address on the systems we run on. The word is kept as two 32-bit halves so that the
+// node needs only 4-byte alignment; a record whose address does not fit is refused where it is
+// bound (Store::Insert), never cut short.
+class Node {
+ public:
+  static constexpr int kPointerBits = 48;
+  static constexpr ULONG kStateBits = 0xFFFF;
+
+  // Whether a record at `h` can be named by a node.
+  static bool Holds(const RecordHeader* h) {
+    return (reinterpret_cast<uintptr_t>(h) >> kPointerBits) == 0;
+  }
+
+  RecordHeader* rec() const { return reinterpret_cast<RecordHeader*>(Word() & kPointerMask); }
+  // The state stays as it was; `h` must be one that Holds.
+  void SetRec(RecordHeader* h) {
+    SetWord((Word() & ~kPointerMask) | (reinterpret_cast<uintptr_t>(h) & kPointerMask));
+  }
+  // This container's CRA_ bits for the record.
+  ULONG state() const { return static_cast<ULONG>(Word() >> kPointerBits); }
+  void SetState(ULONG bits) { SetWord(Word() | (uint64_t{bits & kStateBits} << kPointerBits)); }
+  void ClearState(ULONG bits) { SetWord(Word() & ~(uint64_t{bits & kStateBits} << kPointerBits)); }
+
   uint32_t parent = 0;
   uint32_t first = 0;  // first child
   uint32_t next = 0;   // next sibling, 0 at the end of the level
   uint32_t prev = 0;   // previous sibling; for the first child: the last child
-  uint32_t state = 0;  // this container's CRA_ bits for the record
   uint32_t row = 0;    // the view's row of it, when its row index names it there (layout)
+
+ private:
+  static constexpr uint64_t kPointerMask = (uint64_t{1} << kPointerBits) - 1;
+  // One load and one store of 8 bytes each, at any alignment.
+  uint64_t Word() const {
+    uint64_t w;
+    std::memcpy(&w, word_, sizeof w);
+    return w;
+  }
+  void SetWord(uint64_t w) { std::memcpy(word_, &w, sizeof w); }
+
+  uint32_t word_[2] = {0, 0};  // the record and the state
 };
-static_assert(sizeof(Node) == 32, "a node is part of every record's cost in each container");
+static_assert(sizeof(Node) == 28 && alignof(Node) == 4,
+              "a node is part of every record's cost in each container");
+static_assert(sizeof(uintptr_t) == sizeof(uint64_t), "the record shares a 64-bit word");
+static_assert((CRA_SELECTED | CRA_TARGET | CRA_CURSORED | CRA_INUSE | CRA_FILTERED |
+               CRA_DROPONABLE | CRA_RECORDREADONLY | CRA_EXPANDED | CRA_COLLAPSED | CRA_SOURCE) <=
+                  Node::kStateBits,
+              "a node keeps 16 bits of state");
 
 enum class Where { First, End, After };
 
@@ -53,7 +95,7 @@ class Store {
 
   Node& at(uint32_t i) { return chunks_[i >> kChunkBits][i & kChunkMask]; }
   const Node& at(uint32_t i) const { return chunks_[i >> kChunkBits][i & kChunkMask]; }
-  PRECORDCORE RecordAt(uint32_t i) const { return i ? RecordOf(at(i).rec) : nullptr; }
+  PRECORDCORE RecordAt(uint32_t i) const { return i ? RecordOf(at(i).rec()) : nullptr; }
 
   // Relations in item order; 0 for none.
   uint32_t FirstChild(uint32_t parent) const { return at(parent).first; }
@@ -96,7 +138,7 @@ class Store {
  private:
   static constexpr uint32_t kChunkBits = 12;
   static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
-  // Nodes come in chunks mapped from the system each on its own (160 KiB, whole pages): given
+  // Nodes come in chunks mapped from the system each on its own (112 KiB, whole pages): given
   // back, a chunk's memory leaves the process at once, where a heap block of that size could
   // stay with the heap.
   struct ChunkUnmap {
@@ -104,6 +146,8 @@ class Store {
   };
   using Chunk = std::unique_ptr<Node[], ChunkUnmap>;
   static Chunk NewChunk();  // std::bad_alloc when memory runs out
+  // One chunk holding the root alone.
+  void Restart();
 
   // The node of a record this store is known to hold.
   uint32_t HeldNode(const RecordHeader* h) const;
