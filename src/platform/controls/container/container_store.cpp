@@ -9,6 +9,8 @@
 #include <new>
 #include <type_traits>
 
+#include "controls/container/container_sort_runs.h"
+
 namespace plat::cnr {
 
 namespace {
@@ -414,14 +416,15 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   const size_t ordered =
       static_cast<size_t>(std::is_sorted_until(recs.begin(), recs.end(), less) - recs.begin());
   if (ordered == count) return;
-  // As std::stable_sort does: each half sorted, then the halves merged through a copy of the
-  // first. The level is linked again during that merge, which has just read each record and so
-  // brought its header (holding the node's place) into the cache; a pass of its own after the
-  // sort would miss the cache at every header.
+  // As std::stable_sort does: each half sorted (keeping the runs it is in, see
+  // StableSortRuns), then the halves merged through a copy of the first. The level is linked again
+  // during that merge, which has just read each record and so brought its header (holding the
+  // node's place) into the cache; a pass of its own after the sort would miss the cache at every
+  // header.
   const bool leftInPlace = ordered >= (count + 1) / 2;
   const size_t half = leftInPlace ? ordered : (count + 1) / 2;
-  if (!leftInPlace) std::stable_sort(recs.begin(), recs.begin() + half, less);
-  std::stable_sort(recs.begin() + half, recs.end(), less);
+  if (!leftInPlace) StableSortRuns(recs.data(), recs.data() + half, less);
+  StableSortRuns(recs.data() + half, recs.data() + count, less);
   const PRECORDCORE* r = recs.data() + half;
   const PRECORDCORE* const rEnd = recs.data() + count;
   // The left records that come before the first right one keep their places; when the left
