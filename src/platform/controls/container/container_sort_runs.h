@@ -31,11 +31,15 @@ void StableSortRuns(T* first, T* last, Less less) {
   // by sorting the next elements into it (stable: an element goes behind its equals).
   const auto runFrom = [first, n, &less](size_t s) {
     size_t e = s + 1;
-    if (e < n && less(first[e], first[s])) {
-      while (e < n && less(first[e], first[e - 1])) ++e;
-      std::reverse(first + s, first + e);
-    } else {
-      while (e < n && !less(first[e], first[e - 1])) ++e;
+    if (e < n) {
+      const bool falling = less(first[e], first[s]);
+      ++e;
+      if (falling) {
+        while (e < n && less(first[e], first[e - 1])) ++e;
+        std::reverse(first + s, first + e);
+      } else {
+        while (e < n && !less(first[e], first[e - 1])) ++e;
+      }
     }
     const size_t end = std::min(n, s + kShortest);
     for (; e < end; ++e) {
