@@ -1,6 +1,7 @@
 // The container's stable sort that keeps a level's runs: the same order as std::stable_sort for
 // every shape of input (runs in order, falling runs, ties inside and across runs, too short to
-// look for runs), and the comparisons it saves on runs without paying for them elsewhere.
+// look for runs, in no order and sorted in pieces), and the comparisons it saves on runs
+// without paying for them elsewhere.
 #include "controls/container/container_sort_runs.h"
 
 #include <gtest/gtest.h>

@@ -446,9 +446,26 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   } else {
     for (size_t i = 0; i < kept; ++i) link(recs[i]);
   }
+  // The headers the merge will read next are fetched ahead on both sides: a comparison brings
+  // in the part of a record the comparator reads, seldom its header's cache line.
+  constexpr ptrdiff_t kAhead = 16;
+  const auto fetch = [](const PRECORDCORE* p, const PRECORDCORE* end) {
+    if (p < end) __builtin_prefetch(HeaderOf(*p));
+  };
+  for (ptrdiff_t i = 0; i < kAhead; ++i) {
+    fetch(l + i, lEnd);
+    fetch(r + i, rEnd);
+  }
   while (l != lEnd && r != rEnd) {
     // Ties go to the left half: the order of equal records stays as it was.
-    const PRECORDCORE rec = less(*r, *l) ? *r++ : *l++;
+    PRECORDCORE rec;
+    if (less(*r, *l)) {
+      rec = *r++;
+      fetch(r + kAhead, rEnd);
+    } else {
+      rec = *l++;
+      fetch(l + kAhead, lEnd);
+    }
     link(rec);
     *out++ = rec;
   }
