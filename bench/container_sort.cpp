@@ -1,6 +1,7 @@
 // Sorting 200,000 top-level records with each of the program's comparators (NameCompare,
 // DateCompare, DirCompare) through CM_SORTRECORD, beside std::stable_sort of the same records
-// with the same comparator called through a pointer, as the container calls it, in the same run;
+// with the same comparator called through a pointer, as the container calls it, in the same run
+// and from the order the container starts from (read from the container, prepared alike);
 // the ratio is printed as a counter (goal: at most 1.05 times). Three times: when the level is as
 // it was filled (the records and their nodes in memory order, as after a scan), when its order
 // comes from an earlier sort (as when the user sorts again), and when it comes from records
