@@ -449,22 +449,22 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   // The headers the merge will read next are fetched ahead on both sides: a comparison brings
   // in the part of a record the comparator reads, seldom its header's cache line.
   constexpr ptrdiff_t kAhead = 16;
-  const auto fetch = [](const PRECORDCORE* p, const PRECORDCORE* end) {
-    if (p < end) __builtin_prefetch(HeaderOf(*p));
+  const auto fetch = [](const PRECORDCORE* p, const PRECORDCORE* end, ptrdiff_t ahead) {
+    if (end - p > ahead) __builtin_prefetch(HeaderOf(p[ahead]));
   };
   for (ptrdiff_t i = 0; i < kAhead; ++i) {
-    fetch(l + i, lEnd);
-    fetch(r + i, rEnd);
+    fetch(l, lEnd, i);
+    fetch(r, rEnd, i);
   }
   while (l != lEnd && r != rEnd) {
     // Ties go to the left half: the order of equal records stays as it was.
     PRECORDCORE rec;
     if (less(*r, *l)) {
       rec = *r++;
-      fetch(r + kAhead, rEnd);
+      fetch(r, rEnd, kAhead);
     } else {
       rec = *l++;
-      fetch(l + kAhead, lEnd);
+      fetch(l, lEnd, kAhead);
     }
     link(rec);
     *out++ = rec;
