@@ -1,6 +1,7 @@
 // Sorting 200,000 top-level records with each of the program's comparators (NameCompare,
 // DateCompare, DirCompare) through CM_SORTRECORD, beside std::stable_sort of the same records
-// with the same comparator called through a pointer, as the container calls it, in the same run;
+// with the same comparator called through a pointer, as the container calls it, in the same run
+// and from the order the container starts from (read from the container, prepared alike);
 // the ratio is printed as a counter (goal: at most 1.05 times). Three times: when the level is as
 // it was filled (the records and their nodes in memory order, as after a scan), when its order
 // comes from an earlier sort (as when the user sorts again), and when it comes from records
@@ -49,14 +50,21 @@ struct Fixture {
     cnr = ui.Container(CCS_MINIRECORDCORE, 120, 40);
     std::mt19937 names(7);
     cnr_bench::AddRecords(cnr, n, names);
+    recs = ItemOrder();
+  }
+  ~Fixture() { WinDestroyWindow(cnr); }
+  // The container's records in item order.
+  std::vector<PRECORDCORE> ItemOrder() const {
+    std::vector<PRECORDCORE> v;
+    v.reserve(recs.size());
     for (void* r = PVOIDFROMMR(
              WinSendMsg(cnr, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER)));
          r; r = PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORD, MPFROMP(r),
                                        MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)))) {
-      recs.push_back(static_cast<PRECORDCORE>(r));
+      v.push_back(static_cast<PRECORDCORE>(r));
     }
+    return v;
   }
-  ~Fixture() { WinDestroyWindow(cnr); }
   enum Level { kFilled, kSorted, kReinserted };
   // Puts the container's records in the order the benchmark asks for: as filled (all taken out
   // and put back in the order of their memory, which is how the fill left them), by a sort, or
@@ -119,11 +127,11 @@ void BM_SortBesideStdStableSort(benchmark::State& state) {
     cnrMs.push_back(MsSince(t0));
     state.SetIterationTime(cnrMs.back() / 1000);
 
+    // From the order the container starts from when prepared the same way (read outside the
+    // timing): for a filled level memory order, in which DirCompare's positions ascend in
+    // each batch of 100.
     f.Shuffle(level);
-    std::vector<PRECORDCORE> v = f.recs;
-    // From the order the container started from: a filled level is in memory order, in which
-    // DirCompare's positions already ascend.
-    if (level == Fixture::kFilled) std::sort(v.begin(), v.end());
+    std::vector<PRECORDCORE> v = f.ItemOrder();
     g_compare = c.pfn;
     // Called through a pointer, as the container must call the program's function.
     const PFNCNRSORT fn = g_compare;

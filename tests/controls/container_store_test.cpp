@@ -731,6 +731,98 @@ TEST(ContainerStore, ALargeLevelAmongChildrenAndFreedNodesSortsFromItsCurrentOrd
   EXPECT_EQ(plat::cnr::LiveRecords(), base);
 }
 
+// Compares the four digits a record's name starts with, so that records of one key tie.
+SHORT ByKey(PRECORDCORE a, PRECORDCORE b, PVOID) {
+  const int c = std::strncmp(a->pszIcon, b->pszIcon, 4);
+  return static_cast<SHORT>(c < 0 ? -1 : c > 0 ? 1 : 0);
+}
+
+// A level's names in item order, and read backwards along the links then turned around.
+std::vector<std::string> LevelNames(const Store& s, uint32_t parent, bool backwards = false) {
+  std::vector<std::string> v;
+  if (backwards) {
+    for (uint32_t n = s.LastChild(parent); n; n = s.Prev(n)) v.push_back(s.RecordAt(n)->pszIcon);
+    std::reverse(v.begin(), v.end());
+  } else {
+    for (uint32_t n = s.FirstChild(parent); n; n = s.Next(n)) v.push_back(s.RecordAt(n)->pszIcon);
+  }
+  return v;
+}
+
+// Every shape a level comes in, at the top and as the children of its first record, filled in
+// batches of 100 as a scan fills it: the sort gives std::stable_sort's order (ties in item
+// order, across runs too) with both directions of the links right, and a second sort by the
+// whole name starts from that order.
+TEST(ContainerStore, SortGivesStdStableSortsOrderForEveryShapeOfLevel) {
+  struct Case {
+    const char* what;
+    int count;  // at the top; the first record has half as many children
+    int (*key)(int i, int n);
+  };
+  const Case cases[] = {
+      {"empty", 0, [](int i, int) { return i; }},
+      {"one record", 1, [](int, int) { return 5; }},
+      {"in order", 1200, [](int i, int) { return i; }},
+      {"in order, keys in threes", 1200, [](int i, int) { return i / 3; }},
+      {"reversed", 1200, [](int i, int n) { return n - i; }},
+      {"reversed, keys in pairs", 1200, [](int i, int n) { return (n - i) / 2; }},
+      // Runs of 100 in order (a batch each), the runs in no order: 7 steps through 12 runs.
+      {"runs of 100", 1200, [](int i, int) { return (i / 100 * 7 % 12) * 100 + i % 100; }},
+      {"runs of 100, equal keys across runs", 1200, [](int i, int) { return i % 100; }},
+      {"falling runs of 100 with ties", 1200,
+       [](int i, int) { return (i / 100 * 7 % 12) * 100 + (99 - i % 100) / 3; }},
+      {"runs of 100, then no order", 1200,
+       [](int i, int) { return i < 600 ? i % 100 : static_cast<int>((i * 2654435761u) % 97); }},
+      {"in no order", 1200, [](int i, int) { return static_cast<int>((i * 2654435761u) % 1009); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t base = plat::cnr::LiveRecords();
+    Store s(plat::cnr::NewContainerId());
+    ERRORID err = 0;
+    // Fills a level with `n` records in batches of 100, named "kkkk.iiiii" (key, place).
+    const auto fill = [&](uint32_t parent, int n) {
+      std::vector<std::string> names;
+      for (int done = 0; done < n;) {
+        const int batch = std::min(100, n - done);
+        PRECORDCORE chain = Chain(std::string(static_cast<size_t>(batch), 'x'));
+        for (PRECORDCORE r = chain; r; r = r->preccNextRecord, ++done) {
+          std::snprintf(reinterpret_cast<Rec*>(r)->name, sizeof(Rec::name), "%04d.%05d",
+                        c.key(done, n), done);
+          names.push_back(r->pszIcon);
+        }
+        EXPECT_TRUE(s.Insert(chain, static_cast<ULONG>(batch), parent, Where::End, 0, &err));
+      }
+      return names;
+    };
+    std::vector<std::string> top = fill(Store::kRoot, c.count);
+    const uint32_t first = s.FirstChild(Store::kRoot);
+    std::vector<std::string> kids = first ? fill(first, c.count / 2) : std::vector<std::string>{};
+    s.Sort(ByKey, nullptr);
+    for (std::vector<std::string>* model : {&top, &kids}) {
+      std::stable_sort(
+          model->begin(), model->end(),
+          [](const std::string& a, const std::string& b) { return a.compare(0, 4, b, 0, 4) < 0; });
+    }
+    const auto expectLevels = [&] {
+      EXPECT_EQ(LevelNames(s, Store::kRoot), top);
+      EXPECT_EQ(LevelNames(s, Store::kRoot, true), top);
+      if (!first) return;
+      EXPECT_EQ(LevelNames(s, first), kids);
+      EXPECT_EQ(LevelNames(s, first, true), kids);
+    };
+    expectLevels();
+    s.Sort(ByName, nullptr);
+    std::sort(top.begin(), top.end());
+    std::sort(kids.begin(), kids.end());
+    expectLevels();
+    std::vector<RecordHeader*> out;
+    s.Clear(&out);
+    Release(out, true);
+    EXPECT_EQ(plat::cnr::LiveRecords(), base);
+  }
+}
+
 TEST(ContainerStore, PreorderWalkVisitsParentsBeforeChildren) {
   const size_t base = plat::cnr::LiveRecords();
   Store s(plat::cnr::NewContainerId());

@@ -9,6 +9,7 @@
 #include <new>
 #include <type_traits>
 
+#include "controls/container/container_sort_runs.h"
 #include "kernel/failpoint.h"
 
 namespace plat::cnr {
@@ -431,14 +432,15 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   const size_t ordered =
       static_cast<size_t>(std::is_sorted_until(recs.begin(), recs.end(), less) - recs.begin());
   if (ordered == count) return;
-  // As std::stable_sort does: each half sorted, then the halves merged through a copy of the
-  // first. The level is linked again during that merge, which has just read each record and so
-  // brought its header (holding the node's place) into the cache; a pass of its own after the
-  // sort would miss the cache at every header.
+  // As std::stable_sort does: each half sorted (keeping the runs it is in, see
+  // StableSortRuns), then the halves merged through a copy of the first. The level is linked again
+  // during that merge, which has just read each record and so brought its header (holding the
+  // node's place) into the cache; a pass of its own after the sort would miss the cache at every
+  // header.
   const bool leftInPlace = ordered >= (count + 1) / 2;
   const size_t half = leftInPlace ? ordered : (count + 1) / 2;
-  if (!leftInPlace) std::stable_sort(recs.begin(), recs.begin() + half, less);
-  std::stable_sort(recs.begin() + half, recs.end(), less);
+  if (!leftInPlace) StableSortRuns(recs.data(), recs.data() + half, less);
+  StableSortRuns(recs.data() + half, recs.data() + count, less);
   const PRECORDCORE* r = recs.data() + half;
   const PRECORDCORE* const rEnd = recs.data() + count;
   // The left records that come before the first right one keep their places; when the left
@@ -460,9 +462,26 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   } else {
     for (size_t i = 0; i < kept; ++i) link(recs[i]);
   }
+  // The headers the merge will read next are fetched ahead on both sides: a comparison brings
+  // in the part of a record the comparator reads, seldom its header's cache line.
+  constexpr ptrdiff_t kAhead = 16;
+  const auto fetch = [](const PRECORDCORE* p, const PRECORDCORE* end, ptrdiff_t ahead) {
+    if (end - p > ahead) __builtin_prefetch(HeaderOf(p[ahead]));
+  };
+  for (ptrdiff_t i = 0; i < kAhead; ++i) {
+    fetch(l, lEnd, i);
+    fetch(r, rEnd, i);
+  }
   while (l != lEnd && r != rEnd) {
     // Ties go to the left half: the order of equal records stays as it was.
-    const PRECORDCORE rec = less(*r, *l) ? *r++ : *l++;
+    PRECORDCORE rec;
+    if (less(*r, *l)) {
+      rec = *r++;
+      fetch(r, rEnd, kAhead);
+    } else {
+      rec = *l++;
+      fetch(l, lEnd, kAhead);
+    }
     link(rec);
     *out++ = rec;
   }
