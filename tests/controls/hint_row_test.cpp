@@ -258,5 +258,25 @@ TEST_F(HintRow, ANoteShowsAtTheStartWithTheHintsOfItsWindow) {
   EXPECT_EQ(HintText(), "F1 Help");
 }
 
+TEST_F(HintRow, DrawnAgainUnchangedItCoversWhatTheWindowsLeftOnItsRowAsTheFirstDrawingDid) {
+  // The display draws the row every frame over the windows' bottom row, most often with the same
+  // hints: each drawing must give the whole row, whatever lay there.
+  TestFrame t = MakeFrameWithContainer("List");
+  plat::hints::SetHintNote(t.child, "Find: \u65e5\u672c");
+  ASSERT_TRUE(desk.WaitIdle());
+  plat::Surface first(kCols, kRows, plat::Cell{U' ', Role::Desktop, plat::kAttrNone});
+  plat::hints::Draw(first);
+  plat::Surface again(kCols, kRows, plat::Cell{U'x', Role::Window, plat::kAttrBold});
+  again.Put(kCols - 1, kRows - 1, U'\u65e5', Role::Window);  // no room: a blank
+  again.Put(5, kRows - 1, U'\u65e5', Role::Window);  // a wide character the note's text splits
+  again.ClearChangedRows();
+  plat::hints::Draw(again);
+  for (int col = 0; col < kCols; ++col) {
+    ASSERT_EQ(again.at(col, kRows - 1), first.at(col, kRows - 1)) << "cell " << col;
+  }
+  EXPECT_TRUE(again.RowChanged(kRows - 1));
+  EXPECT_EQ(again.at(0, kRows - 2).ch, U'x') << "only the bottom row is drawn";
+}
+
 }  // namespace
 }  // namespace frame_test

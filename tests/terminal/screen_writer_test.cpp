@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "display/clusters.h"
 #include "display/compositor.h"
@@ -14,6 +17,7 @@
 namespace {
 
 using plat::Cell;
+using plat::kAttrNone;
 using plat::Role;
 using plat::Surface;
 using plat::term::ColourMode;
@@ -182,6 +186,50 @@ TEST_F(ScreenWriterTest, WideCharacterChangesRewriteBothHalves) {
   s.Put(6, 3, U'\u6587', Role::Selected);
   Show(s);
   ExpectShows(s);
+}
+
+TEST_F(ScreenWriterTest, OneFieldOfOneCellChangedAnywhereInARowIsWrittenAndPaddingIsNot) {
+  // The row is compared blocks of cells at a time: a change in any field, at the start, at the
+  // edges of a block and at the end of the row, is found and written alone; cells that differ
+  // only in their padding bytes are equal.
+  struct Case {
+    const char* what;
+    int col;
+    Cell cell;
+  };
+  const Cell base{U'.', Role::Window, kAttrNone};
+  const std::vector<Case> cases = {
+      {"character, first cell", 0, Cell{U'x', Role::Window, kAttrNone}},
+      {"role, last cell of a block", 7, Cell{U'.', Role::Selected, kAttrNone}},
+      {"attribute, first cell of a block", 8, Cell{U'.', Role::Window, plat::kAttrBold}},
+      {"character, middle", 101, Cell{U'\u00e9', Role::Window, kAttrNone}},
+      {"role, last cell", 197, Cell{U'.', Role::Heading, kAttrNone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vt_ = term_test::VtModel(198, 4);
+    SetUpWriter(ColourMode::Full256, true);
+    Surface s(198, 4, base);
+    Show(s);
+    s.at(c.col, 2) = c.cell;
+    s.MarkRowChanged(2);
+    const std::string out = Show(s);
+    ExpectShows(s);
+    EXPECT_LT(out.size(), 64u) << "only the one cell is written, not its row";
+  }
+  SetUpWriter(ColourMode::Full256, true);
+  Surface s(198, 4, base);
+  Show(s);
+  for (int col = 0; col < s.cols(); ++col) {
+    unsigned char bytes[sizeof(Cell)];
+    std::memset(bytes, 0xA5, sizeof bytes);  // padding that no writer of cells would leave
+    std::memcpy(bytes + offsetof(Cell, ch), &base.ch, sizeof base.ch);
+    std::memcpy(bytes + offsetof(Cell, role), &base.role, sizeof base.role);
+    std::memcpy(bytes + offsetof(Cell, attr), &base.attr, sizeof base.attr);
+    std::memcpy(&s.at(col, 1), bytes, sizeof bytes);
+  }
+  s.MarkRowChanged(1);
+  EXPECT_EQ(Show(s), "");
 }
 
 }  // namespace

@@ -58,3 +58,42 @@ TEST(Terminfo, EachCapabilityGoesToItsOwnField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Terminfo, CursorAddressingWritesTerminfosBytesForEveryPosition) {
+  // xterm's addressing is made without terminfo's interpreter, vt100's (which carries padding)
+  // through it: both give what terminfo gives, at the corners of the largest screen too.
+  struct Case {
+    const char* term;
+    int row;
+    int col;
+    const char* want;  // how the bytes begin; vt100's padding follows
+  };
+  const Case cases[] = {
+      {"xterm-256color", 0, 0, "\x1b[1;1H"},
+      {"xterm-256color", 9, 99, "\x1b[10;100H"},
+      {"xterm-256color", 59, 199, "\x1b[60;200H"},
+      {"xterm-256color", 2046, 4094, "\x1b[2047;4095H"},
+      {"vt100", 0, 0, "\x1b[1;1H"},
+      {"vt100", 23, 79, "\x1b[24;80H"},
+  };
+  term_test::Pty pty;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.row) + "," + std::to_string(c.col));
+    TermCaps caps;
+    std::string why;
+    ASSERT_TRUE(plat::term::LoadTermCaps(c.term, pty.slave(), caps, why)) << why;
+    const std::string got = caps.cursorTo(c.row, c.col);
+    const std::string want = c.want;
+    EXPECT_EQ(got.substr(0, want.size()), want);
+    EXPECT_EQ(got.find_first_not_of('\0', want.size()), std::string::npos)
+        << "only padding follows";
+    if (std::string(c.term) == "xterm-256color") {
+      EXPECT_EQ(got.size(), want.size()) << "xterm's addressing has no padding";
+    }
+    plat::term::ReleaseTermCaps();
+  }
+}
+
+}  // namespace

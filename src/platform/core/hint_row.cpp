@@ -1,11 +1,14 @@
 // The hint row: laid out in the screen's width, drawn over the bottom row, and clicked.
 //
 // Who owns what: the presses the row has taken (so that their releases are the row's too) are
-// TakenPresses(), a guarded value of its own, a leaf lock; everything else is computed afresh
-// from the window core and the display for each frame and each click.
+// TakenPresses(), a guarded value of its own, a leaf lock; the row last drawn is LastDrawn(),
+// another leaf lock. Everything else is computed afresh from the window core and the display for
+// each frame and each click.
 #include "core/hint_row.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/geometry.h"
 #include "core/layers.h"
@@ -22,6 +25,16 @@ constexpr int kGap = 2;  // blanks between two hints, and after the note
 Guarded<unsigned>& TakenPresses() { return NeverDestroyed<Guarded<unsigned>>(); }
 
 unsigned ButtonBit(int button) { return 1u << std::clamp(button, 0, 7); }
+
+// The row as it was last drawn and what it showed: the display draws it every frame, and it
+// changes only when the hints, the note or the screen's width do. Hints are tables of static
+// storage, so the same span is the same hints.
+struct Drawn {
+  HintSet hints;
+  std::string note;
+  std::vector<Cell> cells;  // the whole row
+};
+Guarded<Drawn>& LastDrawn() { return NeverDestroyed<Guarded<Drawn>>(); }
 
 }  // namespace
 
@@ -54,9 +67,24 @@ std::vector<Piece> LayOut(const Shown& shown, int cols) {
 void Draw(Surface& screen) {
   const int row = RowOnScreen();
   if (row < 0 || row >= screen.rows()) return;
-  screen.FillRect(0, row, screen.cols(), 1, Cell{U' ', Role::Hint, kAttrNone});
   const Shown shown = NowShown();
-  for (const Piece& p : LayOut(shown, screen.cols())) {
+  const int cols = screen.cols();
+  Cell* line = &screen.at(0, row);
+  // The same hints and note in the same width draw the same cells: taken from the last drawing.
+  const bool same = LastDrawn().With([&](Drawn& last) {
+    if (last.hints.data() != shown.hints.data() || last.hints.size() != shown.hints.size() ||
+        last.note != shown.note || last.cells.size() != static_cast<size_t>(cols)) {
+      return false;
+    }
+    std::copy(last.cells.begin(), last.cells.end(), line);
+    return true;
+  });
+  if (same) {
+    screen.MarkRowChanged(row);
+    return;
+  }
+  screen.FillRect(0, row, cols, 1, Cell{U' ', Role::Hint, kAttrNone});
+  for (const Piece& p : LayOut(shown, cols)) {
     // The note is a text from outside (what is being searched, say): cut with the mark when it
     // alone does not fit.
     if (p.hint < 0) {
@@ -65,6 +93,11 @@ void Draw(Surface& screen) {
       DrawText(screen, p.col, row, p.text, p.role, p.cols);
     }
   }
+  LastDrawn().With([&](Drawn& last) {
+    last.hints = shown.hints;
+    last.note = shown.note;
+    last.cells.assign(line, line + cols);
+  });
 }
 
 void ScreenCursor(int* col, int* row) {

@@ -130,8 +130,15 @@ void Compositor::MarkLayerChanges(const std::vector<Layer>& layers) {
     }
     src.ClearChangedRows();
   }
-  last_.clear();
-  for (const Layer& layer : layers) last_.push_back(Placed{layer.surface, layer.rect, layer.clip});
+  // Only the places that changed are written: a frame of the same windows copies no handle.
+  last_.resize(layers.size());
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const Layer& layer = layers[i];
+    Placed& placed = last_[i];
+    if (placed.surface != layer.surface) placed.surface = layer.surface;
+    placed.rect = layer.rect;
+    placed.clip = layer.clip;
+  }
 }
 
 // The bottom row is the windows' and, over them, what drawOver draws. The windows' part is kept

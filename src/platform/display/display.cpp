@@ -205,8 +205,8 @@ Surface ComposeScreen(const Feed& feed, const std::vector<Layer>& layers) {
 // The frame the display thread presents: its compositor's screen, brought up to date (only the
 // rows that changed are composed; the screen's changed rows tell the driver which to diff).
 const Surface& ComposeFrame(Compositor& compositor, const Feed& feed,
-                            const std::vector<Layer>& layers) {
-  Surface& screen = compositor.Update(layers, Cols(), Rows(), feed.drawOver);
+                            const std::vector<Layer>& layers, int cols, int rows) {
+  Surface& screen = compositor.Update(layers, cols, rows, feed.drawOver);
   int col = -1;
   int row = -1;
   if (feed.focusCursor) feed.focusCursor(&col, &row);
@@ -222,12 +222,16 @@ Look PresentIfDue(DisplayDriver& driver, Compositor& compositor, Clock::time_poi
   const auto now = Clock::now();
   Clock::duration interval{};
   bool first = false;
+  int cols = 0;
+  int rows = 0;
   {
     const MutexLock lock(DisplayMutex());
     if (s.dirtyGen == s.presentedGen) return Look::Clean;
     interval = FrameInterval(s, now);
     if (now - lastPresent < interval) return Look::Early;
     gen = s.dirtyGen;
+    cols = s.cols;
+    rows = s.rows;
     first = s.awaitingFirstFrame;
     if (first && now >= s.firstFrameBy) first = false;  // the wait is over: show what there is
   }
@@ -235,7 +239,7 @@ Look PresentIfDue(DisplayDriver& driver, Compositor& compositor, Clock::time_poi
   const std::vector<Layer> layers =
       feed.visibleLayers ? feed.visibleLayers() : std::vector<Layer>{};
   if (first && !AllPainted(layers)) return Look::Held;
-  driver.Present(ComposeFrame(compositor, feed, layers));
+  driver.Present(ComposeFrame(compositor, feed, layers, cols, rows));
   // While frames follow one another they keep their cadence (a wake-up that comes a little late
   // does not push every later frame back); after a pause the next one starts it anew.
   lastPresent = now - lastPresent < 2 * interval ? lastPresent + interval : now;

@@ -95,4 +95,10 @@ void ReleaseTermCaps();
 // An xterm-like terminal with the given number of colours, without terminfo (tests, benchmarks).
 TermCaps XtermCaps(int colours);
 
+// The cursor addressing of xterm and the terminals like it, ESC [ row+1 ; col+1 H, made without
+// terminfo's interpreter: the driver addresses the cursor at least once per frame, and the
+// interpreter formats each number through the C library's printf.
+inline constexpr const char* kAnsiCup = "\x1b[%i%p1%d;%p2%dH";  // its terminfo form
+std::string AnsiCursorTo(int row, int col);
+
 }  // namespace plat::term

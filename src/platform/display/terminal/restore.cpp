@@ -267,9 +267,20 @@ void RestoreAndEndNow(int status) {
 // Raised in the calling thread, so that the stop's handler runs here, before this returns.
 void SuspendSelf() { raise(SIGTSTP); }
 
+namespace {
+
+// The calling thread's kernel id, asked of the kernel once per thread rather than once per frame.
+// Only frames use it (the handlers ask the kernel): a forked child writes no frames.
+pid_t ThisThreadId() {
+  thread_local const pid_t id = gettid();
+  return id;
+}
+
+}  // namespace
+
 OutputTurn::OutputTurn() {
   pthread_sigmask(SIG_BLOCK, &g_record.heldBack, &oldMask_);
-  g_outputWriter.store(gettid());
+  g_outputWriter.store(ThisThreadId());
   allowed_ = !g_outputStopped.load();
   if (!allowed_) g_outputWriter.store(0);
 }

@@ -1,6 +1,10 @@
 #include "display/terminal/screen_writer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "display/clusters.h"
 #include "display/utf8.h"
@@ -13,6 +17,36 @@ namespace {
 constexpr int kMergeGap = 4;
 
 bool IsControl(char32_t ch) { return ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0); }
+
+// A cell's fields as one word, its padding left out: two cells are equal exactly when their words
+// are, and a row is compared a block of words at a time instead of field by field.
+static_assert(sizeof(Cell) == 8 && offsetof(Cell, ch) == 0 && offsetof(Cell, role) == 4 &&
+              offsetof(Cell, attr) == 5 && sizeof(Cell::ch) == 4 && sizeof(Cell::role) == 1);
+constexpr uint64_t kFieldBits =
+    std::endian::native == std::endian::little ? 0x0000FFFFFFFFFFFFull : 0xFFFFFFFFFFFF0000ull;
+static_assert(std::endian::native == std::endian::little ||
+              std::endian::native == std::endian::big);
+
+uint64_t Word(const Cell* c) {
+  uint64_t w;
+  std::memcpy(&w, c, sizeof w);
+  return w;
+}
+
+bool Same(const Cell* a, const Cell* b) { return ((Word(a) ^ Word(b)) & kFieldBits) == 0; }
+
+// The first column in [from, to) where the two rows differ, or `to`.
+int FirstDifferent(const Cell* a, const Cell* b, int from, int to) {
+  constexpr int kBlock = 8;
+  int col = from;
+  for (; col + kBlock <= to; col += kBlock) {
+    uint64_t diff = 0;
+    for (int k = 0; k < kBlock; ++k) diff |= Word(a + col + k) ^ Word(b + col + k);
+    if ((diff & kFieldBits) != 0) break;
+  }
+  while (col < to && Same(a + col, b + col)) ++col;
+  return col;
+}
 
 bool IsWideAt(const Surface& s, int col, int row) {
   return col + 1 < s.cols() && s.at(col, row).ch != 0 && s.at(col + 1, row).ch == 0;
@@ -51,11 +85,9 @@ void ScreenWriter::Render(const Surface& screen, std::string& out) {
     last_ = screen;
   } else {
     // A row the screen does not mark changed holds what the terminal shows: not even compared.
-    const size_t cols = static_cast<size_t>(screen.cols());
+    // RenderRow keeps last_ up to date with the runs it writes.
     for (int row = screen.ChangedFrom(); row < screen.ChangedTo(); ++row) {
-      if (!screen.RowChanged(row)) continue;
-      RenderRow(screen, row, out);
-      std::copy_n(&screen.at(0, row), cols, &last_.at(0, row));
+      if (screen.RowChanged(row)) RenderRow(screen, row, out);
     }
   }
   PlaceCursor(screen, out);
@@ -64,29 +96,33 @@ void ScreenWriter::Render(const Surface& screen, std::string& out) {
 
 void ScreenWriter::RenderRow(const Surface& screen, int row, std::string& out) {
   const int cols = screen.cols();
+  const Cell* now = &screen.at(0, row);
+  Cell* shown = valid_ ? &last_.at(0, row) : nullptr;
   int col = 0;
   while (col < cols) {
-    if (valid_ && screen.at(col, row) == last_.at(col, row)) {
-      ++col;
-      continue;
+    if (shown) {
+      col = FirstDifferent(now, shown, col, cols);
+      if (col == cols) break;
     }
     // A run of changed cells, taking in short unchanged gaps.
     int from = col;
     int to = col + 1;
-    for (int gap = 0; to < cols && (!valid_ || gap < kMergeGap); ++to) {
-      if (valid_ && screen.at(to, row) == last_.at(to, row)) {
+    for (int gap = 0; to < cols && (!shown || gap < kMergeGap); ++to) {
+      if (shown && Same(now + to, shown + to)) {
         ++gap;
       } else {
         gap = 0;
       }
     }
-    if (valid_) {
-      while (to > from + 1 && screen.at(to - 1, row) == last_.at(to - 1, row)) --to;
+    if (shown) {
+      while (to > from + 1 && Same(now + to - 1, shown + to - 1)) --to;
     }
     // Never start on the right half of a wide character, nor end on its left half.
-    if (screen.at(from, row).ch == 0 && from > 0) --from;
+    if (now[from].ch == 0 && from > 0) --from;
     if (to < cols && IsWideAt(screen, to - 1, row)) ++to;
     WriteRun(screen, row, from, to, out);
+    // What lies outside the runs the terminal shows already.
+    if (shown) std::copy(now + from, now + to, shown + from);
     col = to;
   }
 }

@@ -87,7 +87,11 @@ bool LoadTermCaps(const std::string& term, int fd, TermCaps& caps, std::string& 
     why = "the terminal type '" + Shown(term) + "' (TERM) cannot address the cursor";
     return false;
   }
-  caps.cursorTo = [cup](int row, int col) { return Padded(tiparm(cup.c_str(), row, col)); };
+  if (cup == kAnsiCup) {
+    caps.cursorTo = AnsiCursorTo;  // no padding, nothing for tputs to do
+  } else {
+    caps.cursorTo = [cup](int row, int col) { return Padded(tiparm(cup.c_str(), row, col)); };
+  }
   caps.colours = tigetnum(const_cast<char*>("colors"));
   if (caps.colours < 0) caps.colours = 0;
   caps.eatNewlineGlitch = tigetflag(const_cast<char*>("xenl")) > 0;

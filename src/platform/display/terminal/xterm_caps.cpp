@@ -6,13 +6,35 @@
 
 namespace plat::term {
 
+namespace {
+
+void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  int k = 0;
+  unsigned v = n < 0 ? 0u : static_cast<unsigned>(n);
+  do {
+    digits[k++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0 && k < 12);
+  while (k > 0) out += digits[--k];
+}
+
+}  // namespace
+
+std::string AnsiCursorTo(int row, int col) {
+  std::string out = "\x1b[";  // short enough to stay in the string itself: no allocation
+  AppendNumber(out, row + 1);
+  out += ';';
+  AppendNumber(out, col + 1);
+  out += 'H';
+  return out;
+}
+
 TermCaps XtermCaps(int colours) {
   TermCaps caps;
   caps.name = "xterm-256color";
   caps.colours = colours;
-  caps.cursorTo = [](int row, int col) {
-    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-  };
+  caps.cursorTo = AnsiCursorTo;
   for (int i = 0; i < colours && i < 256; ++i) {
     if (i < 8) {
       caps.fg[i] = "\x1b[3" + std::to_string(i) + "m";
