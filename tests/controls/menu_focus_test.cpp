@@ -107,7 +107,9 @@ TEST_F(MenuFocus, AWindowThatCannotTakeTheFocusBackLeavesItWithTheFrame) {
       {"hidden", [](HWND w) { WinShowWindow(w, FALSE); }},
       {"destroyed", [](HWND w) { WinDestroyWindow(w); }},
   };
-  for (const auto& [name, fate] : fates) {
+  for (const auto& entry : fates) {
+    const char* name = entry.first;
+    const auto& fate = entry.second;
     SCOPED_TRACE(name);
     TestFrame t = MakeFrame(name);
     OnUi([&] { WinSetFocus(HWND_DESKTOP, t.child2); });
