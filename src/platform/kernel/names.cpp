@@ -120,6 +120,14 @@ APIRET FindAbbreviated(std::string_view hostDir, std::string_view kernelName,
 
 }  // namespace
 
+void AppendKernelNameFromHost(std::string_view hostName, std::string* out) {
+  if (IsOwnKernelName(hostName)) {
+    out->append(hostName);
+    return;
+  }
+  out->append(KernelNameFromHost(hostName));
+}
+
 std::string KernelNameFromHost(std::string_view hostName) {
   if (IsOwnKernelName(hostName)) return std::string(hostName);
   std::string out;
