@@ -12,8 +12,8 @@
 //     and allocs_per_dir, the same per directory read (its search, listing and title).
 //
 // The directory sits below a path of about 100 characters, as a scan's directories do, and
-// holds files and links with random names of 1 to 40 characters and times as the medium tree
-// has them (bench_trees.h): uniform over 2000-2024, 30% on one of 20 batch times.
+// holds files, links and subdirectories (10%) with random names of 1 to 40 characters and times as
+// the medium tree has them (bench_trees.h): uniform over 2000-2024, 30% on one of 20 batch times.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -93,12 +93,21 @@ Directory MakeDirectory(int cNames) {
         static_cast<int64_t>(r.Below(bench_trees::kTimeLast - bench_trees::kTimeFirst));
   }
   for (int k = 0; k < cNames; ++k) {
-    const std::string path = dir + "/" + bench_trees::RandomName(r, 1, 40) + std::to_string(k);
+    const std::string name = bench_trees::RandomName(r, 1, 40) + std::to_string(k);
     const int64_t t =
         r.Chance(0.3)
             ? batchTimes[r.Below(20)]
             : bench_trees::kTimeFirst +
                   static_cast<int64_t>(r.Below(bench_trees::kTimeLast - bench_trees::kTimeFirst));
+    if (r.Chance(0.1)) {
+      // Directories as a tree has them, dot names here so that the walker lists them and goes
+      // no further down (the program's reading of one directory does not either).
+      const std::string sub = dir + "/." + name;
+      mkdir(sub.c_str(), 0755);
+      bench_trees::SetTime(sub, t);
+      continue;
+    }
+    const std::string path = dir + "/" + name;
     if (r.Chance(0.02)) {
       if (symlink("../elsewhere", path.c_str()) != 0) perror("symlink");
     } else {

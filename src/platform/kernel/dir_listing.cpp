@@ -103,7 +103,7 @@ void AddDotEntries(int dirFd, const struct stat& self, const Wants& wants, FileT
 // Adds the wanted entries among the names of one getdents64 batch, and the directories among
 // them to *dirs.
 void AddNames(int dirFd, const char* names, size_t size, const Wants& wants, FileTimes* times,
-              FoundEntries* out, std::vector<ListedDir>* dirs) {
+              FoundEntries* out, ListedDirs* dirs) {
   for (size_t at = 0; at < size;) {
     // The kernel lays the records out aligned for the structure, each name terminated.
     const auto& d = *reinterpret_cast<const dirent64*>(names + at);
@@ -124,7 +124,7 @@ void AddNames(int dirFd, const char* names, size_t size, const Wants& wants, Fil
     }
     e.nameAt = static_cast<uint32_t>(nameAt);
     e.nameSize = static_cast<uint32_t>(name.size());
-    if (S_ISDIR(e.mode)) dirs->push_back(ListedDir{std::string(host), id});
+    if (S_ISDIR(e.mode)) dirs->Add(host, id);
     out->entries.push_back(e);
   }
 }
@@ -179,7 +179,7 @@ APIRET ReadDirectory(const std::string& hostDir, std::string_view pattern, ULONG
   const size_t firstName = out->entries.size();
   failpoint::RunHook("ReadDirectory", hostDir);  // a test holds the read here: a hung file system
   // A read that fails part way ends the listing with what was read, as the end would.
-  std::vector<ListedDir> dirs;
+  ListedDirs dirs;
   for (ssize_t got; (got = getdents64(fd, t_namesRoom.get(), kNamesRoom)) > 0;) {
     AddNames(fd, t_namesRoom.get(), static_cast<size_t>(got), wants, &times, out, &dirs);
   }

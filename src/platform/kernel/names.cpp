@@ -125,19 +125,22 @@ void AppendKernelNameFromHost(std::string_view hostName, std::string* out) {
     out->append(hostName);
     return;
   }
-  out->append(KernelNameFromHost(hostName));
+  const size_t start = out->size();
+  for (size_t i = 0; i < hostName.size();) {
+    const size_t end = CharacterEnd(hostName, i);
+    AppendKernelCharacter(hostName.substr(i, end - i), out);
+    i = end;
+  }
+  if (out->size() - start <= kMaxEntryName) return;
+  out->resize(start);
+  out->append(AbbreviatedKernelName(hostName));
 }
 
 std::string KernelNameFromHost(std::string_view hostName) {
-  if (IsOwnKernelName(hostName)) return std::string(hostName);
   std::string out;
-  out.reserve(hostName.size() + 2 * kSpecialSize);
-  for (size_t i = 0; i < hostName.size();) {
-    const size_t end = CharacterEnd(hostName, i);
-    AppendKernelCharacter(hostName.substr(i, end - i), &out);
-    i = end;
-  }
-  return out.size() <= kMaxEntryName ? out : AbbreviatedKernelName(hostName);
+  if (!IsOwnKernelName(hostName)) out.reserve(hostName.size() + 2 * kSpecialSize);
+  AppendKernelNameFromHost(hostName, &out);
+  return out;
 }
 
 APIRET HostNameFromKernel(std::string_view hostDir, std::string_view kernelName,
