@@ -129,11 +129,12 @@ void AddNames(int dirFd, const char* names, size_t size, const Wants& wants, Fil
   }
 }
 
-// Room for a directory's entries and names as its size suggests (the bytes its names take on
-// most file systems), so that a listing mostly allocates each once; at most a few megabytes
-// ahead, the rest as they come.
+// Room for a directory's entries and names as its size suggests (the bytes its records take on
+// most file systems, a little more than its names), so that a listing mostly allocates each once;
+// at most a few hundred kilobytes ahead (a directory emptied after it was large keeps its size),
+// the rest as it comes.
 void ReserveFor(const struct stat& self, FoundEntries* out) {
-  constexpr off_t kMostNames = 1 << 20;
+  constexpr off_t kMostNames = 256 * 1024;
   constexpr off_t kBytesPerName = 32;  // a directory record's header and a short name
   const off_t size = std::clamp<off_t>(self.st_size, 1024, kMostNames);
   out->names.reserve(static_cast<size_t>(size));
