@@ -170,7 +170,8 @@ bool Doorbell::WaitFor(Ticket seen, std::chrono::nanoseconds spin, std::chrono::
 }
 
 void Doorbell::NoteSend(bool wokeTarget) {
-  replyAtOnce_ = SleepsAtOnce(wokeTarget, Clock::now() - lastReply_);
+  // A send to a running target (every send of a burst) reads no clock.
+  replyAtOnce_ = wokeTarget && SleepsAtOnce(true, Clock::now() - lastReply_);
 }
 
 void Doorbell::WaitReply(Ticket seen) {
