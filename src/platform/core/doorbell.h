@@ -20,7 +20,9 @@
 // between two directories does), the next reply waits spin briefly, until a reply comes within
 // the long spin again (the ringer stamps the time it woke the owner, so the reply's own latency
 // decides, not the owner's wake-up after it). A spin that is outlasted costs its whole length; a
-// spin that sees the reply saves only a sleep and a wake-up.
+// spin that sees the reply saves only a sleep and a wake-up. So a send after a pause whose ring
+// had to wake its target does not spin at all (NoteSend): its reply comes after the target's
+// wake-up and serving, later than a spin would pay for, while sends in a row keep the spin.
 // A message loop with nothing to do spins briefly once two idle waits in a row found nothing
 // within their spins (the next directory of a scan comes milliseconds later: such a spin costs
 // more than the sleep it was to save), until one is answered within its spin again, as the waits
