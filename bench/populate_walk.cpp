@@ -203,7 +203,12 @@ void BM_PopulateWalk(benchmark::State& state) {
   c["allocs_per_dir"] = static_cast<double>(allocations) / static_cast<double>(reads);
 }
 
-BENCHMARK(BM_PopulateWalk)->ArgName("entries")->Arg(12)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PopulateWalk)
+    ->ArgName("entries")
+    ->Arg(12)
+    ->Arg(100)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
