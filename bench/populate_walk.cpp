@@ -7,9 +7,11 @@
 // Reported per directory of N entries:
 //   - program_us_per_entry, bare_us_per_entry, and their difference, extra_us_per_entry (the
 //     goal is at most 1 us);
-//   - allocs_per_entry: the heap allocations (every malloc, calloc and realloc, operator new
-//     included, counted by the replacements below) of the program's reading per entry (goal 0),
-//     and allocs_per_dir, the same per directory read (its search, listing and title).
+//   - allocs_per_dir: the heap allocations (every malloc, calloc and realloc, operator new
+//     included, counted by the replacements below) of the program's reading of one directory
+//     (its search, listing and title), and allocs_per_entry, the same divided by its entries. No
+//     allocation per entry (the goal) shows as nearly the same allocs_per_dir for 12 entries and
+//     for 2,000.
 //
 // The directory sits below a path of about 100 characters, as a scan's directories do, and
 // holds files, links and subdirectories (10%) with random names of 1 to 40 characters and times as
