@@ -119,6 +119,32 @@ TEST(FileIconsBesideAListing, AnswerAsTheFileSystemDoes) {
   }
 }
 
+// A scan asks in listing order; other callers ask in any order, and ask again. Each answer is the
+// entry's own, whichever entry was asked before it. Every third entry is a program, so that an
+// answer taken from a neighbour would show.
+TEST(FileIconsBesideAListing, AnswerInAnyOrder) {
+  TempTree t;
+  std::vector<std::pair<std::string, IconKind>> listed;  // in listing order
+  for (int k = 0; k < 12; ++k) {
+    const std::string name = "entry" + std::to_string(10 + k);
+    const bool tool = k % 3 == 0;
+    t.File(name, "", tool ? 0755 : 0644);
+    listed.emplace_back(name, tool ? IconKind::Executable : IconKind::File);
+  }
+  std::vector<std::pair<std::string, IconKind>> reversed(listed.rbegin(), listed.rend());
+  std::vector<std::pair<std::string, IconKind>> twice;
+  for (const auto& entry : listed) twice.insert(twice.end(), 2, entry);
+  std::vector<std::pair<std::string, IconKind>> skipping;
+  for (size_t i = 0; i < listed.size(); i += 2) skipping.push_back(listed[i]);
+  skipping.emplace_back("..", IconKind::Directory);
+  skipping.push_back(listed[1]);
+  const HDIR hdir = OpenSearch(t.Kernel("*.*"));
+  for (const auto* order : {&listed, &reversed, &twice, &skipping, &listed}) {
+    for (const auto& [name, kind] : *order) EXPECT_EQ(KindAt(t.Kernel(name)), kind) << name;
+  }
+  EXPECT_EQ(DosFindClose(hdir), NO_ERROR);
+}
+
 // An entry replaced by one of another kind after it was listed: once the listing can no longer
 // speak for it, its icon shows the new kind.
 TEST(FileIconsBesideAListing, ShowTheNewKindOfAnEntryChangedAfterItsListing) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct PatternCase {
@@ -46,6 +48,24 @@ TEST(SearchPattern, MatchesAsTheSearchPromises) {
   for (const auto& c : cases) {
     EXPECT_EQ(plat::kernel::MatchesPattern(c.pattern, c.name), c.matches)
         << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+  }
+}
+
+// A pattern that matches every name lets a listing skip its names; it must match each of them.
+TEST(SearchPattern, KnowsWhichPatternsMatchEveryName) {
+  const std::pair<const char*, bool> cases[] = {
+      {"*", true},      {"*.*", true}, {"**", true},     {"**.*", true},
+      {".*", false},    {"*.", false}, {"*.txt", false}, {"?*", false},
+      {"*.*.*", false}, {"", false},   {"*.**", false},  {"a*", false},
+  };
+  const char* names[] = {"file.txt", "README", ".hidden", ".", "..", "a", "x.y.z", "\xEE\x81\x9C"};
+  for (const auto& [pattern, every] : cases) {
+    EXPECT_EQ(plat::kernel::MatchesEveryName(pattern), every) << "pattern \"" << pattern << "\"";
+    if (!every) continue;
+    for (const char* name : names) {
+      EXPECT_TRUE(plat::kernel::MatchesPattern(pattern, name))
+          << "pattern \"" << pattern << "\" name \"" << name << "\"";
+    }
   }
 }
 

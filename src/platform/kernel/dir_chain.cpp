@@ -27,8 +27,8 @@ struct Held {
   std::string path;  // absolute, without a trailing "/" ("/" for the root)
   int fd;            // -1 beyond kMaxHeld
   DirId id;
-  bool complete = false;          // its listing showed every subdirectory
-  std::vector<ListedDir> listed;  // the subdirectories its listing showed, by name
+  bool complete = false;  // its listing showed every subdirectory
+  ListedDirs listed;      // the subdirectories its listing showed, sorted by name
 };
 
 // `dir` with its trailing separators taken off, the root kept as "/".
@@ -92,11 +92,11 @@ class Chain {
       for (size_t i = from; i <= ancestor; ++i) {
         if (held_[i].path != dir) continue;
         if (!held_[i].complete) break;
-        const auto& l = held_[i].listed;
-        const auto it =
-            std::lower_bound(l.begin(), l.end(), name,
-                             [](const ListedDir& d, std::string_view n) { return d.name < n; });
-        return WalkStep{false, it != l.end() && it->name == name ? &it->id : nullptr};
+        const ListedDirs& l = held_[i].listed;
+        const auto it = std::lower_bound(
+            l.dirs.begin(), l.dirs.end(), name,
+            [&l](const ListedDirs::Dir& d, std::string_view n) { return l.NameOf(d) < n; });
+        return WalkStep{false, it != l.dirs.end() && l.NameOf(*it) == name ? &it->id : nullptr};
       }
       return WalkStep{true, nullptr};
     };
@@ -169,12 +169,14 @@ OpenedDir OpenDirForListing(const std::string& hostDir) {
   return OpenedDir(fd, !withFd, true);
 }
 
-void OpenedDir::NoteListedDirs(std::vector<ListedDir> dirs, bool complete) const {
+void OpenedDir::NoteListedDirs(ListedDirs dirs, bool complete) const {
   if (!inChain_) return;
   Held* held = t_chain.Newest();
   if (!held) return;
-  std::sort(dirs.begin(), dirs.end(),
-            [](const ListedDir& a, const ListedDir& b) { return a.name < b.name; });
+  std::sort(dirs.dirs.begin(), dirs.dirs.end(),
+            [&dirs](const ListedDirs::Dir& a, const ListedDirs::Dir& b) {
+              return dirs.NameOf(a) < dirs.NameOf(b);
+            });
   held->listed = std::move(dirs);
   held->complete = complete;
 }

@@ -18,17 +18,34 @@
 // lead to them, and drops them from the first that does not.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel/dir_walk.h"
 
 namespace plat::kernel {
 
-// A subdirectory that a listing showed, by its host name.
-struct ListedDir {
-  std::string name;
-  DirId id;
+// The subdirectories that a listing showed, by their host names, the names all in one text (a
+// listing allocates as the two grow, not once per directory).
+struct ListedDirs {
+  struct Dir {
+    uint32_t nameAt;
+    uint32_t nameSize;
+    DirId id;
+  };
+  std::vector<Dir> dirs;
+  std::string names;
+
+  void Add(std::string_view name, DirId id) {
+    dirs.push_back(
+        Dir{static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size()), id});
+    names.append(name);
+  }
+  std::string_view NameOf(const Dir& d) const {
+    return std::string_view(names).substr(d.nameAt, d.nameSize);
+  }
 };
 
 // A directory opened for listing (O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, and
@@ -52,7 +69,7 @@ class OpenedDir {
   // Tells the thread's chain which subdirectories the listing of this directory showed, and
   // whether it showed every one (`complete`), so that opening one later checks that it is still
   // that directory and no name there is followed if it is a link.
-  void NoteListedDirs(std::vector<ListedDir> dirs, bool complete) const;
+  void NoteListedDirs(ListedDirs dirs, bool complete) const;
 
  private:
   OpenedDir(int fd, bool owned, bool inChain, int err)

@@ -22,8 +22,9 @@ bool PassesAttributeFilter(ULONG entryAttr, ULONG flAttribute);
 bool ListedBefore(std::string_view a, std::string_view b);
 
 // Reads `hostDir`. ERROR_PATH_NOT_FOUND when it does not exist or is no directory,
-// ERROR_ACCESS_DENIED when it may not be read. An empty result is NO_ERROR.
+// ERROR_ACCESS_DENIED when it may not be read. An empty result is NO_ERROR. *out is reused:
+// what it held is dropped, its room kept.
 APIRET ReadDirectory(const std::string& hostDir, std::string_view pattern, ULONG flAttribute,
-                     std::vector<FindEntry>* out);
+                     FoundEntries* out);
 
 }  // namespace plat::kernel

@@ -42,7 +42,8 @@ thread_local std::unique_ptr<Search> t_systemSearch;
 APIRET Deliver(Search& s, PVOID buf, ULONG cbBuf, PULONG pcFileNames) {
   const ULONG wanted = *pcFileNames;
   *pcFileNames = 0;
-  const std::vector<FindEntry>& entries = s.listing->entries;
+  const FoundEntries& found = s.listing->found;
+  const std::vector<FindEntry>& entries = found.entries;
   if (s.next >= entries.size()) return ERROR_NO_MORE_FILES;
   auto* out = static_cast<char*>(buf);
   size_t used = 0;
@@ -50,9 +51,10 @@ APIRET Deliver(Search& s, PVOID buf, ULONG cbBuf, PULONG pcFileNames) {
   ULONG delivered = 0;
   while (delivered < wanted && s.next < entries.size()) {
     const FindEntry& e = entries[s.next];
-    const size_t size = PackedSize(e);
+    const std::string_view name = found.NameOf(e);
+    const size_t size = PackedSize(name);
     if (size > cbBuf - used) break;
-    PackEntry(e, out + used);
+    PackEntry(e, name, out + used);
     if (previous) SetNextOffset(previous, static_cast<ULONG>(out + used - previous));
     previous = out + used;
     used += size;
@@ -85,12 +87,12 @@ APIRET StartSearch(PCSZ pszFileSpec, ULONG flAttribute, Search* s) {
   if (cut > 0 && IsKernelSeparator(rest.front())) {
     listing->kernelDir.assign(pszFileSpec, (rest.data() - pszFileSpec) + cut);
   }
-  if (APIRET rc = ReadDirectory(listing->hostDir, pattern, flAttribute, &listing->entries);
+  if (APIRET rc = ReadDirectory(listing->hostDir, pattern, flAttribute, &listing->found);
       rc != NO_ERROR) {
     return rc;
   }
   s->listing = std::move(listing);
-  return s->listing->entries.empty() ? ERROR_NO_MORE_FILES : NO_ERROR;
+  return s->listing->found.entries.empty() ? ERROR_NO_MORE_FILES : NO_ERROR;
 }
 
 // Installs a started search under the handle the caller asked for.

@@ -81,14 +81,8 @@ void FileTimes::Convert(time_t t, FDATE* date, FTIME* time) {
   *time = k.time;
 }
 
-FindEntry EntryFromStat(std::string name, const struct stat& st) {
-  FileTimes times;
-  return EntryFromStat(std::move(name), st, &times);
-}
-
-FindEntry EntryFromStat(std::string name, const struct stat& st, FileTimes* times) {
+FindEntry EntryFromStat(const struct stat& st, FileTimes* times) {
   FindEntry e;
-  e.name = std::move(name);
   e.attrFile = AttributesOf(st);
   e.mode = st.st_mode;
   if (!S_ISDIR(st.st_mode)) {
@@ -103,9 +97,8 @@ FindEntry EntryFromStat(std::string name, const struct stat& st, FileTimes* time
   return e;
 }
 
-FindEntry EntryWithoutStat(std::string name, bool isDirectory) {
+FindEntry EntryWithoutStat(bool isDirectory) {
   FindEntry e;
-  e.name = std::move(name);
   e.attrFile = isDirectory ? FILE_DIRECTORY : FILE_NORMAL;
   Earliest(&e.dateWrite, &e.timeWrite);
   Earliest(&e.dateAccess, &e.timeAccess);
@@ -113,13 +106,15 @@ FindEntry EntryWithoutStat(std::string name, bool isDirectory) {
   return e;
 }
 
-size_t PackedSize(const FindEntry& e) {
-  return offsetof(FILEFINDBUF3, achName) + std::min(e.name.size(), kMaxEntryName) + 1;
+size_t PackedSize(std::string_view name) {
+  return offsetof(FILEFINDBUF3, achName) + std::min(name.size(), kMaxEntryName) + 1;
 }
 
-void PackEntry(const FindEntry& e, void* dst) {
-  FILEFINDBUF3 b{};
-  b.oNextEntryOffset = 0;
+void PackEntry(const FindEntry& e, std::string_view name, void* dst) {
+  // The fixed part is built whole and copied, then the name behind it: no more bytes are
+  // written than the entry takes.
+  FILEFINDBUF3 b;
+  std::memset(&b, 0, offsetof(FILEFINDBUF3, achName));
   b.fdateCreation = e.dateCreation;
   b.ftimeCreation = e.timeCreation;
   b.fdateLastAccess = e.dateAccess;
@@ -129,11 +124,12 @@ void PackEntry(const FindEntry& e, void* dst) {
   b.cbFile = e.cbFile;
   b.cbFileAlloc = e.cbFileAlloc;
   b.attrFile = e.attrFile;
-  const size_t len = std::min(e.name.size(), kMaxEntryName);
+  const size_t len = std::min(name.size(), kMaxEntryName);
   b.cchName = static_cast<UCHAR>(len);
-  std::memcpy(b.achName, e.name.data(), len);
-  b.achName[len] = '\0';
-  std::memcpy(dst, &b, PackedSize(e));
+  auto* out = static_cast<char*>(dst);
+  std::memcpy(out, &b, offsetof(FILEFINDBUF3, achName));
+  std::memcpy(out + offsetof(FILEFINDBUF3, achName), name.data(), len);
+  out[offsetof(FILEFINDBUF3, achName) + len] = '\0';
 }
 
 void SetNextOffset(void* entry, ULONG offset) {

@@ -8,13 +8,18 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pmapi.h"
 
 namespace plat::kernel {
 
+// The name of an entry is kept in its listing's text of names (FoundEntries), so that an entry
+// costs the listing no allocation of its own.
 struct FindEntry {
-  std::string name;  // the kernel name (host backslashes as the stand-in), at most 255 bytes
+  uint32_t nameAt = 0;    // where the kernel name (host backslashes as the stand-in) begins
+  uint32_t nameSize = 0;  // its bytes, at most 255
   FDATE dateCreation{}, dateAccess{}, dateWrite{};
   FTIME timeCreation{}, timeAccess{}, timeWrite{};
   ULONG cbFile = 0;
@@ -57,19 +62,30 @@ class FileTimes {
   int older_ = 0;  // the slot a new time replaces
 };
 
-// A complete entry from lstat data. Directories report a size of 0.
-FindEntry EntryFromStat(std::string name, const struct stat& st);
-FindEntry EntryFromStat(std::string name, const struct stat& st, FileTimes* times);
+// The entries of one listing and their names, all in one text: a listing allocates as its
+// vector and its text grow, never once per entry.
+struct FoundEntries {
+  std::vector<FindEntry> entries;
+  std::string names;
+
+  std::string_view NameOf(const FindEntry& e) const {
+    return std::string_view(names).substr(e.nameAt, e.nameSize);
+  }
+};
+
+// A complete entry from lstat data, its name not yet set. Directories report a size of 0.
+FindEntry EntryFromStat(const struct stat& st, FileTimes* times);
 
 // An entry for a name whose stat data cannot be had (a directory readable but not searchable):
 // its kind from the directory listing, every other field as for an empty entry of 1980.
-FindEntry EntryWithoutStat(std::string name, bool isDirectory);
+FindEntry EntryWithoutStat(bool isDirectory);
 
-// Bytes the entry takes in a result buffer: the fixed part, the name and its terminator.
-size_t PackedSize(const FindEntry& e);
+// Bytes an entry named `name` takes in a result buffer: the fixed part, the name and its
+// terminator.
+size_t PackedSize(std::string_view name);
 
-// Writes the entry at `dst` (PackedSize bytes) with oNextEntryOffset 0.
-void PackEntry(const FindEntry& e, void* dst);
+// Writes the entry named `name` at `dst` (PackedSize bytes) with oNextEntryOffset 0.
+void PackEntry(const FindEntry& e, std::string_view name, void* dst);
 
 // Sets the oNextEntryOffset of the entry written at `entry`.
 void SetNextOffset(void* entry, ULONG offset);

@@ -120,16 +120,27 @@ APIRET FindAbbreviated(std::string_view hostDir, std::string_view kernelName,
 
 }  // namespace
 
-std::string KernelNameFromHost(std::string_view hostName) {
-  if (IsOwnKernelName(hostName)) return std::string(hostName);
-  std::string out;
-  out.reserve(hostName.size() + 2 * kSpecialSize);
+void AppendKernelNameFromHost(std::string_view hostName, std::string* out) {
+  if (IsOwnKernelName(hostName)) {
+    out->append(hostName);
+    return;
+  }
+  const size_t start = out->size();
   for (size_t i = 0; i < hostName.size();) {
     const size_t end = CharacterEnd(hostName, i);
-    AppendKernelCharacter(hostName.substr(i, end - i), &out);
+    AppendKernelCharacter(hostName.substr(i, end - i), out);
     i = end;
   }
-  return out.size() <= kMaxEntryName ? out : AbbreviatedKernelName(hostName);
+  if (out->size() - start <= kMaxEntryName) return;
+  out->resize(start);
+  out->append(AbbreviatedKernelName(hostName));
+}
+
+std::string KernelNameFromHost(std::string_view hostName) {
+  std::string out;
+  if (!IsOwnKernelName(hostName)) out.reserve(hostName.size() + 2 * kSpecialSize);
+  AppendKernelNameFromHost(hostName, &out);
+  return out;
 }
 
 APIRET HostNameFromKernel(std::string_view hostDir, std::string_view kernelName,

@@ -33,6 +33,9 @@ namespace kernel {
 
 // The kernel name for a host name: at most 255 bytes, and no two host names give the same one.
 std::string KernelNameFromHost(std::string_view hostName);
+// The same appended to *out, which allocates nothing for a name that is its own kernel name once
+// *out has room.
+void AppendKernelNameFromHost(std::string_view hostName, std::string* out);
 
 // The host name that a kernel name stands for. `hostDir` is the host directory the name is
 // in, searched only for an abbreviated name. ERROR_INVALID_NAME for a kernel name no host name

@@ -15,28 +15,45 @@ namespace plat::kernel {
 namespace {
 
 thread_local std::weak_ptr<const Listing> t_recent;
+// The entry after the one the thread last found in its recent listing: a scan asks for its
+// entries in listing order, so the next question is mostly answered there, without a search.
+thread_local size_t t_recentNext = 0;
 
 std::atomic<uint64_t> g_fsGeneration{0};
 
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
-// The entry of `listing` whose kernel name is `name`: the dot entries lead, the rest are in
-// listing order (a total order, so a name is found by bisection).
+// The entry of `listing` whose kernel name is `name`: the one after the last found when it is
+// that one, else found by its place (the dot entries lead, the rest are in listing order, a total
+// order, so a name is found by bisection).
 const FindEntry* EntryNamed(const Listing& listing, std::string_view name) {
-  auto it = listing.entries.begin();
-  const auto end = listing.entries.end();
-  for (; it != end && IsDotName(it->name); ++it) {
-    if (it->name == name) return &*it;
+  const FoundEntries& found = listing.found;
+  const auto begin = found.entries.begin();
+  const auto end = found.entries.end();
+  auto it = begin;
+  if (t_recentNext < found.entries.size() && found.NameOf(begin[t_recentNext]) == name) {
+    it += static_cast<ptrdiff_t>(t_recentNext);
+  } else {
+    for (; it != end && IsDotName(found.NameOf(*it)); ++it) {
+      if (found.NameOf(*it) == name) break;
+    }
+    if (it == end || found.NameOf(*it) != name) {
+      it = std::lower_bound(it, end, name, [&found](const FindEntry& e, std::string_view n) {
+        return ListedBefore(found.NameOf(e), n);
+      });
+      if (it == end || found.NameOf(*it) != name) return nullptr;
+    }
   }
-  it = std::lower_bound(it, end, name, [](const FindEntry& e, std::string_view n) {
-    return ListedBefore(e.name, n);
-  });
-  return it != end && it->name == name ? &*it : nullptr;
+  t_recentNext = static_cast<size_t>(it - begin) + 1;
+  return &*it;
 }
 
 }  // namespace
 
-void RememberListing(const std::shared_ptr<const Listing>& listing) { t_recent = listing; }
+void RememberListing(const std::shared_ptr<const Listing>& listing) {
+  t_recent = listing;
+  t_recentNext = 0;
+}
 
 bool ListedMode(std::string_view hostPath, mode_t* mode) {
   const std::shared_ptr<const Listing> listing = t_recent.lock();

@@ -27,8 +27,8 @@ struct Listing {
   // "/dir/"): the same text names the same directory while the file system is as it was, so a
   // path beginning with it is looked up without translating the directory again. Else empty.
   std::string kernelDir;
-  std::vector<FindEntry> entries;  // "." and ".." first (when listed), then in listing order
-  uint64_t fsGeneration = 0;       // FileSystemGeneration() before the directory was read
+  FoundEntries found;         // "." and ".." first (when listed), then in listing order
+  uint64_t fsGeneration = 0;  // FileSystemGeneration() before the directory was read
 };
 
 // Makes `listing` the calling thread's most recent one. Only a weak reference is kept: the

@@ -49,6 +49,12 @@ bool Glob(std::string_view p, std::string_view n) {
 
 }  // namespace
 
+bool MatchesEveryName(std::string_view pattern) {
+  constexpr std::string_view kAnyExtension = ".*";
+  if (pattern.ends_with(kAnyExtension)) pattern.remove_suffix(kAnyExtension.size());
+  return !pattern.empty() && pattern.find_first_not_of('*') == std::string_view::npos;
+}
+
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
   if (Glob(pattern, name)) return true;
   constexpr std::string_view kAnyExtension = ".*";

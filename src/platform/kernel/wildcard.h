@@ -11,4 +11,8 @@ namespace plat::kernel {
 
 bool MatchesPattern(std::string_view pattern, std::string_view name);
 
+// True when `pattern` matches every name ("*", "*.*", any run of "*" with or without ".*"
+// behind it), so that a listing need not look at its names.
+bool MatchesEveryName(std::string_view pattern);
+
 }  // namespace plat::kernel
