@@ -48,6 +48,13 @@ ControlData* GetControlData(HWND hwnd) {
   return w ? w->control.get() : nullptr;
 }
 
+ControlData* GetControlData(HWND hwnd, ULONG* style) {
+  auto d = DesktopState().Lock();
+  Window* w = FindReal(*d, hwnd);
+  *style = w ? w->style : 0;
+  return w ? w->control.get() : nullptr;
+}
+
 void SetOverlay(HWND hwnd, bool overlay) {
   auto d = DesktopState().Lock();
   if (Window* w = FindReal(*d, hwnd)) {
