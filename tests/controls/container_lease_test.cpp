@@ -3,6 +3,7 @@
 // came from is destroyed meanwhile (the shared fill of a window whose source window closes).
 #include "controls/container/container_lease.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -146,6 +147,94 @@ TEST_F(ContainerLeaseAcrossThreads, AThreadsQueueGoingGivesItsLeaseBack) {
   t.join();
   EXPECT_EQ(plat::cnr::LeaseCount(), leases) << "no lease outlives its thread's queue";
   Ui([&] { WinDestroyWindow(src); });
+}
+
+// What an insertion from the leasing thread does to its lease: inserting the leased record ends
+// it, wherever it is in the batch; a batch without it, one that fails, or a leased record that
+// the target container held already leaves the lease alone.
+TEST_F(ContainerLeaseAcrossThreads, AnInsertionEndsTheLeaseOfTheRecordItInserts) {
+  enum Chain { LeasedInMiddle, LeasedFirst, WithoutLeased, LeasedThenHeld };
+  struct Case {
+    const char* name;
+    bool leaseFromTarget;  // the leased record is one the target container holds
+    Chain chain;
+    bool inserts;
+    bool leaseEnds;
+  };
+  const Case cases[] = {
+      {"the leased record in the middle of the batch", false, LeasedInMiddle, true, true},
+      {"the leased record first in the batch", false, LeasedFirst, true, true},
+      {"a batch without the leased record", false, WithoutLeased, true, false},
+      {"the leased record held by the target, others inserted", true, WithoutLeased, true, false},
+      {"a batch that fails on a record the target holds", false, LeasedThenHeld, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND src = NULLHANDLE, dst = NULLHANDLE;
+    Item *inSrc = nullptr, *inDst = nullptr, *b1 = nullptr, *b2 = nullptr;
+    Ui([&] {
+      src = MakeContainer(CCS_MINIRECORDCORE);
+      dst = MakeContainer(CCS_MINIRECORDCORE);
+      inSrc = Add("in source", nullptr, src);
+      inDst = Add("in target", nullptr, dst);
+      b1 = Alloc(dst, "new 1");
+      b2 = Alloc(dst, "new 2");
+    });
+    const size_t leases = plat::cnr::LeaseCount();
+    Item* leased = c.leaseFromTarget ? inDst : inSrc;
+    std::vector<Item*> chain;
+    switch (c.chain) {
+      case LeasedInMiddle:
+        chain = {b1, leased, b2};
+        break;
+      case LeasedFirst:
+        chain = {leased, b1, b2};
+        break;
+      case WithoutLeased:
+        chain = {b1, b2};
+        break;
+      case LeasedThenHeld:
+        chain = {b1, leased, inDst};
+        break;
+    }
+    for (size_t i = 0; i < chain.size(); ++i) {
+      chain[i]->rc.preccNextRecord =
+          i + 1 < chain.size() ? reinterpret_cast<PMINIRECORDCORE>(chain[i + 1]) : nullptr;
+    }
+    bool inserted = false;
+    size_t leasesAfter = 0;
+    std::thread t([&] {
+      const HAB hab = WinInitialize(0);
+      const HMQ hmq = WinCreateMsgQueue(hab, 0);
+      const HWND from = c.leaseFromTarget ? dst : src;
+      WinSendMsg(from, CM_QUERYRECORD, MPVOID, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER));
+      RECORDINSERT ri{sizeof(RECORDINSERT),
+                      (PRECORDCORE)CMA_END,
+                      nullptr,
+                      FALSE,
+                      CMA_TOP,
+                      static_cast<ULONG>(chain.size())};
+      inserted = WinSendMsg(dst, CM_INSERTRECORD, MPFROMP(chain[0]), MPFROMP(&ri)) != nullptr;
+      leasesAfter = plat::cnr::LeaseCount();
+      WinDestroyMsgQueue(hmq);
+      WinTerminate(hab);
+    });
+    t.join();
+    EXPECT_EQ(inserted, c.inserts);
+    EXPECT_EQ(leasesAfter, c.leaseEnds ? leases : leases + 1);
+    EXPECT_EQ(plat::cnr::LeaseCount(), leases) << "the thread's queue took its lease along";
+    Ui([&] {
+      for (Item* r : {b1, b2}) {
+        if (!c.inserts || std::find(chain.begin(), chain.end(), r) == chain.end()) {
+          WinSendMsg(dst, CM_FREERECORD, MPFROMP(&r), MPFROMLONG(1));
+        }
+      }
+      WinSendMsg(dst, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
+      WinSendMsg(src, CM_REMOVERECORD, MPVOID, MPFROM2SHORT(0, CMA_FREE));
+      WinDestroyWindow(dst);
+      WinDestroyWindow(src);
+    });
+  }
 }
 
 }  // namespace

@@ -104,8 +104,15 @@ TEST(ContainerStore, InsertPositionsKeepBothDirectionsOfTheLevelRight) {
     for (PRECORDCORE r : Vec(abc)) {
       if (r->pszIcon[0] == c.behind) sibling = s.FindRecord(r);
     }
-    ASSERT_TRUE(s.Insert(Chain("xy"), 2, Store::kRoot, c.where, sibling, &err)) << c.what;
+    // The caller's list of new nodes already names others (a list kept between insertions):
+    // the new ones are appended, and it does not make them go anywhere else.
+    std::vector<uint32_t> added{77};
+    PRECORDCORE xy = Chain("xy");
+    ASSERT_TRUE(s.Insert(xy, 2, Store::kRoot, c.where, sibling, &err, &added)) << c.what;
     EXPECT_EQ(Level(s, Store::kRoot), c.expect) << c.what;
+    EXPECT_EQ(added,
+              (std::vector<uint32_t>{77, s.FindRecord(xy), s.FindRecord(xy->preccNextRecord)}))
+        << c.what;
     std::string back(c.expect);
     std::reverse(back.begin(), back.end());
     EXPECT_EQ(Backwards(s, Store::kRoot), back) << c.what;
@@ -128,8 +135,10 @@ TEST(ContainerStore, InsertionIsAllOrNothing) {
   PRECORDCORE fresh = Chain("xy");
   PRECORDCORE y = fresh->preccNextRecord;
   y->preccNextRecord = held;
-  EXPECT_FALSE(s.Insert(fresh, 3, Store::kRoot, Where::End, 0, &err));
+  std::vector<uint32_t> added{77};
+  EXPECT_FALSE(s.Insert(fresh, 3, Store::kRoot, Where::End, 0, &err, &added));
   EXPECT_EQ(err, ULONG{PMERR_RECORD_IN_USE});
+  EXPECT_EQ(added, std::vector<uint32_t>{77}) << "the caller's list is as it was";
   EXPECT_EQ(Level(s, Store::kRoot), "a");
   EXPECT_EQ(s.size(), 1u);
   EXPECT_EQ(s.FindRecord(fresh), 0u);

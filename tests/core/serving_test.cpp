@@ -1,5 +1,7 @@
 // What a thread's queue keeps across serving and modal loops: where errors go while a send is
 // served and once it is over, and the WM_QUIT a modal loop hands on.
+#include <memory>
+
 #include "core_fixture.h"
 
 namespace core_test {
@@ -53,6 +55,61 @@ TEST_F(Serving, AModalLoopPutsWmQuitBackAheadOfWhatWasPostedAfterIt) {
     }
     EXPECT_EQ(order, (std::vector<ULONG>{WM_QUIT, WM_USER + 22}));
   });
+}
+
+// A send served for another thread: what the window's procedure finds when it asks for its
+// control state and style is what the window holds at that moment, whatever the procedure
+// changed before asking or between two looks (the serving look at the window is reused only for
+// a first look that nothing came before).
+TEST_F(Serving, TheProceduresLookAtItsWindowFindsWhatItHoldsNow) {
+  struct State : plat::ControlData {};
+  constexpr ULONG kBit = 0x100;  // a class style bit the recorder leaves alone
+  enum Before { Nothing, NewState, NewStyle, LookedOnce };
+  const struct {
+    const char* name;
+    Before before;
+    bool wantNew;  // the look finds the state set by the procedure
+    bool wantBit;  // ... the style bit set by it
+  } cases[] = {
+      {"a first look", Nothing, false, false},
+      {"state changed first", NewState, true, false},
+      {"style changed first", NewStyle, false, true},
+      {"a second look after a change", LookedOnce, true, false},
+  };
+  UiThread ui;
+  const HWND w = ui.MakeWindow("w");
+  constexpr ULONG kMsgLook = WM_USER + 22;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    State* old = nullptr;
+    ui.Run([&] {
+      auto first = std::make_unique<State>();
+      old = first.get();
+      plat::SetControlData(w, std::move(first));
+      WinSetWindowBits(w, QWL_STYLE, 0, kBit);
+    });
+    plat::ControlData* seen = nullptr;
+    plat::ControlData* made = nullptr;
+    ULONG style = 0;
+    SetHook([&](HWND hwnd, ULONG msg, MPARAM, MPARAM, MRESULT* r) {
+      if (msg != kMsgLook) return false;
+      ULONG ignored = 0;
+      if (c.before == LookedOnce) plat::GetControlData(hwnd, &ignored);
+      if (c.before == NewState || c.before == LookedOnce) {
+        auto next = std::make_unique<State>();
+        made = next.get();
+        plat::SetControlData(hwnd, std::move(next));
+      }
+      if (c.before == NewStyle) WinSetWindowBits(hwnd, QWL_STYLE, kBit, kBit);
+      seen = plat::GetControlData(hwnd, &style);
+      *r = MRFROMLONG(TRUE);
+      return true;
+    });
+    OnPeer([&](HAB) { EXPECT_NE(WinSendMsg(w, kMsgLook, 0, 0), nullptr); });
+    SetHook(nullptr);
+    EXPECT_EQ(seen, c.wantNew ? made : old);
+    EXPECT_EQ((style & kBit) != 0, c.wantBit);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ struct ControlData {
 };
 void SetControlData(HWND hwnd, std::unique_ptr<ControlData> data);
 ControlData* GetControlData(HWND hwnd);
+// The same and the window's style (QWL_STYLE) in one look at the window (0 when it is gone), for
+// a procedure that reads both at every message.
+ControlData* GetControlData(HWND hwnd, ULONG* style);
 template <class T>
 T* GetControl(HWND hwnd) {
   return dynamic_cast<T*>(GetControlData(hwnd));

@@ -3,6 +3,7 @@
 // HWND_BOTTOM (1..4). A freed slot's generation moves on, so the old handle is rejected; a slot
 // whose generation would wrap is retired for good, so no handle value ever comes back.
 #include "core/core.h"
+#include "core/entered_window.h"
 
 namespace plat::core {
 namespace {
@@ -25,7 +26,10 @@ Desktop::Desktop() {
   object.className = "#32767";
 }
 
-Guarded<Desktop>& DesktopState() { return NeverDestroyed<Guarded<Desktop>>(); }
+Guarded<Desktop>& DesktopState() {
+  tEntered.hwnd = NULLHANDLE;  // a look at the window tree ends what Serve's look found
+  return NeverDestroyed<Guarded<Desktop>>();
+}
 
 bool IsRoot(HWND hwnd) { return hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT; }
 

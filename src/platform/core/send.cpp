@@ -10,6 +10,7 @@
 // never hangs. The few messages a class answers without its window's thread (AnyThreadProc: the
 // container's record allocation) are answered on the sender's thread.
 #include "core/core.h"
+#include "core/entered_window.h"
 #include "core/input_line.h"
 #include "core/send_post_counters.h"
 #include "kernel/failpoint.h"
@@ -28,11 +29,18 @@ MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void Serve(SendPacket* p) {
+  ThreadCtx& ctx = Ctx();
   PFNWP proc = nullptr;
+  ControlData* control = nullptr;
+  ULONG style = 0;
   {
     auto d = DesktopState().Lock();
     Window* w = FindReal(*d, p->hwnd);
-    if (w && w->queue && w->queue->owner == std::this_thread::get_id()) proc = w->proc;
+    if (w && w->queue && w->queue->owner == std::this_thread::get_id()) {
+      proc = w->proc;
+      control = w->control.get();
+      style = w->style;
+    }
   }
   if (!proc) {
     CompleteSend(p, nullptr, PMERR_WINDOW_DESTROYED);
@@ -40,9 +48,11 @@ void Serve(SendPacket* p) {
   }
   MRESULT r = nullptr;
   {
-    const ServingScope serving(Ctx(), p->errorSink, p->senderQueue);
-    const ProcScope inProc(Ctx());
+    const ServingScope serving(ctx, p->errorSink, p->senderQueue);
+    const ProcScope inProc(ctx);
+    tEntered = {p->hwnd, control, style};
     r = proc(p->hwnd, p->msg, p->mp1, p->mp2);
+    tEntered.hwnd = NULLHANDLE;
   }
   CompleteSend(p, r, 0);
 }

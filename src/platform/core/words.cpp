@@ -3,6 +3,7 @@
 // overlay flag. All under the desktop lock, so any thread may read them (the program's
 // population thread reads its client's QWL_USER).
 #include "core/core.h"
+#include "core/entered_window.h"
 #include "display/display.h"
 #include "kernel/failpoint.h"
 
@@ -45,6 +46,18 @@ void SetControlData(HWND hwnd, std::unique_ptr<ControlData> data) {
 ControlData* GetControlData(HWND hwnd) {
   auto d = DesktopState().Lock();
   Window* w = FindReal(*d, hwnd);
+  return w ? w->control.get() : nullptr;
+}
+
+ControlData* GetControlData(HWND hwnd, ULONG* style) {
+  if (tEntered.hwnd == hwnd) {  // the procedure's first look, nothing in between
+    tEntered.hwnd = NULLHANDLE;
+    *style = tEntered.style;
+    return tEntered.control;
+  }
+  auto d = DesktopState().Lock();
+  Window* w = FindReal(*d, hwnd);
+  *style = w ? w->style : 0;
   return w ? w->control.get() : nullptr;
 }
 

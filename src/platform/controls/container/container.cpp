@@ -98,15 +98,21 @@ MRESULT InsertRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
     where = Where::After;
   }
   const uint64_t before = d.store.version();
-  std::vector<uint32_t> added;
+  // The sender's lease ends when it inserts its leased record here. A record this container
+  // held before cannot be among the inserted ones (the store refuses it), so one look before and
+  // one after stand for a look per record.
+  const HMQ sender = CurrentSenderQueue();
+  RecordHeader* const leased = LeaseOf(sender);
+  const bool leasedHeld = leased && d.store.Find(leased);
+  // The buffer kept from the last insertion, taken while in use (a sort's comparator may insert
+  // again): no allocation per batch.
+  std::vector<uint32_t> added = std::move(d.inserted);
+  added.clear();
   ERRORID err = PMERR_OK;
   if (!d.store.Insert(first, ri->cRecordsInsert, parent, where, sibling, &err, &added)) {
     return Fail(err);
   }
-  // The sender has put its leased record somewhere that holds it now.
-  if (const HMQ sender = CurrentSenderQueue()) {
-    for (uint32_t n : added) EndLease(sender, d.store.at(n).rec());
-  }
+  if (leased && !leasedHeld && d.store.Find(leased)) EndLease(sender, leased);
   if (parent == Store::kRoot) PlaceIcons(d, added, before);
   if (d.info.pSortRecord) {
     d.store.SortLevel(parent, reinterpret_cast<PFNCNRSORT>(d.info.pSortRecord), nullptr);
@@ -114,6 +120,7 @@ MRESULT InsertRecord(CnrData& d, MPARAM mp1, MPARAM mp2) {
   NoteInserted(d, parent, added, d.info.pSortRecord != nullptr, before);
   KeepCursor(d);
   if (ri->fInvalidateRecord && ShowsChildrenOf(d, parent)) Redraw(d);
+  d.inserted = std::move(added);
   return MRFROMLONG(static_cast<ULONG>(d.store.size()));
 }
 
@@ -425,9 +432,10 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     SetControlData(hwnd, std::make_unique<CnrData>(hwnd, WinQueryWindowULong(hwnd, QWL_STYLE)));
     return MRFROMLONG(FALSE);
   }
-  CnrData* d = Data(hwnd);
+  ULONG style = 0;
+  auto* d = dynamic_cast<CnrData*>(GetControlData(hwnd, &style));
   if (!d) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-  d->style = WinQueryWindowULong(hwnd, QWL_STYLE);
+  d->style = style;
   bool handled = false;
   MRESULT r = RecordMessage(hwnd, *d, msg, mp1, mp2, &handled);
   if (handled) return r;

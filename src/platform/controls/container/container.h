@@ -203,6 +203,8 @@ struct CnrData : ControlData {
 
   EditState edit;
   FindState find;
+  // The nodes the current CM_INSERTRECORD added; kept so that its memory serves every batch.
+  std::vector<uint32_t> inserted;
 };
 
 // ---------------------------------------------------------------- container.cpp

@@ -30,6 +30,10 @@ void LeaseToSender(RecordHeader* h);
 void LeaseTo(HMQ sender, RecordHeader* h);
 // The thread of `sender` inserted `h`: its lease on `h`, if it holds one, is given back.
 void EndLease(HMQ sender, RecordHeader* h);
+// The record leased to the thread of `sender`, nullptr for none. Only that thread's own sends
+// change its lease (and its queue's end, which cannot come while it waits for a reply), so
+// while one of them is served the answer stays true: an insertion asks once, not per record.
+RecordHeader* LeaseOf(HMQ sender);
 // How many leases are held (for tests).
 size_t LeaseCount();
 

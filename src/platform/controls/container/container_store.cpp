@@ -209,8 +209,12 @@ void Store::Unlink(uint32_t n) {
 
 bool Store::Insert(PRECORDCORE first, ULONG count, uint32_t parent, Where where, uint32_t sibling,
                    ERRORID* err, std::vector<uint32_t>* added) {
-  std::vector<uint32_t> mine;
-  mine.reserve(count);
+  // The new nodes go straight onto the caller's list when there is one (a caller that keeps its
+  // list between insertions allocates nothing here).
+  std::vector<uint32_t> own;
+  std::vector<uint32_t>& mine = added ? *added : own;
+  const size_t start = mine.size();
+  mine.reserve(start + count);
   uint32_t behind = sibling;
   PRECORDCORE rec = first;
   ERRORID failure = PMERR_OK;
@@ -232,33 +236,35 @@ bool Store::Insert(PRECORDCORE first, ULONG count, uint32_t parent, Where where,
       break;
     }
     const uint32_t n = NewNode(h);
+    const bool firstOne = mine.size() == start;
     if (where == Where::End) {
       LinkEnd(parent, n);
-    } else if (where == Where::First && mine.empty()) {
+    } else if (where == Where::First && firstOne) {
       LinkFront(parent, n);
     } else {
-      LinkAfter(mine.empty() ? behind : mine.back(), n);
+      LinkAfter(firstOne ? behind : mine.back(), n);
     }
     mine.push_back(n);
     rec = rec->preccNextRecord;
   }
   if (failure != PMERR_OK) {
-    for (auto it = mine.rbegin(); it != mine.rend(); ++it) {
-      Unlink(*it);
-      DropNode(*it);
+    while (mine.size() > start) {
+      Unlink(mine.back());
+      DropNode(mine.back());
+      mine.pop_back();
     }
     *err = failure;
     return false;
   }
-  for (uint32_t n : mine) Retain(at(n).rec());
-  size_ += mine.size();
-  if (parent == kRoot) top_ += mine.size();
+  const auto news = mine.begin() + static_cast<std::ptrdiff_t>(start);
+  for (auto it = news; it != mine.end(); ++it) Retain(at(*it).rec());
+  size_ += count;
+  if (parent == kRoot) top_ += count;
   const bool appended = parent == kRoot && where == Where::End && topVersion_ == version_;
   if (appended) {
-    for (uint32_t n : mine) topOrder_.push_back(RecordOf(at(n).rec()));
+    for (auto it = news; it != mine.end(); ++it) topOrder_.push_back(RecordOf(at(*it).rec()));
   }
   Changed(parent != kRoot || appended);
-  if (added) added->insert(added->end(), mine.begin(), mine.end());
   return true;
 }
 
