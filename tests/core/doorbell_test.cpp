@@ -183,38 +183,4 @@ TEST(Doorbell, ReplySpinsFollowHowSoonRepliesCame) {
   EXPECT_EQ(bell.ReplySpin(), Doorbell::kBriefSpin) << "a brief spin that saw its ring";
 }
 
-// A send after a pause that had to wake its target waits without a spin; sends in a row, and a
-// send whose target was awake, keep it. The wait without a spin leaves the spin's choice as it
-// was: it says nothing of how soon replies come within a run of sends.
-TEST(Doorbell, ASendAfterAPauseThatWokeItsTargetSleepsAtOnce) {
-  const struct {
-    bool wokeTarget;
-    nanoseconds sinceLastReply;
-    bool atOnce;
-  } cases[] = {{true, std::chrono::milliseconds(5), true},
-               {true, Doorbell::kPauseBeforeSend + nanoseconds(1), true},
-               {true, Doorbell::kPauseBeforeSend, false},
-               {true, std::chrono::microseconds(30), false},
-               {false, std::chrono::milliseconds(5), false},
-               {false, nanoseconds(0), false}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(Doorbell::SleepsAtOnce(c.wokeTarget, c.sinceLastReply), c.atOnce)
-        << c.wokeTarget << " " << c.sinceLastReply.count();
-  }
-
-  Doorbell bell;
-  bell.NoteSend(true);  // the first send of the thread: no reply before it
-  auto ringer = std::async(std::launch::async, [&bell] {
-    const auto giveUp = std::chrono::steady_clock::now() + core_test::kGuard;
-    while (!bell.OwnerSleeps() && std::chrono::steady_clock::now() < giveUp) {
-      std::this_thread::yield();
-    }
-    return bell.Ring();
-  });
-  bell.WaitReply(bell.Read());
-  EXPECT_TRUE(ringer.get()) << "the owner slept: the ring woke it";
-  bell.NoteReplied();
-  EXPECT_EQ(bell.ReplySpin(), Doorbell::kReplySpin) << "a wait without a spin chose nothing";
-}
-
 }  // namespace

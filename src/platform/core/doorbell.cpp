@@ -169,17 +169,7 @@ bool Doorbell::WaitFor(Ticket seen, std::chrono::nanoseconds spin, std::chrono::
   return WaitUntil(seen, spin, true, Clock::now() + limit);
 }
 
-void Doorbell::NoteSend(bool wokeTarget) {
-  // A send to a running target (every send of a burst) reads no clock.
-  replyAtOnce_ = wokeTarget && SleepsAtOnce(true, Clock::now() - lastReply_);
-}
-
 void Doorbell::WaitReply(Ticket seen) {
-  if (replyAtOnce_) {
-    // Says nothing of how soon replies come within a run of sends: the spin choice stays.
-    Sleep(seen, false, Clock::time_point::max());
-    return;
-  }
   const Clock::time_point start = Clock::now();
   const std::chrono::nanoseconds spin = ReplySpin();
   bool rangInSpin = false;

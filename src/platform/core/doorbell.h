@@ -20,9 +20,10 @@
 // between two directories does), the next reply waits spin briefly, until a reply comes within
 // the long spin again (the ringer stamps the time it woke the owner, so the reply's own latency
 // decides, not the owner's wake-up after it). A spin that is outlasted costs its whole length; a
-// spin that sees the reply saves only a sleep and a wake-up. So a send after a pause whose ring
-// had to wake its target does not spin at all (NoteSend): its reply comes after the target's
-// wake-up and serving, later than a spin would pay for, while sends in a row keep the spin.
+// spin that sees the reply saves only a sleep and a wake-up, and a context switch: a scan's
+// insert, whose reply comes after the woken user-interface thread is back, still spins, which
+// costs more processor time than the sleep on a machine slow to wake a thread but keeps the scan
+// at one switch per directory and thread.
 // A message loop with nothing to do spins briefly once two idle waits in a row found nothing
 // within their spins (the next directory of a scan comes milliseconds later: such a spin costs
 // more than the sleep it was to save), until one is answered within its spin again, as the waits
@@ -76,25 +77,8 @@ class Doorbell {
   void Wait(Ticket seen, std::chrono::nanoseconds spin);
   // As Wait, but returns after `limit` at the latest; false when the time ran out unrung.
   bool WaitFor(Ticket seen, std::chrono::nanoseconds spin, std::chrono::nanoseconds limit);
-  // The owner waiting for a reply: Wait with the reply spin the bell chooses (ReplySpin), or no
-  // spin at all for a send that came after a pause and had to wake its target (NoteSend).
+  // The owner waiting for a reply: Wait with the reply spin the bell chooses (ReplySpin).
   void WaitReply(Ticket seen);
-  // The owner, once per send before its reply waits: whether the ring of the target had to wake
-  // it. A send after a pause (the owner's last reply came more than kPauseBeforeSend before)
-  // that woke its target waits for the reply without a spin: the reply comes after the target's
-  // wake-up and its serving (some tens of microseconds here), and a spin that long costs about
-  // twice the sleep and wake-up it saves (docs/performance/sends.md). Sends in a row (a burst, a
-  // ping-pong whose two sides fell asleep on each other) keep the spin.
-  void NoteSend(bool wokeTarget);
-  // The owner, once the send's reply is in.
-  void NoteReplied() { lastReply_ = Clock::now(); }
-  // A send this long after the owner's last reply follows a pause.
-  static constexpr std::chrono::nanoseconds kPauseBeforeSend{1'000'000};
-  // Whether a send that `wokeTarget` (or not), `sinceLastReply` after the owner's last reply,
-  // waits for its reply without a spin.
-  static bool SleepsAtOnce(bool wokeTarget, std::chrono::nanoseconds sinceLastReply) {
-    return wokeTarget && sinceLastReply > kPauseBeforeSend;
-  }
   // The owner: kReplySpin, or kBriefSpin after a reply wait that slept and whose ring came later
   // than kReplySpin after the wait began, until a ring comes within kReplySpin again.
   std::chrono::nanoseconds ReplySpin() const { return replyBrief_ ? kBriefSpin : kReplySpin; }
@@ -136,10 +120,6 @@ class Doorbell {
   std::atomic<int64_t> wokenAt_{0};
   // The owner's alone: whether reply waits spin briefly (ReplySpin).
   bool replyBrief_ = false;
-  // The owner's alone: when its last send's reply came (NoteReplied), and whether the reply
-  // waits of the send under way skip their spin (NoteSend).
-  Clock::time_point lastReply_{};
-  bool replyAtOnce_ = false;
   // The owner's alone: how many idle waits in a row slept, rung unseen by their spins (counted up
   // to 2).
   int idleMisses_ = 0;

@@ -19,15 +19,14 @@ SendPacket* ClosedMark() {
 
 }  // namespace
 
-bool Queue::PushSent(SendPacket* p, bool* wokeOwner) {
+bool Queue::PushSent(SendPacket* p) {
   SendPacket* head = incoming_.load(std::memory_order_relaxed);
   do {
     if (head == ClosedMark()) return false;
     p->next = head;
   } while (!incoming_.compare_exchange_weak(head, p, std::memory_order_release,
                                             std::memory_order_relaxed));
-  const bool woke = bell_.Ring();
-  if (wokeOwner) *wokeOwner = woke;
+  bell_.Ring();
   return true;
 }
 

@@ -92,10 +92,8 @@ class Queue {
   Doorbell& Bell() { return bell_; }
 
   // Each of these takes the queue lock itself.
-  // False when the queue is gone; *wokeOwner (when given) says whether its ring had to wake the
-  // queue's owner.
-  bool PushSent(SendPacket* p, bool* wokeOwner = nullptr);
-  bool Post(const QMSG& m);  // a posted message; false when the queue is gone
+  bool PushSent(SendPacket* p);  // false when the queue is gone
+  bool Post(const QMSG& m);      // a posted message; false when the queue is gone
   // A posted notice that says only that something changed (its parameters carry nothing): one
   // waiting is enough, so a second is dropped; and it wakes the owner only when the owner would
   // otherwise sleep longer than `within` (it is taken at the owner's next wake).

@@ -122,11 +122,8 @@ MRESULT SendAcross(const std::shared_ptr<Queue>& target, HWND hwnd, ULONG msg, M
   p.errorSink = ctx.sink ? ctx.sink : ctx.OwnSink();
   p.senderQueue = ctx.queue ? ctx.queue->hmq : NULLHANDLE;
   CountCrossThreadSend();
-  bool wokeTarget = false;
-  if (!target->PushSent(&p, &wokeTarget)) return Fail(PMERR_THREAD_ENDED, MRESULT{nullptr});
-  p.bell->NoteSend(wokeTarget);
+  if (!target->PushSent(&p)) return Fail(PMERR_THREAD_ENDED, MRESULT{nullptr});
   AwaitReply(ctx, p);
-  p.bell->NoteReplied();
   if (p.error != 0) return Fail(p.error, MRESULT{nullptr});
   return p.result;
 }
