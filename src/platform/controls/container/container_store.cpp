@@ -392,12 +392,19 @@ void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out, LevelNodes* l
   if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4 ||
       filledInOrder(at(parent).first)) {
     // A level whose nodes follow each other in memory names them by its first node alone.
+    // Along such nodes the walk goes to the next node in memory without waiting for the link
+    // that names it (the link only confirms it), so the loads of the walk overlap.
     const uint32_t first = at(parent).first;
     bool adjacent = true;
     for (uint32_t c = first; c;) {
       out->push_back(RecordOf(at(c).rec()));
-      const uint32_t next = at(c).next;
-      adjacent = adjacent && (next == 0 || next == c + 1);
+      uint32_t next = at(c).next;
+      while (next == c + 1) {
+        ++c;
+        out->push_back(RecordOf(at(c).rec()));
+        next = at(c).next;
+      }
+      adjacent = adjacent && next == 0;
       c = next;
     }
     levelNodes->from = adjacent ? first : 0;
