@@ -116,10 +116,14 @@ TEST(ContainerSortRuns, RunsAreMergedAndShortRunsCostOnlyTheLook) {
   EXPECT_LT(ours, theirs);
   // A range in order costs one comparison a record.
   EXPECT_EQ(Comparisons(Iota(5000, 1, 1)).first, 4999u);
-  // In no order: std::stable_sort's comparisons and the few spent looking at the first runs.
-  for (const std::vector<int>& keys : {Random(5000, 1 << 30, 14), Random(200000, 1 << 30, 15)}) {
+  // In no order: std::stable_sort's comparisons and the few spent looking at the first runs,
+  // less the 0.55 a record that a binary search saves in the pieces of seven (at least 2% of
+  // the sort's comparisons), also for a range too short to look for runs.
+  for (const std::vector<int>& keys :
+       {Random(5000, 1 << 30, 14), Random(200000, 1 << 30, 15), Random(200, 1 << 30, 16)}) {
     const auto [o, t] = Comparisons(keys);
     EXPECT_LE(o, t + 32u * 8u * 4u) << keys.size();
+    EXPECT_LT(o, t - t / 50) << keys.size();
   }
 }
 

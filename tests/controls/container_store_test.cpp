@@ -832,6 +832,70 @@ TEST(ContainerStore, SortGivesStdStableSortsOrderForEveryShapeOfLevel) {
   }
 }
 
+// A level filled in one go has its nodes one after another in memory, and the sort then
+// names each record's node by its place in the level; a level that is so but for one record
+// moved must be told apart, at the top small and large (read along the links or through their
+// copy) and below a record.
+TEST(ContainerStore, SortOfALevelInMemoryOrderButForOneMovedRecord) {
+  struct Case {
+    const char* what;
+    int count;
+    int moved;  // the record taken out and put back
+    Where where;
+  };
+  const Case cases[] = {
+      {"none moved", 5000, -1, Where::End},
+      {"the middle one to the end", 300, 150, Where::End},
+      {"the middle one to the end, large", 5000, 2500, Where::End},
+      {"the last behind the first", 300, 299, Where::After},
+      {"the last behind the first, large", 5000, 4999, Where::After},
+      {"one to the front", 300, 100, Where::First},
+      {"one to the front, large", 5000, 100, Where::First},
+  };
+  for (const Case& c : cases) {
+    for (const bool below : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (below ? ", below a record" : ", at the top"));
+      const size_t base = plat::cnr::LiveRecords();
+      Store s(plat::cnr::NewContainerId());
+      ERRORID err = 0;
+      uint32_t parent = Store::kRoot;
+      if (below) {
+        ASSERT_TRUE(s.Insert(Chain("p"), 1, Store::kRoot, Where::End, 0, &err));
+        parent = s.FirstChild(Store::kRoot);
+      }
+      auto recs = Vec(Chain(std::string(static_cast<size_t>(c.count), 'x')));
+      for (int i = 0; i < c.count; ++i) {
+        std::snprintf(reinterpret_cast<Rec*>(recs[static_cast<size_t>(i)])->name, sizeof(Rec::name),
+                      "%04d.%05d", static_cast<int>((i * 2654435761u) % 97), i);
+      }
+      ASSERT_TRUE(s.Insert(recs[0], static_cast<ULONG>(c.count), parent, Where::End, 0, &err));
+      std::vector<RecordHeader*> out;
+      if (c.moved >= 0) {
+        PRECORDCORE r = recs[static_cast<size_t>(c.moved)];
+        s.Remove(s.FindRecord(r), &out);
+        Release(out, false);
+        r->preccNextRecord = nullptr;
+        ASSERT_TRUE(s.Insert(r, 1, parent, c.where, s.FirstChild(parent), &err));
+      }
+      std::vector<std::string> model = LevelNames(s, parent);
+      s.Sort(ByKey, nullptr);
+      std::stable_sort(model.begin(), model.end(), [](const std::string& a, const std::string& b) {
+        return a.compare(0, 4, b, 0, 4) < 0;
+      });
+      EXPECT_EQ(LevelNames(s, parent), model);
+      EXPECT_EQ(LevelNames(s, parent, true), model);
+      // A second sort starts from the order the first left.
+      s.Sort(ByName, nullptr);
+      std::sort(model.begin(), model.end());
+      EXPECT_EQ(LevelNames(s, parent), model);
+      EXPECT_EQ(LevelNames(s, parent, true), model);
+      s.Clear(&out);
+      Release(out, true);
+      EXPECT_EQ(plat::cnr::LiveRecords(), base);
+    }
+  }
+}
+
 TEST(ContainerStore, PreorderWalkVisitsParentsBeforeChildren) {
   const size_t base = plat::cnr::LiveRecords();
   Store s(plat::cnr::NewContainerId());

@@ -372,8 +372,10 @@ std::vector<uint32_t> ListOrder(const uint32_t* next, uint32_t used, uint32_t fi
 
 }  // namespace
 
-void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
+void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out, LevelNodes* levelNodes) const {
   out->clear();
+  levelNodes->list.clear();
+  levelNodes->from = 0;
   // A large level whose links jump through memory costs a cache miss per node when walked.
   // Then each node's link and record are first copied, in memory order, into two arrays a
   // third of the nodes' size, and the walk goes along those (which the caches hold), split
@@ -395,7 +397,23 @@ void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
   out->reserve(parent == kRoot ? top_ : 0);
   if (parent != kRoot || top_ < kCopyLinksFrom || top_ < used_ / 4 ||
       filledInOrder(at(parent).first)) {
-    for (uint32_t c = at(parent).first; c; c = at(c).next) out->push_back(RecordOf(at(c).rec()));
+    // A level whose nodes follow each other in memory names them by its first node alone.
+    // Along such nodes the walk goes to the next node in memory without waiting for the link
+    // that names it (the link only confirms it), so the loads of the walk overlap.
+    const uint32_t first = at(parent).first;
+    bool adjacent = true;
+    for (uint32_t c = first; c;) {
+      out->push_back(RecordOf(at(c).rec()));
+      uint32_t next = at(c).next;
+      while (next == c + 1) {
+        ++c;
+        out->push_back(RecordOf(at(c).rec()));
+        next = at(c).next;
+      }
+      adjacent = adjacent && next == 0;
+      c = next;
+    }
+    levelNodes->from = adjacent ? first : 0;
     return;
   }
   // Written in full before they are read: no need to clear them first.
@@ -419,30 +437,51 @@ void Store::Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const {
       if (n != first && node.rec() && node.parent == parent) heads.push_back(n);
     }
   }
-  const std::vector<uint32_t> order = ListOrder(next.get(), used_, first, heads, top_);
-  out->reserve(order.size());
-  for (uint32_t c : order) out->push_back(RecordOf(recs[c]));
+  levelNodes->list = ListOrder(next.get(), used_, first, heads, top_);
+  out->reserve(levelNodes->list.size());
+  for (uint32_t c : levelNodes->list) out->push_back(RecordOf(recs[c]));
 }
 
-void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCNRSORT fn,
-                          PVOID storage) {
-  const auto less = [fn, storage](PRECORDCORE a, PRECORDCORE b) {
-    return static_cast<SHORT>(fn(a, b, storage)) < 0;
-  };
-  // A level often is in order already, or its first part is (a scan lists a directory in its
-  // own order; records appended after a sort). The part already in order costs a comparison a
-  // record to find, which a sort of random records ends after a few, and it is worth more:
-  // a level in order keeps its links as they are, and an ordered first half need not be sorted,
-  // nor its place in the new order linked again as far as it comes first in the merge.
-  const size_t count = recs.size();
-  const size_t ordered =
-      static_cast<size_t>(std::is_sorted_until(recs.begin(), recs.end(), less) - recs.begin());
-  if (ordered == count) return;
+namespace {
+
+// While a level is sorted, each record's pointer can carry the record's place in the level as
+// the level was read, in bits the pointer does not use: its top 16 (a record this store holds
+// lies below 2^48, Node::Holds) and its low 3 (records are 8-byte aligned). The sort then finds
+// each record's node from that place in the list of nodes read with the records (a small array
+// the caches hold) instead of from the record's header, a cache miss at every record in the
+// new order; and undoing the mark is one AND in each comparison.
+constexpr int kPlaceLowBits = 3;
+constexpr uintptr_t kPlaceLowMask = (uintptr_t{1} << kPlaceLowBits) - 1;
+constexpr size_t kMarkedPlaces = size_t{1} << (16 + kPlaceLowBits);
+constexpr uintptr_t kRecordBits = ((uintptr_t{1} << Node::kPointerBits) - 1) & ~kPlaceLowMask;
+static_assert(RecordHeader::kBlockUnit > kPlaceLowMask, "records leave their low bits clear");
+static_assert(sizeof(RecordHeader) % (kPlaceLowMask + 1) == 0,
+              "records leave their low bits clear");
+
+PRECORDCORE Marked(PRECORDCORE rec, size_t place) {
+  return reinterpret_cast<PRECORDCORE>(
+      reinterpret_cast<uintptr_t>(rec) |
+      (static_cast<uintptr_t>(place >> kPlaceLowBits) << Node::kPointerBits) |
+      (place & kPlaceLowMask));
+}
+PRECORDCORE Unmarked(PRECORDCORE rec) {
+  return reinterpret_cast<PRECORDCORE>(reinterpret_cast<uintptr_t>(rec) & kRecordBits);
+}
+size_t PlaceOf(PRECORDCORE rec) {
+  const uintptr_t bits = reinterpret_cast<uintptr_t>(rec);
+  return ((bits >> Node::kPointerBits) << kPlaceLowBits) | (bits & kPlaceLowMask);
+}
+
+}  // namespace
+
+template <class Less, class RecFn, class NodeFn, class FetchFn>
+void Store::SortMerged(uint32_t parent, std::vector<PRECORDCORE>& recs, size_t ordered, Less less,
+                       RecFn recOf, NodeFn nodeOf, FetchFn fetchNode) {
   // As std::stable_sort does: each half sorted (keeping the runs it is in, see
-  // StableSortRuns), then the halves merged through a copy of the first. The level is linked again
-  // during that merge, which has just read each record and so brought its header (holding the
-  // node's place) into the cache; a pass of its own after the sort would miss the cache at every
-  // header.
+  // StableSortRuns), then the halves merged through a copy of the first. The nodes are listed in
+  // their new order during that merge, as each record comes out of it; `recOf` gives a record
+  // as the caller sees it, `nodeOf` its node, `fetchNode` fetches ahead what `nodeOf` reads.
+  const size_t count = recs.size();
   const bool leftInPlace = ordered >= (count + 1) / 2;
   const size_t half = leftInPlace ? ordered : (count + 1) / 2;
   if (!leftInPlace) StableSortRuns(recs.data(), recs.data() + half, less);
@@ -457,47 +496,96 @@ void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCN
   PRECORDCORE* out = recs.data() + kept;
   const PRECORDCORE* l = left.data();
   const PRECORDCORE* const lEnd = l + left.size();
-  // The nodes in their new order, taken from the headers as the merge reads the records (in the
-  // cache then); when the left half keeps its links, the first is the last of those kept.
+  // The nodes in their new order; when the left half keeps its links, the first is the last of
+  // those kept.
   std::vector<uint32_t> order;
   order.reserve(count - kept + 1);
   const bool anchored = leftInPlace && kept > 0;
-  const auto link = [this, &order](PRECORDCORE rec) { order.push_back(HeldNode(HeaderOf(rec))); };
-  if (anchored) {
-    link(recs[kept - 1]);
-  } else {
-    for (size_t i = 0; i < kept; ++i) link(recs[i]);
+  for (size_t i = 0; i < kept; ++i) {
+    if (!anchored || i + 1 == kept) order.push_back(nodeOf(recs[i]));
+    recs[i] = recOf(recs[i]);
   }
-  // The headers the merge will read next are fetched ahead on both sides: a comparison brings
-  // in the part of a record the comparator reads, seldom its header's cache line.
-  constexpr ptrdiff_t kAhead = 16;
-  const auto fetch = [](const PRECORDCORE* p, const PRECORDCORE* end, ptrdiff_t ahead) {
-    if (end - p > ahead) __builtin_prefetch(HeaderOf(p[ahead]));
-  };
-  for (ptrdiff_t i = 0; i < kAhead; ++i) {
-    fetch(l, lEnd, i);
-    fetch(r, rEnd, i);
-  }
-  while (l != lEnd && r != rEnd) {
-    // Ties go to the left half: the order of equal records stays as it was.
-    PRECORDCORE rec;
-    if (less(*r, *l)) {
-      rec = *r++;
-      fetch(r, rEnd, kAhead);
-    } else {
-      rec = *l++;
-      fetch(l, lEnd, kAhead);
+  if constexpr (std::is_same_v<FetchFn, std::nullptr_t>) {
+    // The nodes come from the records' marks: the merge is a plain one, and the nodes are
+    // listed in a pass of their own over the merged records (which the caches hold).
+    std::merge(l, lEnd, r, rEnd, out, less);
+    for (PRECORDCORE* p = out; p != rEnd; ++p) {
+      order.push_back(nodeOf(*p));
+      *p = recOf(*p);
     }
-    link(rec);
-    *out++ = rec;
+  } else {
+    constexpr ptrdiff_t kAhead = 16;
+    const auto fetch = [fetchNode](const PRECORDCORE* p, const PRECORDCORE* end, ptrdiff_t ahead) {
+      if (end - p > ahead) fetchNode(p[ahead]);
+    };
+    for (ptrdiff_t i = 0; i < kAhead; ++i) {
+      fetch(l, lEnd, i);
+      fetch(r, rEnd, i);
+    }
+    while (l != lEnd && r != rEnd) {
+      // Ties go to the left half: the order of equal records stays as it was.
+      PRECORDCORE rec;
+      if (less(*r, *l)) {
+        rec = *r++;
+        fetch(r, rEnd, kAhead);
+      } else {
+        rec = *l++;
+        fetch(l, lEnd, kAhead);
+      }
+      order.push_back(nodeOf(rec));
+      *out++ = recOf(rec);
+    }
+    for (; l != lEnd; ++l) {
+      order.push_back(nodeOf(*l));
+      *out++ = recOf(*l);
+    }
+    // The rest of the right half is already in place.
+    for (PRECORDCORE* rest = recs.data() + (r - recs.data()); rest != rEnd; ++rest) {
+      order.push_back(nodeOf(*rest));
+      *rest = recOf(*rest);
+    }
   }
-  for (; l != lEnd; ++l) {
-    link(*l);
-    *out++ = *l;
-  }
-  // The rest of the right half is already in place.
-  for (; r != rEnd; ++r) link(*r);
   Relink(parent, order, anchored);
+}
+
+void Store::SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, const LevelNodes& nodes,
+                          PFNCNRSORT fn, PVOID storage) {
+  // A level often is in order already, or its first part is (a scan lists a directory in its
+  // own order; records appended after a sort). The part already in order costs a comparison a
+  // record to find, which a sort of random records ends after a few, and it is worth more:
+  // a level in order keeps its links as they are, and an ordered first half need not be sorted,
+  // nor its place in the new order linked again as far as it comes first in the merge.
+  const size_t count = recs.size();
+  const auto plain = [fn, storage](PRECORDCORE a, PRECORDCORE b) {
+    return static_cast<SHORT>(fn(a, b, storage)) < 0;
+  };
+  const size_t ordered =
+      static_cast<size_t>(std::is_sorted_until(recs.begin(), recs.end(), plain) - recs.begin());
+  if (ordered == count) return;
+  const auto marked = [fn, storage](PRECORDCORE a, PRECORDCORE b) {
+    return static_cast<SHORT>(fn(Unmarked(a), Unmarked(b), storage)) < 0;
+  };
+  const bool markable = count <= kMarkedPlaces;
+  if (markable && nodes.from) {
+    for (size_t i = 0; i < count; ++i) recs[i] = Marked(recs[i], i);
+    const uint32_t from = nodes.from;
+    SortMerged(
+        parent, recs, ordered, marked, Unmarked,
+        [from](PRECORDCORE rec) { return from + static_cast<uint32_t>(PlaceOf(rec)); }, nullptr);
+  } else if (markable && nodes.list.size() == count) {
+    for (size_t i = 0; i < count; ++i) recs[i] = Marked(recs[i], i);
+    const uint32_t* const nodeAt = nodes.list.data();
+    SortMerged(
+        parent, recs, ordered, marked, Unmarked,
+        [nodeAt](PRECORDCORE rec) { return nodeAt[PlaceOf(rec)]; }, nullptr);
+  } else {
+    // The headers the merge will read next are fetched ahead: a comparison brings in the part
+    // of a record the comparator reads, seldom its header's cache line.
+    SortMerged(
+        parent, recs, ordered, plain, [](PRECORDCORE rec) { return rec; },
+        [this](PRECORDCORE rec) { return HeldNode(HeaderOf(rec)); },
+        [](PRECORDCORE rec) { __builtin_prefetch(HeaderOf(rec)); });
+  }
 }
 
 void Store::Relink(uint32_t parent, const std::vector<uint32_t>& order, bool anchored) {
@@ -534,8 +622,13 @@ void Store::SortLevel(uint32_t parent, PFNCNRSORT fn, PVOID storage) {
   const bool top = parent == kRoot;
   std::vector<PRECORDCORE> level;
   std::vector<PRECORDCORE>& recs = top ? topOrder_ : level;
-  if (!top || topVersion_ != version_) Gather(parent, &recs);
-  SortAndRelink(parent, recs, fn, storage);
+  // The nodes in the level's order, when it is read from the links (after a sort the top
+  // level's order is at hand, and its nodes are found through the headers). Only a level read
+  // from the links is sorted with marked records (see Marked), so the top level's array holds
+  // them only while TopOrder() does not offer it.
+  LevelNodes nodes;
+  if (!top || topVersion_ != version_) Gather(parent, &recs, &nodes);
+  SortAndRelink(parent, recs, nodes, fn, storage);
   if (top) {
     ++version_;
     topVersion_ = version_;  // the array is the new order

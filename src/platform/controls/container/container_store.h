@@ -162,11 +162,24 @@ class Store {
   // Records that the store changed: the version moves on, and the top level's order is kept
   // only when `topKept` says the change left it alone (or the caller brought it up to date).
   void Changed(bool topKept);
-  // The records of one level in item order, for sorting.
-  void Gather(uint32_t parent, std::vector<PRECORDCORE>* out) const;
+  // The nodes of a level's records in item order, when they are known: the nodes from `from`
+  // on in memory (when not 0), or `list` (when not empty).
+  struct LevelNodes {
+    uint32_t from = 0;
+    std::vector<uint32_t> list;
+  };
+  // The records of one level in item order, for sorting, and their nodes where reading the
+  // records gave them.
+  void Gather(uint32_t parent, std::vector<PRECORDCORE>* out, LevelNodes* nodes) const;
   // Sorts `recs`, the records of one level in item order, stably with `fn`, and links the
-  // level's nodes in the new order.
-  void SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, PFNCNRSORT fn, PVOID storage);
+  // level's nodes in the new order. The nodes not in `nodes` are found through the records'
+  // headers.
+  void SortAndRelink(uint32_t parent, std::vector<PRECORDCORE>& recs, const LevelNodes& nodes,
+                     PFNCNRSORT fn, PVOID storage);
+  // The sort itself, after the first `ordered` records were found in order; see SortAndRelink.
+  template <class Less, class RecFn, class NodeFn, class FetchFn>
+  void SortMerged(uint32_t parent, std::vector<PRECORDCORE>& recs, size_t ordered, Less less,
+                  RecFn recOf, NodeFn nodeOf, FetchFn fetchNode);
   // Links the level's nodes in `order`; `anchored`: its first node and those before it keep
   // their links, only its link to the next is written.
   void Relink(uint32_t parent, const std::vector<uint32_t>& order, bool anchored);
