@@ -1,8 +1,13 @@
 // A frame on the desktop: its title, its client, where the shell puts it, activation and focus,
 // F6 cycling (a resized screen: frame_resize_test.cpp).
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "controls/frame/frame.h"
+#include "core/desktop.h"
+#include "core/window.h"
 #include "frame_fixture.h"
 #include "support/peer.h"
 
@@ -75,6 +80,58 @@ TEST_F(FrameDesktop, ATitleChangedManyTimesWithinAFrameIsDrawnOncePerFrame) {
   const unsigned drawn = paints() - before;
   EXPECT_GE(drawn, 1u);
   EXPECT_LE(drawn, static_cast<unsigned>(frames) + 2) << "over " << frames << " frames";
+}
+
+// The frame's own surface, as its paints left it (on the frame's thread).
+std::shared_ptr<plat::SurfaceBox> SurfaceOf(HWND hwnd) {
+  auto d = plat::core::DesktopState().Lock();
+  plat::core::Window* w = plat::core::FindReal(*d, hwnd);
+  return w ? w->surface : nullptr;
+}
+
+// Each change repaints the frame to what a whole paint of it draws; a change of the title alone
+// writes the title's row alone (a cell below it, which the client covers and no paint of the
+// title bar writes, keeps what was put there).
+TEST_F(FrameDesktop, AFrameRepaintsAsAWholePaintDrawsAndANewTitleWritesItsRowAlone) {
+  TestFrame a = MakeFrame("first");
+  TestFrame b = MakeFrame("other");
+  const struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool titleRowAlone;
+  } cases[] = {
+      {"a new title", [&] { WinSetWindowText(a.frame, "a new title"); }, true},
+      {"a title too long for the bar",
+       [&] { WinSetWindowText(a.frame, std::string(300, 'x').c_str()); }, true},
+      {"activated", [&] { WinSetFocus(HWND_DESKTOP, a.frame); }, false},
+      {"the title while active", [&] { WinSetWindowText(a.frame, "active"); }, true},
+      {"maximized", [&] { WinSetWindowPos(a.frame, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE); }, false},
+      {"the title while maximized", [&] { WinSetWindowText(a.frame, "maximized"); }, true},
+      {"deactivated", [&] { WinSetFocus(HWND_DESKTOP, b.frame); }, false},
+  };
+  const plat::Cell canary{U'#', Role::Hint};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(desk.WaitIdle());
+    OnUi([&] { SurfaceOf(a.frame)->With([&](plat::Surface& s) { s.at(2, 2) = canary; }); });
+    OnUi(c.change);
+    ASSERT_TRUE(desk.WaitIdle());
+    OnUi([&] {
+      const std::shared_ptr<plat::SurfaceBox> box = SurfaceOf(a.frame);
+      const plat::Surface painted = box->With([](plat::Surface& s) { return s; });
+      EXPECT_EQ(painted.at(2, 2) == canary, c.titleRowAlone);
+      plat::frame::Data(a.frame)->drawn.reset();  // the next paint is a whole one
+      plat::frame::PaintFrame(a.frame);
+      const plat::Surface whole = box->With([](plat::Surface& s) { return s; });
+      ASSERT_EQ(painted.rows(), whole.rows());
+      for (int row = 0; row < whole.rows(); ++row) {
+        for (int col = 0; col < whole.cols(); ++col) {
+          if (row == 2 && col == 2) continue;
+          EXPECT_TRUE(painted.at(col, row) == whole.at(col, row)) << col << "," << row;
+        }
+      }
+    });
+  }
 }
 
 // When a new title is drawn, against the display's frames (20 ms apart): shortly before the next

@@ -17,7 +17,8 @@ namespace {
 using plat::core::Doorbell;
 using std::chrono::nanoseconds;
 
-constexpr nanoseconds kNoSpin{0};  // straight to the futex: the path where a lost ring would hang
+constexpr nanoseconds kNoSpin =
+    Doorbell::kNoSpin;  // straight to the futex: where a lost ring hangs
 
 TEST(Doorbell, ARingBetweenTheLookAndTheWaitEndsTheWait) {
   const struct Case {
@@ -116,8 +117,9 @@ TEST(Doorbell, NoRingIsLostBetweenThreads) {
 }
 
 // A ring says whether it had to wake the owner (a sender then spins only briefly for the reply),
-// and an owner's idle spin follows what its idle waits found: brief after two in a row that had to
-// sleep, full again once one is rung within its spin; a timed wait that ran out changes nothing.
+// and an owner's idle spin follows what its idle waits found: none after two in a row that had to
+// sleep and were rung late, full again once one is rung within its spin or soon after it began; a
+// timed wait that ran out changes nothing.
 TEST(Doorbell, RingsTellASleepingOwnerAndIdleSpinsFollowWhatTheyFound) {
   Doorbell bell;
   // Rings once the owner sleeps: the ring its spin cannot have seen. Says what Ring said.
@@ -137,15 +139,45 @@ TEST(Doorbell, RingsTellASleepingOwnerAndIdleSpinsFollowWhatTheyFound) {
     auto ringer = ringWhenAsleep();
     bell.WaitIdle(bell.Read());
     EXPECT_TRUE(ringer.get()) << "the owner slept: the ring woke it";
-    EXPECT_EQ(bell.IdleSpin(), miss < 2 ? Doorbell::kIdleSpin : Doorbell::kBriefSpin) << miss;
+    EXPECT_EQ(bell.IdleSpin(), miss < 2 ? Doorbell::kIdleSpin : Doorbell::kNoSpin) << miss;
   }
   EXPECT_FALSE(bell.WaitIdleFor(bell.Read(), std::chrono::milliseconds(1)));
-  EXPECT_EQ(bell.IdleSpin(), Doorbell::kBriefSpin) << "running out says nothing";
+  EXPECT_EQ(bell.IdleSpin(), Doorbell::kNoSpin) << "running out says nothing";
+
+  // Sleeping at once, rung late: still no spin. The ringer waits past the soon mark after the
+  // owner fell asleep, so the wait began longer ago than that.
+  auto late = std::async(std::launch::async, [&bell] {
+    const auto giveUp = std::chrono::steady_clock::now() + core_test::kGuard;
+    while (!bell.OwnerSleeps() && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(Doorbell::kIdleRingSoon * 10);
+    return bell.Ring();
+  });
+  bell.WaitIdle(bell.Read());
+  EXPECT_TRUE(late.get());
+  EXPECT_EQ(bell.IdleSpin(), Doorbell::kNoSpin) << "a late ring to a wait that did not spin";
 
   const Doorbell::Ticket seen = bell.Read();
   EXPECT_FALSE(bell.Ring());
-  bell.WaitIdle(seen);  // seen at once, within any spin
+  bell.WaitIdle(seen);  // seen at once, by the look of a wait that does not spin
   EXPECT_EQ(bell.IdleSpin(), Doorbell::kIdleSpin);
+}
+
+// Whether an idle wait's ring came soon enough after the wait began to say that rings come in a
+// burst (the next send of a running peer), worth spinning for.
+TEST(Doorbell, IdleRingsSoonAfterTheWaitBeganBringTheSpinBack) {
+  const struct {
+    nanoseconds latency;
+    bool soon;
+  } cases[] = {{nanoseconds(0), true},
+               {Doorbell::kIdleRingSoon, true},
+               {Doorbell::kIdleRingSoon + nanoseconds(1), false},
+               {std::chrono::milliseconds(5), false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Doorbell::IdleRingSoon(c.latency), c.soon) << c.latency.count();
+  }
+  EXPECT_LT(Doorbell::kIdleRingSoon, Doorbell::kIdleSpin) << "a full idle spin sees a soon ring";
 }
 
 // A reply wait spins long while replies come within the long spin: after one that slept and

@@ -168,6 +168,8 @@ TEST_F(TypeAhead, AWorkersAnsweredReportDoesNotHoldUpInput) {
     doneWorking.wait();  // works on, with no message loop
   });
   ASSERT_TRUE(desk.WaitFor([&] { return !desk.MessageBoxes().empty(); }, kGuardMs));
+  // The box is listed before it takes the focus: the key is pressed once it shows, focused.
+  ASSERT_TRUE(desk.WaitIdle());
   desk.Key(VK_ENTER);
   EXPECT_EQ(answered.get_future().wait_for(kGuard), std::future_status::ready);
   desk.Char(kSecond);

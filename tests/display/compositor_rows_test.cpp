@@ -139,5 +139,64 @@ TEST(SurfaceChangedRows, ARepaintMarksOnlyTheRowsItReallyChanged) {
   EXPECT_FALSE(s.RowChanged(3));
 }
 
+// A paint of some rows keeps and compares those rows alone: a row it wrote over with the same
+// cells is not marked, one it changed or one marked before it is, the rows it did not paint keep
+// their marks; a surface resized meanwhile has every row marked.
+TEST(SurfaceChangedRows, ARepaintOfSomeRowsMarksOnlyThoseItReallyChanged) {
+  const struct Case {
+    const char* what;
+    int from, to;     // the rows copied before the paint
+    int markedFirst;  // a row marked before the copy, -1 for none
+    std::function<void(Surface&)> paint;
+    std::vector<int> marked;
+  } cases[] = {
+      {"the title drawn again the same",
+       0,
+       1,
+       -1,
+       [](Surface& s) { DrawText(s, 0, 0, "title", Role::TitleActive, 10); },
+       {}},
+      {"a new title",
+       0,
+       1,
+       -1,
+       [](Surface& s) { DrawText(s, 0, 0, "other", Role::TitleActive, 10); },
+       {0}},
+      {"a row below keeps its mark",
+       0,
+       1,
+       3,
+       [](Surface& s) { DrawText(s, 0, 0, "title", Role::TitleActive, 10); },
+       {3}},
+      {"a row marked before it was painted stays marked",
+       1,
+       3,
+       2,
+       [](Surface& s) {
+         s.FillRect(0, 1, 10, 2, Cell{U'.', Role::Window});
+       },
+       {2}},
+      {"the surface widened after the copy",
+       0,
+       1,
+       -1,
+       [](Surface& s) {
+         s.Resize(12, 4, Cell{U'.', Role::Window});
+       },
+       {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface s(10, 4, Cell{U'.', Role::Window});
+    DrawText(s, 0, 0, "title", Role::TitleActive, 10);
+    s.ClearChangedRows();
+    if (c.markedFirst >= 0) s.MarkRowChanged(c.markedFirst);
+    const Surface before = s.RowsCopy(c.from, c.to);
+    c.paint(s);
+    s.MarkRowsRepaintedFrom(before, c.from);
+    EXPECT_EQ(ChangedRows(s), c.marked);
+  }
+}
+
 }  // namespace
 }  // namespace plat::display

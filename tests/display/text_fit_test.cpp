@@ -78,7 +78,10 @@ TEST(CutTitle, NeverSplitsACharacterAPlaceholderOrAnAccent) {
   } cases[] = {
       {"AB\x1b"
        "CD",
-       4, "AB", ""},                                    // ESC shows as "^[": not cut to "^"
+       4, "AB", ""},  // ESC shows as "^[": not cut to "^"
+      {"AB\x1b"
+       "CD",
+       5, "AB\x1b", ""},  // five bytes, six cells: cut, though the bytes would fit
       {"Cafe\xCC\x81 au lait", 5, "Cafe\xCC\x81", ""},  // e + U+0301 stays one letter
       {"\xE6\x96\x87\xE6\xA1\xA3\xE6\x96\x87", 4, "\xE6\x96\x87", ""},  // 文档文: wide
       {"/d/\xE6\x96\x87\xE6\xA1\xA3\xE6\x96\x87", 6, "", "\xE6\xA1\xA3\xE6\x96\x87"},

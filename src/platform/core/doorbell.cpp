@@ -155,7 +155,10 @@ bool Doorbell::Sleep(Ticket seen, bool timed, Clock::time_point deadline) {
 
 bool Doorbell::WaitUntil(Ticket seen, std::chrono::nanoseconds spin, bool timed,
                          Clock::time_point deadline, bool* rangInSpin) {
-  const bool rang = Spin(seen, std::min(Clock::now() + spin, deadline));
+  // A spin of nothing only looks: the clock and the pauses between its looks would cost more.
+  const bool rang = spin <= std::chrono::nanoseconds::zero()
+                        ? rung_.load(std::memory_order_acquire) != seen
+                        : Spin(seen, std::min(Clock::now() + spin, deadline));
   if (rangInSpin) *rangInSpin = rang;
   if (rang) return true;
   return Sleep(seen, timed, deadline);
@@ -186,15 +189,25 @@ void Doorbell::WaitReply(Ticket seen) {
 }
 
 std::chrono::nanoseconds Doorbell::IdleSpin() const {
-  return idleMisses_ >= 2 ? kBriefSpin : kIdleSpin;
+  return idleMisses_ >= 2 ? kNoSpin : kIdleSpin;
 }
 
 bool Doorbell::WaitIdleUntil(Ticket seen, bool timed, Clock::time_point deadline) {
+  const Clock::time_point start = Clock::now();
   bool rangInSpin = false;
   const bool rang = WaitUntil(seen, IdleSpin(), timed, deadline, &rangInSpin);
   // A timed wait that simply ran out says nothing of how soon rings come.
-  if (rang) idleMisses_ = rangInSpin ? 0 : std::min(idleMisses_ + 1, 2);
-  return rang;
+  if (!rang) return false;
+  if (rangInSpin) {
+    idleMisses_ = 0;
+    return true;
+  }
+  // The stamp of the ring that woke this sleep; one from before the wait says nothing (and counts
+  // as late). A sleep that spun the full idle spin was rung later than kIdleRingSoon anyway.
+  const Clock::time_point rung{Clock::duration{wokenAt_.load(std::memory_order_relaxed)}};
+  const bool soon = rung >= start && IdleRingSoon(rung - start);
+  idleMisses_ = soon ? 0 : std::min(idleMisses_ + 1, 2);
+  return true;
 }
 
 void Doorbell::WaitIdle(Ticket seen) { WaitIdleUntil(seen, false, Clock::time_point::max()); }

@@ -24,10 +24,11 @@
 // insert, whose reply comes after the woken user-interface thread is back, still spins, which
 // costs more processor time than the sleep on a machine slow to wake a thread but keeps the scan
 // at one switch per directory and thread.
-// A message loop with nothing to do spins briefly once two idle waits in a row found nothing
-// within their spins (the next directory of a scan comes milliseconds later: such a spin costs
-// more than the sleep it was to save), until one is answered within its spin again, as the waits
-// of a burst of sends are. How it spins adapts to where the threads run: the bell keeps the
+// A message loop with nothing to do sleeps at once, without spinning, once two idle waits in a
+// row found nothing within their spins (the next directory of a scan comes milliseconds later:
+// any spin costs more than the sleep it was to save), until a ring comes soon after a wait began
+// again, as the rings of a burst of sends do (the stamp the ringer leaves tells how soon). How it
+// spins adapts to where the threads run: the bell keeps the
 // processor of its last ringer, and an owner on that same processor yields it (the ringer, or the
 // peer it speaks for, may need it to answer), while one on another processor spins with the
 // processor's pause, which sees a ring soonest. A ring wakes the owner with a system call only
@@ -60,9 +61,14 @@ class Doorbell {
   // Nothing to do yet: spin briefly, for the next of a burst of messages (a send that follows the
   // reply to the one before), then sleep.
   static constexpr std::chrono::nanoseconds kIdleSpin{20'000};
-  // For a message loop whose idle spins go unanswered: long enough for a peer that is running to
-  // send, far shorter than a sleep and a wake-up.
+  // For a reply wait whose long spins go unanswered: long enough for a peer that is running to
+  // answer, far shorter than a sleep and a wake-up.
   static constexpr std::chrono::nanoseconds kBriefSpin{5'000};
+  // For a message loop whose idle spins go unanswered: none, straight to sleep.
+  static constexpr std::chrono::nanoseconds kNoSpin{0};
+  // How soon after an idle wait began a ring must come to say that rings come in a burst again,
+  // worth the idle spin: as soon as a running peer sends the next of a burst.
+  static constexpr std::chrono::nanoseconds kIdleRingSoon{5'000};
   Doorbell() = default;
   Doorbell(const Doorbell&) = delete;
   Doorbell& operator=(const Doorbell&) = delete;
@@ -89,9 +95,11 @@ class Doorbell {
   // chooses (IdleSpin).
   void WaitIdle(Ticket seen);
   bool WaitIdleFor(Ticket seen, std::chrono::nanoseconds limit);
-  // The owner: kIdleSpin, or kBriefSpin after two idle waits in a row that their spins did not
-  // see rung, until one is seen within its spin again.
+  // The owner: kIdleSpin, or kNoSpin after two idle waits in a row that their spins did not see
+  // rung, until one is rung within its spin or within kIdleRingSoon of its start again.
   std::chrono::nanoseconds IdleSpin() const;
+  // Whether an idle wait whose ring came `latency` after the wait began was one of a burst.
+  static bool IdleRingSoon(std::chrono::nanoseconds latency) { return latency <= kIdleRingSoon; }
   // Any thread: whether the owner sleeps or is about to.
   bool OwnerSleeps() const { return sleeping_.load(std::memory_order_seq_cst) != 0; }
 
@@ -101,7 +109,8 @@ class Doorbell {
   bool Spin(Ticket seen, Clock::time_point spinEnd);
   // Sleeps until rung or until `deadline` (none when `timed` is false); false when it ran out.
   bool Sleep(Ticket seen, bool timed, Clock::time_point deadline);
-  // Spins for `spin`, then sleeps; *rangInSpin (when given) tells whether the spin saw the ring.
+  // Spins for `spin` (only looks once when it is zero), then sleeps; *rangInSpin (when given)
+  // tells whether the spin, or that look, saw the ring.
   bool WaitUntil(Ticket seen, std::chrono::nanoseconds spin, bool timed, Clock::time_point deadline,
                  bool* rangInSpin = nullptr);
   bool WaitIdleUntil(Ticket seen, bool timed, Clock::time_point deadline);
@@ -116,12 +125,13 @@ class Doorbell {
   // Atomic, any thread: the processor the last ringer ran on (a hint, read relaxed).
   std::atomic<int> ringerCpu_{-1};
   // Atomic, written by a ringer that found the owner asleep (relaxed; a hint read by the owner
-  // after it woke): when it rang, in nanoseconds of the steady clock.
+  // after it woke, by its reply waits and its idle waits alike): when it rang, in nanoseconds of
+  // the steady clock.
   std::atomic<int64_t> wokenAt_{0};
   // The owner's alone: whether reply waits spin briefly (ReplySpin).
   bool replyBrief_ = false;
-  // The owner's alone: how many idle waits in a row slept, rung unseen by their spins (counted up
-  // to 2).
+  // The owner's alone: how many idle waits in a row slept, rung neither within their spins nor
+  // soon after they began (counted up to 2).
   int idleMisses_ = 0;
 };
 

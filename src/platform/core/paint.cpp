@@ -34,7 +34,9 @@ void InvalidateFrom(HWND hwnd, Clock::time_point due) {
   if (std::shared_ptr<Queue> q = QueueOf(hwnd)) q->InvalidateFrom(hwnd, due);
 }
 
-PaintScope::PaintScope(HWND hwnd) : hwnd_(hwnd) {
+PaintScope::PaintScope(HWND hwnd) : PaintScope(hwnd, 0, -1) {}
+
+PaintScope::PaintScope(HWND hwnd, int fromRow, int toRow) : hwnd_(hwnd) {
   const ScreenSize s = CurrentScreen();
   CellRect r;
   {
@@ -49,13 +51,24 @@ PaintScope::PaintScope(HWND hwnd) : hwnd_(hwnd) {
   }
   surface_.emplace(box_->Lock());
   Surface& surface = **surface_;
-  before_ = surface;
-  if (surface.cols() != r.cols || surface.rows() != r.rows) surface.Resize(r.cols, r.rows);
+  resized_ = surface.cols() != r.cols || surface.rows() != r.rows;
+  whole_ = toRow < 0 || resized_;
+  if (whole_) {
+    before_ = surface;
+  } else {
+    fromRow_ = fromRow;
+    before_ = surface.RowsCopy(fromRow, toRow);
+  }
+  if (resized_) surface.Resize(r.cols, r.rows);
 }
 
 PaintScope::~PaintScope() {
   if (!box_) return;
-  (*surface_)->MarkRepaintedFrom(before_);
+  if (whole_) {
+    (*surface_)->MarkRepaintedFrom(before_);
+  } else {
+    (*surface_)->MarkRowsRepaintedFrom(before_, fromRow_);
+  }
   surface_.reset();  // the surface lock goes before the window core is called
   if (std::shared_ptr<Queue> q = QueueOf(hwnd_)) q->Validate(hwnd_);
   display::MarkDirty();

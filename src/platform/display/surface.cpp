@@ -101,6 +101,33 @@ void Surface::MarkRepaintedFrom(const Surface& before) {
   MarkRowsChangedFrom(before);
 }
 
+Surface Surface::RowsCopy(int from, int to) const {
+  from = std::clamp(from, 0, rows_);
+  to = std::clamp(to, from, rows_);
+  Surface part;
+  part.cols_ = cols_;
+  part.rows_ = to - from;
+  part.cells_.assign(cells_.begin() + static_cast<ptrdiff_t>(from) * cols_,
+                     cells_.begin() + static_cast<ptrdiff_t>(to) * cols_);
+  part.changed_.assign(changed_.begin() + from, changed_.begin() + to);
+  part.changedFrom_ = 0;
+  part.changedTo_ = part.rows_;
+  return part;
+}
+
+void Surface::MarkRowsRepaintedFrom(const Surface& before, int from) {
+  if (before.cols_ != cols_ || from < 0 || from + before.rows_ > rows_) {
+    MarkAllRowsChanged();
+    return;
+  }
+  for (int i = 0; i < before.rows_; ++i) {
+    const int r = from + i;
+    UnmarkRow(r);
+    const Cell* now = &at(0, r);
+    if (before.changed_[i] || !std::equal(now, now + cols_, &before.at(0, i))) MarkRowChanged(r);
+  }
+}
+
 void Surface::ClearChangedRows() {
   if (changedFrom_ < changedTo_) {
     std::fill(changed_.begin() + changedFrom_, changed_.begin() + changedTo_, uint8_t{0});

@@ -12,27 +12,43 @@ struct Piece {
   int cells = 0;
 };
 
-std::vector<Piece> Pieces(std::string_view text) {
-  std::vector<Piece> pieces;
+// Fills `pieces` (kept by the caller between calls: a title is cut at every paint).
+void Pieces(std::string_view text, std::vector<Piece>& pieces) {
+  pieces.clear();
   for (size_t pos = 0; pos < text.size();) {
     const size_t start = pos;
     pos = DrawnPieceEnd(text, pos);
     pieces.push_back(Piece{start, TextCells(text.substr(start, pos - start))});
   }
-  return pieces;
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Whether the text takes no more than maxCols cells for certain without measuring it: printable
+// ASCII, one cell a byte (a control character's stand-in takes more, other bytes vary).
+bool FitsAsAscii(std::string_view text, int maxCols) {
+  if (text.size() > static_cast<size_t>(maxCols)) return false;
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7e) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 TitleCut CutTitle(std::string_view title, int maxCols) {
   TitleCut cut;
   if (maxCols <= 0) return cut;
-  const std::vector<Piece> pieces = Pieces(title);
+  if (FitsAsAscii(title, maxCols)) {
+    cut.head = title;
+    return cut;
+  }
+  thread_local std::vector<Piece> pieces;
+  Pieces(title, pieces);
   const size_t n = pieces.size();
   // from[i]: the cells of pieces i and after; from[n] = 0.
-  std::vector<int> from(n + 1, 0);
+  thread_local std::vector<int> from;
+  from.assign(n + 1, 0);
   for (size_t i = n; i-- > 0;) from[i] = from[i + 1] + pieces[i].cells;
   if (from[0] <= maxCols) {
     cut.head = title;
@@ -42,7 +58,8 @@ TitleCut CutTitle(std::string_view title, int maxCols) {
   const int room = maxCols - 1;  // the mark takes one cell
   auto offset = [&](size_t i) { return i < n ? pieces[i].offset : title.size(); };
 
-  std::vector<size_t> seps;
+  thread_local std::vector<size_t> seps;
+  seps.clear();
   // A separator is a piece of its own, or ends the drive prefix drawn as one.
   for (size_t i = 0; i < n; ++i)
     if (IsSeparator(title[offset(i + 1) - 1])) seps.push_back(i);

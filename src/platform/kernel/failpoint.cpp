@@ -25,8 +25,7 @@ using Table = std::map<std::string, Armed, std::less<>>;
 using Hooks = std::map<std::string, std::shared_ptr<const Hook>, std::less<>>;
 
 struct FailpointTable {
-  Guarded<Table> entries;
-  std::atomic<bool> any{false};  // some failpoint is armed: lets unarmed calls skip the lock
+  Guarded<Table> entries;  // detail::anyArmed says whether it holds any
   Guarded<Hooks> hooks;
   std::atomic<bool> anyHook{false};  // some hook is set: lets the points skip the lock
 };
@@ -39,14 +38,14 @@ void Arm(std::string_view name, ULONG error, int count, int skip) {
   FailpointTable& f = FailpointState();
   auto t = f.entries.Lock();
   (*t)[std::string(name)] = Armed{error, count, skip, 0};
-  f.any.store(true, std::memory_order_release);
+  detail::anyArmed.store(true, std::memory_order_release);
 }
 
 void Disarm(std::string_view name) {
   FailpointTable& f = FailpointState();
   auto t = f.entries.Lock();
   if (auto it = t->find(name); it != t->end()) t->erase(it);
-  f.any.store(!t->empty(), std::memory_order_release);
+  detail::anyArmed.store(!t->empty(), std::memory_order_release);
 }
 
 void DisarmAll() {
@@ -54,7 +53,7 @@ void DisarmAll() {
   {
     auto t = f.entries.Lock();
     t->clear();
-    f.any.store(false, std::memory_order_release);
+    detail::anyArmed.store(false, std::memory_order_release);
   }
   auto h = f.hooks.Lock();
   h->clear();
@@ -83,10 +82,8 @@ void RunHook(std::string_view name, std::string_view detail) {
   if (hook) (*hook)(detail);
 }
 
-bool Hit(std::string_view name, ULONG* error) {
-  FailpointTable& f = FailpointState();
-  if (!f.any.load(std::memory_order_acquire)) return false;
-  auto t = f.entries.Lock();
+bool detail::HitArmed(std::string_view name, ULONG* error) {
+  auto t = FailpointState().entries.Lock();
   auto it = t->find(name);
   if (it == t->end()) return false;
   Armed& a = it->second;

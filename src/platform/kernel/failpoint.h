@@ -3,6 +3,7 @@
 // "WinCreateWindow", "DosFindFirst", or a finer name such as "CM_INSERTRECORD").
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string_view>
 
@@ -15,9 +16,18 @@ void Arm(std::string_view name, ULONG error, int count = -1, int skip = 0);
 void Disarm(std::string_view name);
 void DisarmAll();
 
-// True when the named call must fail now; *error receives the code to leave. Cheap when
-// nothing is armed.
-bool Hit(std::string_view name, ULONG* error);
+namespace detail {
+// Some failpoint is armed: lets the calls with nothing armed skip the table and its lock (a load
+// and a branch, inline, in a loop over records as much as anywhere). Written under the table's
+// lock by Arm, Disarm and DisarmAll.
+inline std::atomic<bool> anyArmed{false};
+bool HitArmed(std::string_view name, ULONG* error);
+}  // namespace detail
+
+// True when the named call must fail now; *error receives the code to leave.
+inline bool Hit(std::string_view name, ULONG* error) {
+  return detail::anyArmed.load(std::memory_order_acquire) && detail::HitArmed(name, error);
+}
 
 // A hook run where a call reaches the named point, with what the point is about (a path, say):
 // a test holds the calling thread there (a file system that does not answer) or changes things

@@ -109,6 +109,12 @@ class Surface {
   // After a repaint of a surface that was `before`: the rows marked are those `before` had marked
   // and those whose cells differ from it, whatever the repaint wrote over with the same cells.
   void MarkRepaintedFrom(const Surface& before);
+  // Rows [from, to) of this surface, cells and marks, as a surface of those rows alone.
+  Surface RowsCopy(int from, int to) const;
+  // As MarkRepaintedFrom after a repaint that wrote only the rows `before` holds, taken by
+  // RowsCopy from row `from`: the other rows keep their marks (all rows are marked when the
+  // width or height no longer allows those rows).
+  void MarkRowsRepaintedFrom(const Surface& before, int from);
   // Takes a row's mark away (one found to hold what it held).
   void UnmarkRow(int row) {
     if (row >= 0 && row < rows_) changed_[row] = 0;

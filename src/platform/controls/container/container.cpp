@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
 
 #include "controls/container/container_lease.h"
 #include "controls/container/container_results.h"
@@ -433,7 +434,10 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(FALSE);
   }
   ULONG style = 0;
-  auto* d = dynamic_cast<CnrData*>(GetControlData(hwnd, &style));
+  // The type compared whole (CnrData is final): a dynamic_cast's walk of the hierarchy costs a
+  // few percent of serving a small insert, at every message.
+  ControlData* data = GetControlData(hwnd, &style);
+  auto* d = data && typeid(*data) == typeid(CnrData) ? static_cast<CnrData*>(data) : nullptr;
   if (!d) return WinDefWindowProc(hwnd, msg, mp1, mp2);
   d->style = style;
   bool handled = false;

@@ -148,7 +148,7 @@ struct FindState {
   bool noted = false;                            // the hint row shows it (SetHintNote)
 };
 
-struct CnrData : ControlData {
+struct CnrData final : ControlData {
   explicit CnrData(HWND h, ULONG st);
   ~CnrData() override;
 

@@ -74,6 +74,15 @@ struct FrameData : ControlData {
   Track track;
   // When the user first asked the frame to close and it stayed (its client did not close it).
   std::optional<std::chrono::steady_clock::time_point> closeAsked;
+  // What the last paint drew the rows below the title bar from (they hold nothing else): a paint
+  // with the same draws the title bar alone (a new title, a hint). Empty before the first paint.
+  struct Look {
+    ULONG flags = 0;
+    State state = State::Normal;
+    bool active = false;
+    bool operator==(const Look&) const = default;
+  };
+  std::optional<Look> drawn;
   std::chrono::steady_clock::time_point lastPaint;  // when PaintFrame last drew the frame
   unsigned paints = 0;                              // how often it drew it (for tests)
 };

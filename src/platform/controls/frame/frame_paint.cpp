@@ -88,13 +88,23 @@ void PaintFrame(HWND frame) {
   FrameData* d = Data(frame);
   const bool active = WinQueryActiveWindow(HWND_DESKTOP) == frame;
   const std::string title = WindowText(frame);
-  PaintScope paint(frame);
-  if (!paint.ok() || !d) return;
+  if (!d) return;
+  const FrameData::Look look{d->flags, d->state, active};
+  // A title changes several times a second in a scan: its row alone is drawn, kept and compared.
+  const bool titleOnly = d->drawn == look;
+  PaintScope paint = titleOnly ? PaintScope(frame, 0, 1) : PaintScope(frame);
+  if (!paint.ok()) return;
   d->lastPaint = std::chrono::steady_clock::now();
   ++d->paints;
+  d->drawn = look;
   Surface& s = paint.surface();
-  s.Fill(Cell{U' ', Role::Window, kAttrNone});
   const Layout l = ComputeLayout(d->flags, d->state, s.cols(), s.rows());
+  if (titleOnly && !paint.Resized()) {
+    // The title bar's fill covers its whole row, as the whole paint's fill does.
+    if (l.title) DrawTitleBar(s, l, *d, title, active);
+    return;
+  }
+  s.Fill(Cell{U' ', Role::Window, kAttrNone});
   if (l.border) DrawBorder(s, l, active ? Role::BorderActive : Role::Border);
   if (l.title) DrawTitleBar(s, l, *d, title, active);
 }
