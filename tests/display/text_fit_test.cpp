@@ -103,6 +103,55 @@ TEST(CutTitle, NeverSplitsACharacterAPlaceholderOrAnAccent) {
   }
 }
 
+// The drive prefix "C:" is drawn as nothing at a text's start or after a blank or "[", and as
+// written elsewhere: a cut's head and tail are each drawn as a text of their own, so what fits is
+// what they take as drawn, not what their pieces take one by one.
+TEST(CutTitle, ACutFitsAsItsHeadAndTailAreDrawn) {
+  using namespace std::string_view_literals;
+  const std::string_view titles[] = {
+      "xC:/tmp/aaaa/bbbb",
+      "TALVERO [C:/usr/C:/share/doc]",
+      "C:/a/xC:/b/yC:/c/zC:",
+      "[C:/dir] C:/another/dir",
+      // Control characters, a NUL, lone and combining marks around drive prefixes.
+      "C:\x5C"
+      "tmp [C\x06"
+      " tmp [C\xE4"
+      "~ \x06"
+      "\xAD"
+      "\xB8"
+      "\x00"
+      "\xCC"
+      "\x81"
+      "\x00"
+      "\x00"
+      "\xE4"
+      "\xB8"
+      "\xAD"
+      "\xCC"
+      "\x81"
+      "\xC2"
+      "/C:/\xCC"
+      "\x81"
+      "\xEE"
+      "\x81"
+      "~$"sv,
+  };
+  for (const std::string_view title : titles) {
+    for (int cols = 1; cols <= TextCells(title) + 1; ++cols) {
+      SCOPED_TRACE(std::string(title) + " in " + std::to_string(cols));
+      const TitleCut got = CutTitle(title, cols);
+      if (!got.cut) {
+        EXPECT_EQ(got.head, title);
+        EXPECT_LE(TextCells(title), cols);
+      } else {
+        EXPECT_LT(got.head.size() + got.tail.size(), title.size());
+        EXPECT_LE(TextCells(got.head) + 1 + TextCells(got.tail), cols);
+      }
+    }
+  }
+}
+
 TEST(DrawTitle, DrawsTheMarkAsAPlaceholderBetweenHeadAndTail) {
   Surface s(24, 1, Cell{U'.', Role::Desktop});
   const int used = DrawTitle(s, 2, 0, kTitle, Role::TitleActive, 20, kAttrBold);

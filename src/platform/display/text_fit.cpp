@@ -50,13 +50,19 @@ TitleCut CutTitle(std::string_view title, int maxCols) {
   thread_local std::vector<int> from;
   from.assign(n + 1, 0);
   for (size_t i = n; i-- > 0;) from[i] = from[i + 1] + pieces[i].cells;
-  if (from[0] <= maxCols) {
+  // The pieces' cells are a guess: a piece is measured alone, and a drive prefix drawn as
+  // nothing at a text's start may be drawn where it stands within one. Every choice is checked
+  // against the texts as they will be drawn, head and tail each on its own.
+  if (TextCells(title) <= maxCols) {
     cut.head = title;
     return cut;
   }
   cut.cut = true;
   const int room = maxCols - 1;  // the mark takes one cell
   auto offset = [&](size_t i) { return i < n ? pieces[i].offset : title.size(); };
+  auto fits = [&](std::string_view head, std::string_view tail) {
+    return TextCells(head) + TextCells(tail) <= room;
+  };
 
   thread_local std::vector<size_t> seps;
   seps.clear();
@@ -67,28 +73,33 @@ TitleCut CutTitle(std::string_view title, int maxCols) {
     // No path: as much of the start as fits.
     size_t i = 0;
     for (int used = 0; i < n && used + pieces[i].cells <= room; ++i) used += pieces[i].cells;
+    while (i > 0 && !fits(title.substr(0, offset(i)), {})) --i;
     cut.head = title.substr(0, offset(i));
     return cut;
   }
   // What comes before the path, and the path's last components.
   const int headCells = from[0] - from[seps[0]];
   for (size_t k = 1; k < seps.size(); ++k) {
-    if (headCells + from[seps[k]] <= room) {
-      cut.head = title.substr(0, offset(seps[0]));
-      cut.tail = title.substr(offset(seps[k]));
+    const std::string_view head = title.substr(0, offset(seps[0]));
+    const std::string_view tail = title.substr(offset(seps[k]));
+    if (headCells + from[seps[k]] <= room && fits(head, tail)) {
+      cut.head = head;
+      cut.tail = tail;
       return cut;
     }
   }
   // The path's last components alone.
   for (size_t k : seps) {
-    if (from[k] <= room) {
-      cut.tail = title.substr(offset(k));
+    const std::string_view tail = title.substr(offset(k));
+    if (from[k] <= room && fits({}, tail)) {
+      cut.tail = tail;
       return cut;
     }
   }
   // As much of the end as fits.
   size_t i = n;
   while (i > 0 && from[i - 1] <= room) --i;
+  while (i < n && !fits({}, title.substr(offset(i)))) ++i;
   cut.tail = title.substr(offset(i));
   return cut;
 }
