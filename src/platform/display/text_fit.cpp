@@ -39,7 +39,8 @@ bool FitsAsAscii(std::string_view text, int maxCols) {
 TitleCut CutTitle(std::string_view title, int maxCols) {
   TitleCut cut;
   if (maxCols <= 0) return cut;
-  if (FitsAsAscii(title, maxCols)) {
+  // Printable ASCII is known to fit without measuring it (the usual title, at every paint).
+  if (FitsAsAscii(title, maxCols) || TextCells(title) <= maxCols) {
     cut.head = title;
     return cut;
   }
@@ -53,10 +54,6 @@ TitleCut CutTitle(std::string_view title, int maxCols) {
   // The pieces' cells are a guess: a piece is measured alone, and a drive prefix drawn as
   // nothing at a text's start may be drawn where it stands within one. Every choice is checked
   // against the texts as they will be drawn, head and tail each on its own.
-  if (TextCells(title) <= maxCols) {
-    cut.head = title;
-    return cut;
-  }
   cut.cut = true;
   const int room = maxCols - 1;  // the mark takes one cell
   auto offset = [&](size_t i) { return i < n ? pieces[i].offset : title.size(); };

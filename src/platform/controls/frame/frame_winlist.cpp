@@ -105,11 +105,9 @@ void SwitchTo(HWND list, HWND target) {
   WinSetFocus(HWND_DESKTOP, target);
 }
 
-// Asks the chosen frame to close (its client gets WM_CLOSE) and shows what is left.
-void CloseEntry(HWND list, HWND target) {
-  // The close may bring up a message box, which must get the keys meanwhile.
-  WinSetCapture(HWND_DESKTOP, NULLHANDLE);
-  WinSendMsg(target, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+// After close requests: the list, if it is still there, shows what is left and takes the keys
+// again, or goes when nothing is left.
+void ShowWhatIsLeft(HWND list) {
   if (!WinIsWindow(WinQueryAnchorBlock(list), list)) return;
   ListData* d = ListOf(list);
   if (!d || !Refresh(list, *d)) {
@@ -119,17 +117,19 @@ void CloseEntry(HWND list, HWND target) {
   WinSetCapture(HWND_DESKTOP, list);
 }
 
+// Asks the chosen frame to close (its client gets WM_CLOSE) and shows what is left.
+void CloseEntry(HWND list, HWND target) {
+  // The close may bring up a message box, which must get the keys meanwhile.
+  WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+  WinSendMsg(target, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+  ShowWhatIsLeft(list);
+}
+
 // Ctrl+Q: every window gets its close request, and the list shows what is left.
 void CloseAll(HWND list) {
   WinSetCapture(HWND_DESKTOP, NULLHANDLE);  // an offer to end the program may need the keys
   CloseAllFrames();
-  if (!WinIsWindow(WinQueryAnchorBlock(list), list)) return;
-  ListData* d = ListOf(list);
-  if (!d || !Refresh(list, *d)) {
-    Dismiss(list);
-    return;
-  }
-  WinSetCapture(HWND_DESKTOP, list);
+  ShowWhatIsLeft(list);
 }
 
 // Draws the first of the texts that fits whole in the border, or none: a border text cut in the
